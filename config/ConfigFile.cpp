@@ -1,0 +1,130 @@
+#include "ConfigFile.h"
+
+#include "PinStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+// Reasons as the system gives them, without a final full stop.
+QString Reason(const QString& text)
+{
+    return text.endsWith(u'.') ? text.chopped(1) : text;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+} // namespace
+
+QString ConfigFilePath()
+{
+    return QDir::current().absoluteFilePath(QString::fromLatin1(ConfigFileName));
+}
+
+bool ConfigFileExists()
+{
+    const QFileInfo info(QString::fromLatin1(ConfigFileName));
+    if (!info.isFile())
+        return false;
+    if (!info.isSymLink())
+        return true;
+    QFile target(info.canonicalFilePath());
+    return target.open(QIODevice::ReadOnly);
+}
+
+QStringList DecodeConfigLines(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = decoder(bytes.mid(3));
+        if (decoder.hasError())
+            throw EEncodingError(QStringLiteral(
+                "No mapping for the Unicode character exists in the target multi-byte code page"));
+        return SplitLines(text);
+    }
+    if (bytes.startsWith("\xFF\xFE"))
+        return SplitLines(QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2)));
+    if (bytes.startsWith("\xFE\xFF"))
+        return SplitLines(QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2)));
+    return SplitLines(QStringDecoder(QStringConverter::System)(bytes));
+}
+
+QStringList ReadConfigLines()
+{
+    QFile file(QString::fromLatin1(ConfigFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(ConfigFilePath()),
+                                   Reason(file.errorString())));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(ConfigFilePath()),
+                                   Reason(file.errorString())));
+    return DecodeConfigLines(bytes);
+}
+
+QString ConfigLine(const QStringList& lines, int index)
+{
+    return lines.value(index);
+}
+
+QByteArray EncodeConfigLines(const QStringList& lines)
+{
+    QStringEncoder encoder(QStringConverter::System);
+    QByteArray bytes;
+    // A locale that is UTF-8 gets the mark, so that the reader knows.
+    if (QString::fromLatin1(encoder.name()).compare(u"UTF-8", Qt::CaseInsensitive) == 0)
+        bytes = "\xEF\xBB\xBF";
+    bytes += encoder(lines.join(QStringLiteral("\r\n")));
+    return bytes;
+}
+
+void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+{
+    const QString path = QDir::toNativeSeparators(ConfigFilePath());
+    auto createError = [&path](const QString& reason) {
+        return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)));
+    };
+
+    QSaveFile file(QString::fromLatin1(ConfigFileName));
+    if (!file.open(QIODevice::WriteOnly))
+        throw createError(file.errorString());
+    const QByteArray bytes =
+        EncodeConfigLines({charger, QString(), QString::number(opacity), QString::number(top),
+                           QString::number(left)});
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw EWriteError(QStringLiteral("Stream write error"));
+    }
+    // The PIN is stored before the file is put in place, so that a keyring
+    // failure leaves the old file and the old PIN as they were.
+    try {
+        PinStore::WritePin(pin);
+    } catch (...) {
+        file.cancelWriting();
+        throw;
+    }
+    if (!file.commit())
+        throw createError(file.errorString());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/ErrorReport.h"
+
+#include <QString>
+#include <QStringList>
+
+// "config.txt": five lines (charger, PIN, opacity, top, left), resolved
+// against the current folder at each access.
+inline constexpr auto ConfigFileName = "config.txt";
+
+// Raised when the file cannot be created or replaced.
+class EFCreateError : public ErrorReport::Error {
+public:
+    using Error::Error;
+};
+// Raised when the file cannot be opened for reading.
+class EFOpenError : public ErrorReport::Error {
+public:
+    using Error::Error;
+};
+class EWriteError : public ErrorReport::Error {
+public:
+    using Error::Error;
+};
+// Raised when a file marked as UTF-8 does not hold valid UTF-8.
+class EEncodingError : public ErrorReport::Error {
+public:
+    using Error::Error;
+};
+
+// Whether "config.txt" exists as a file: a folder of that name does not
+// count, a symbolic link only when its target is a readable file.
+bool ConfigFileExists();
+
+// The full path the name stands for right now.
+QString ConfigFilePath();
+
+// Reads the whole file into lines. A byte-order mark picks UTF-8, UTF-16 LE
+// or UTF-16 BE, otherwise the locale's encoding; CR LF, LF and CR end lines
+// and a final break adds no line. Throws EFOpenError or EEncodingError.
+QStringList ReadConfigLines();
+QStringList DecodeConfigLines(const QByteArray& bytes);
+
+// Line `index` (0-based); a missing line reads as empty.
+QString ConfigLine(const QStringList& lines, int index);
+
+// Writes the five lines, with line 2 left empty: the PIN goes to the
+// keyring. The file is replaced atomically, so a failure leaves the old one
+// whole. Throws EFCreateError, EWriteError or PinStoreError.
+void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left);
+
+// The bytes SaveConfig writes for these values.
+QByteArray EncodeConfigLines(const QStringList& lines);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/ErrorReport.h"
+
+#include <QString>
+
+#include <chrono>
+
+// The charger PIN lives in the user's keyring, never in the settings file.
+namespace PinStore {
+
+inline constexpr auto ServiceName = "Tolvane";
+inline constexpr auto EntryKey = "charger-pin";
+
+class PinStoreError : public ErrorReport::Error {
+public:
+    using Error::Error;
+};
+
+// The stored PIN; empty when there is none or no keyring answers in time.
+QString ReadPin();
+
+// Stores the PIN; throws PinStoreError naming the reason when it cannot.
+void WritePin(const QString& pin);
+
+// How long a keyring call may take: long enough for an unlock prompt.
+void SetDeadline(std::chrono::milliseconds deadline);
+
+} // namespace PinStore

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// What one request brought back. A failed request never carries a body
+// as if it were an answer.
+struct ServiceAnswer {
+    bool ok = false;
+    QString document; // decoded body, when ok
+    QString reason;   // why it failed; never holds the query
+};
+
+// Carries out GET requests to the charging service over one long-lived
+// QNetworkAccessManager. Every request has its own reply and a limit on the
+// whole exchange; several may be under way at once.
+class RequestRunner : public QObject {
+    Q_OBJECT
+public:
+    explicit RequestRunner(QObject* parent = nullptr);
+    ~RequestRunner() override;
+
+    using Callback = std::function<void(const ServiceAnswer&)>;
+
+    // Starts a request; the callback runs once, from the event loop, when it
+    // has finished, failed or run out of time.
+    void Get(const QString& url, Callback done);
+
+    // Sends the request and waits for its own answer with a local event
+    // loop: the window stays responsive and the processor idles meanwhile.
+    ServiceAnswer NavigateAndWait(const QString& url);
+
+    // True while a request is under way or a NavigateAndWait is waiting.
+    bool Busy() const;
+
+    void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
+    std::chrono::milliseconds TimeLimit() const { return timeLimit_; }
+
+    static constexpr qint64 MaxBodySize = 1024 * 1024;
+
+signals:
+    // Emitted (queued) whenever the runner has become idle.
+    void Idle();
+
+private:
+    void Finish(QNetworkReply* reply, const Callback& done);
+    void CheckIdle();
+
+    QNetworkAccessManager* manager_;
+    std::chrono::milliseconds timeLimit_{10000};
+    int active_ = 0;
+    int waiting_ = 0;
+};
+
+// The document a completed request loaded.
+QString GetDocumentHtml(const ServiceAnswer& answer);

@@ -1,0 +1,54 @@
+#include "HttpTestServer.h"
+
+HttpTestServer::HttpTestServer()
+{
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        std::lock_guard lock(mutex_);
+        targets_.append(QString::fromStdString(req.target));
+    });
+}
+
+HttpTestServer::~HttpTestServer()
+{
+    Stop();
+}
+
+int HttpTestServer::Start(int port)
+{
+    if (port == 0)
+        port_ = server_.bind_to_any_port("127.0.0.1");
+    else
+        port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
+    if (port_ < 0)
+        return -1;
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() is ignored until the accept loop runs; wait for it to start.
+    while (!server_.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void HttpTestServer::Stop()
+{
+    if (thread_.joinable()) {
+        server_.stop();
+        thread_.join();
+    }
+}
+
+QString HttpTestServer::BaseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+QStringList HttpTestServer::Targets() const
+{
+    std::lock_guard lock(mutex_);
+    return targets_;
+}
+
+void HttpTestServer::ClearTargets()
+{
+    std::lock_guard lock(mutex_);
+    targets_.clear();
+}

@@ -1,0 +1,45 @@
+#include "TestMain.h"
+
+#include "app/ErrorReport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+QStringList& Reports()
+{
+    static QStringList reports;
+    return reports;
+}
+
+struct TempWorkDir::Impl {
+    QTemporaryDir dir;
+};
+
+TempWorkDir::TempWorkDir()
+    : previous_(QDir::currentPath())
+    , impl_(new Impl)
+{
+    QDir::setCurrent(impl_->dir.path());
+}
+
+TempWorkDir::~TempWorkDir()
+{
+    QDir::setCurrent(previous_);
+    delete impl_;
+}
+
+QString TempWorkDir::path() const
+{
+    return impl_->dir.path();
+}
+
+int RunTests(QObject* test, int argc, char** argv)
+{
+    ErrorReport::SetHook(
+        [](const QString& caption, const QString& text) { Reports().append(caption + ": " + text); });
+    return QTest::qExec(test, argc, argv);
+}
+
+} // namespace TestSupport

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/Application.h"
+
+#include <QStringList>
+#include <QTest>
+
+namespace TestSupport {
+
+// What the default error handler would have shown, newest last. The test
+// main installs a hook so that no message box ever blocks a test.
+QStringList& Reports();
+
+// A temporary working folder for the duration of one test function.
+class TempWorkDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    QString path() const;
+
+private:
+    QString previous_;
+    struct Impl;
+    Impl* impl_;
+};
+
+int RunTests(QObject* test, int argc, char** argv);
+
+} // namespace TestSupport
+
+// The application object of the program itself, so that tests see the same
+// error handling and windows as a user.
+#define TOLVANE_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TApplication app(argc, argv);                                                              \
+        TestClass test;                                                                            \
+        return TestSupport::RunTests(&test, argc, argv);                                           \
+    }

@@ -1,0 +1,52 @@
+#include "ImageLabel.h"
+
+#include <QIcon>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageLabel::ImageLabel(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+void ImageLabel::setPicture(const QString& path)
+{
+    picture_ = path;
+    naturalSize_ = QImageReader(path).size();
+    update();
+}
+
+void ImageLabel::setStretch(bool stretch)
+{
+    stretch_ = stretch;
+    update();
+}
+
+void ImageLabel::paintEvent(QPaintEvent*)
+{
+    if (picture_.isEmpty())
+        return;
+    const QRect target = stretch_ ? rect() : QRect(QPoint(0, 0), naturalSize_);
+    // QIcon picks the @2x file when the screen's density asks for it.
+    const QPixmap pixmap = QIcon(picture_).pixmap(target.size(), devicePixelRatioF());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(target, pixmap);
+}
+
+// The press is taken here, so it never reaches the window's drag handler.
+void ImageLabel::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void ImageLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    event->accept();
+    if (click)
+        emit clicked();
+}
