@@ -94,7 +94,7 @@ QByteArray EncodeConfigLines(const QStringList& lines)
     QStringEncoder encoder(QStringConverter::System);
     QByteArray bytes;
     // A locale that is UTF-8 gets the mark, so that the reader knows.
-    if (QString::fromLatin1(encoder.name()).compare(u"UTF-8", Qt::CaseInsensitive) == 0)
+    if (QStringEncoder(QStringConverter::System)(QStringView(u"\u00E9")) == QByteArray("\xC3\xA9"))
         bytes = "\xEF\xBB\xBF";
     bytes += encoder(lines.join(QStringLiteral("\r\n")));
     return bytes;

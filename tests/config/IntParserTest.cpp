@@ -55,7 +55,7 @@ void IntParserTest::parses_data()
     row("double sign", "--1", none);
     row("decimal point", "1.5", none);
     row("arabic digits", QString::fromUtf8("\u0661\u0662"), none);
-    row("nul inside", QString("1\0002", 3), none);
+    row("nul inside", QString::fromLatin1("1\0002", 3), none);
 }
 
 void IntParserTest::parses()

@@ -15,6 +15,10 @@ HttpTestServer::~HttpTestServer()
 
 int HttpTestServer::Start(int port)
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    }
     if (port == 0)
         port_ = server_.bind_to_any_port("127.0.0.1");
     else
@@ -30,6 +34,11 @@ int HttpTestServer::Start(int port)
 
 void HttpTestServer::Stop()
 {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    gateChanged_.notify_all();
     if (thread_.joinable()) {
         server_.stop();
         thread_.join();
@@ -51,4 +60,20 @@ void HttpTestServer::ClearTargets()
 {
     std::lock_guard lock(mutex_);
     targets_.clear();
+}
+
+bool HttpTestServer::Hold(const std::string& gate, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    return gateChanged_.wait_for(lock, limit,
+                                 [&] { return stopping_ || released_.count(gate) > 0; });
+}
+
+void HttpTestServer::Release(const std::string& gate)
+{
+    {
+        std::lock_guard lock(mutex_);
+        released_.insert(gate);
+    }
+    gateChanged_.notify_all();
 }

@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 // A real HTTP server on 127.0.0.1 in a thread of its own, for tests that
@@ -29,10 +33,20 @@ public:
     QStringList Targets() const;
     void ClearTargets();
 
+    // For handlers: waits until the named gate is released, the server
+    // stops, or the limit passes; true unless the limit passed. Stop()
+    // releases every gate, so an answer that never comes cannot hold it up.
+    bool Hold(const std::string& gate,
+              std::chrono::milliseconds limit = std::chrono::minutes(1));
+    void Release(const std::string& gate);
+
 private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = -1;
     mutable std::mutex mutex_;
     QStringList targets_;
+    std::condition_variable gateChanged_;
+    std::set<std::string> released_;
+    bool stopping_ = false;
 };

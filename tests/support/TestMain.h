@@ -24,6 +24,12 @@ private:
     Impl* impl_;
 };
 
+// One tick of a timer, as its interval would give it, without waiting.
+inline void FireTimeout(QObject* timer)
+{
+    QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+}
+
 int RunTests(QObject* test, int argc, char** argv);
 
 } // namespace TestSupport

@@ -1,0 +1,373 @@
+// Plays the charging service on this machine, so the widget can be run and
+// tested without a real charger.
+
+#include "ChargerModel.h"
+
+#include <httplib.h>
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8091;
+    std::string charger = "demo";
+    std::string pin = "1234";
+    double amps = 16.0;
+    int rampMs = 5000;
+    int delayMs = 0;
+};
+
+void PrintUsage(std::FILE* to) {
+    std::fputs("Usage: tolvane-simulator [options]\n"
+               "Answers the widget's requests on http://HOST:PORT/api.php like a charging\n"
+               "service with one charger.\n"
+               "\n"
+               "  --host H        address to listen on (default 127.0.0.1)\n"
+               "  --port P        port, 0 for any free one (default 8091)\n"
+               "  --charger ID    charger identifier to accept (default demo)\n"
+               "  --pin PIN       PIN to accept (default 1234)\n"
+               "  --current A     charging current once ramped up (default 16, at most 99)\n"
+               "  --ramp-ms N     time to ramp the current up or down (default 5000)\n"
+               "  --delay-ms N    wait before answering each reading (default 0)\n"
+               "  --help          show this text\n"
+               "\n"
+               "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
+               to);
+}
+
+template <typename T> bool ParseNumber(std::string_view text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Returns the exit code when the program should not go on serving.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        std::optional<std::string_view> value;
+        if (const auto eq = name.find('='); name.starts_with("--") && eq != name.npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (name == "--help" || name == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "tolvane-simulator: %.*s needs a value\n",
+                             static_cast<int>(name.size()), name.data());
+                return 2;
+            }
+            value = args[++i];
+        }
+        bool ok = true;
+        if (name == "--host")
+            options.host = *value;
+        else if (name == "--port")
+            ok = ParseNumber(*value, options.port) && options.port >= 0 && options.port <= 65535;
+        else if (name == "--charger")
+            options.charger = *value;
+        else if (name == "--pin")
+            options.pin = *value;
+        else if (name == "--current")
+            // Above 99 A the reading would no longer fit the widget's 4 characters.
+            ok = ParseNumber(*value, options.amps) && options.amps > 0 && options.amps <= 99;
+        else if (name == "--ramp-ms")
+            ok = ParseNumber(*value, options.rampMs) && options.rampMs >= 0;
+        else if (name == "--delay-ms")
+            ok = ParseNumber(*value, options.delayMs) && options.delayMs >= 0;
+        else {
+            std::fprintf(stderr, "tolvane-simulator: unknown option %.*s\n",
+                         static_cast<int>(name.size()), name.data());
+            PrintUsage(stderr);
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "tolvane-simulator: bad value for %.*s\n",
+                         static_cast<int>(name.size()), name.data());
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes as a PHP service would read its query: "+" is a space and a
+// broken escape stays as it is.
+std::string DecodeQueryPart(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+                   HexDigit(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+using Params = std::vector<std::pair<std::string, std::string>>;
+
+// A list in arrival order, so that a repeated name stays visible.
+Params ParseQuery(std::string_view target) {
+    Params params;
+    const auto question = target.find('?');
+    if (question == target.npos)
+        return params;
+    std::string_view query = target.substr(question + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        query = amp == query.npos ? std::string_view() : query.substr(amp + 1);
+        if (part.empty())
+            continue;
+        const auto eq = part.find('=');
+        params.emplace_back(DecodeQueryPart(part.substr(0, eq)),
+                            eq == part.npos ? std::string() : DecodeQueryPart(part.substr(eq + 1)));
+    }
+    return params;
+}
+
+struct Action {
+    std::string_view name;
+    std::string_view value;
+    std::optional<ChargerModel::Kind> reading;
+};
+
+constexpr Action Actions[] = {
+    {"whatisvoltage", "ask", ChargerModel::Kind::Voltage},
+    {"whatiscurrent", "ask", ChargerModel::Kind::Current},
+    {"whatispower", "ask", ChargerModel::Kind::Power},
+    {"whatisenergy", "ask", ChargerModel::Kind::Energy},
+    {"start", "true", std::nullopt},
+    {"stop", "true", std::nullopt},
+};
+
+std::string Page(std::string_view title, std::string_view text) {
+    return "<html><head><title>" + std::string(title) + "</title></head><body><h1>" +
+           std::string(title) + "</h1><p>" + std::string(text) + "</p></body></html>\n";
+}
+
+constexpr const char* ContentType = "text/html; charset=utf-8";
+
+class Simulator {
+public:
+    explicit Simulator(const Options& options)
+        : options_(options)
+        , model_(options.amps, std::chrono::milliseconds(options.rampMs)) {}
+
+    void Handle(const httplib::Request& request, httplib::Response& response) {
+        // The widget's browser may cache GET answers unless told not to.
+        response.set_header("Cache-Control", "no-store");
+
+        const Params params = ParseQuery(request.target);
+        const std::string* charger = nullptr;
+        const std::string* pin = nullptr;
+        std::vector<const std::pair<std::string, std::string>*> rest;
+        int chargers = 0;
+        int pins = 0;
+        for (const auto& param : params) {
+            if (param.first == "charger") {
+                charger = &param.second;
+                ++chargers;
+            } else if (param.first == "pin") {
+                pin = &param.second;
+                ++pins;
+            } else {
+                rest.push_back(&param);
+            }
+        }
+
+        const Action* action = nullptr;
+        if (rest.size() == 1) {
+            for (const Action& known : Actions) {
+                if (rest[0]->first == known.name && rest[0]->second == known.value)
+                    action = &known;
+            }
+        }
+        const std::string_view actionName = action ? action->name : "-";
+
+        // A repeated charger or PIN means the widget failed to encode a value.
+        if (chargers != 1 || *charger != options_.charger) {
+            Refuse(response, actionName, "unknown charger");
+            return;
+        }
+        if (pins != 1 || *pin != options_.pin) {
+            Refuse(response, actionName, "wrong PIN");
+            return;
+        }
+        if (!action) {
+            response.status = 400;
+            response.set_content(Page("Bad Request", "Unknown or missing action."), ContentType);
+            Log(actionName, "400 (unknown action)");
+            return;
+        }
+
+        if (action->reading) {
+            if (options_.delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
+            std::string answer;
+            {
+                std::lock_guard lock(modelMutex_);
+                answer = model_.Reading(*action->reading, Now());
+            }
+            response.set_content(answer, ContentType);
+            Log(action->name, answer);
+            return;
+        }
+
+        {
+            std::lock_guard lock(modelMutex_);
+            if (action->name == "start")
+                model_.Start(Now());
+            else
+                model_.Stop(Now());
+        }
+        response.set_content("OK", ContentType);
+        Log(action->name, "OK");
+    }
+
+    // Everything the handler above does not answer: other paths, and
+    // requests the library itself rejects.
+    httplib::Server::HandlerResponse HandleError(const httplib::Request& request,
+                                                 httplib::Response& response) {
+        if (!response.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        const std::string status = std::to_string(response.status);
+        response.set_content(response.status == 404 ? Page("Not Found", "No such page.")
+                                                    : Page(status, "The request was refused."),
+                             ContentType);
+        std::string path;
+        for (const char c : request.path.substr(0, 60)) {
+            path += (c > 0x20 && c < 0x7f) ? c : '?';
+        }
+        Log(path.empty() ? "-" : path, status);
+        return httplib::Server::HandlerResponse::Handled;
+    }
+
+    void Log(std::string_view action, std::string_view result) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char clock[16];
+        std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+        std::lock_guard lock(logMutex_);
+        std::printf("%s %.*s -> %.*s\n", clock, static_cast<int>(action.size()), action.data(),
+                    static_cast<int>(result.size()), result.data());
+        std::fflush(stdout);
+    }
+
+private:
+    void Refuse(httplib::Response& response, std::string_view action, std::string_view why) {
+        // The same page for both reasons, so a caller cannot probe for identifiers.
+        response.status = 403;
+        response.set_content(Page("Forbidden", "Unknown charger or wrong PIN."), ContentType);
+        Log(action, "403 (" + std::string(why) + ")");
+    }
+
+    ChargerModel::Time Now() const {
+        return std::chrono::duration_cast<ChargerModel::Time>(std::chrono::steady_clock::now() -
+                                                              started_);
+    }
+
+    const Options options_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::mutex modelMutex_;
+    ChargerModel model_;
+    std::mutex logMutex_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const auto exitCode = ParseOptions(argc, argv, options))
+        return *exitCode;
+
+    // Blocked here, before any thread exists, so that only the watcher
+    // below ever receives them and the server is stopped outside a handler.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    Simulator simulator(options);
+    httplib::Server server;
+    server.Get("/api.php", [&](const httplib::Request& request, httplib::Response& response) {
+        simulator.Handle(request, response);
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [&](const httplib::Request& request, httplib::Response& response) {
+            return simulator.HandleError(request, response);
+        }));
+
+    const int port = options.port == 0
+                         ? server.bind_to_any_port(options.host)
+                         : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+    if (port < 0) {
+        std::fprintf(stderr, "tolvane-simulator: cannot listen on %s:%d\n", options.host.c_str(),
+                     options.port);
+        return 1;
+    }
+    std::printf("listening on %s:%d\n", options.host.c_str(), port);
+    std::fflush(stdout);
+
+    std::atomic<bool> serving = true;
+    std::thread watcher([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        // stop() does nothing until the accept loop has begun, and a signal
+        // can come just before that.
+        while (serving) {
+            server.stop();
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+
+    const bool listened = server.listen_after_bind();
+    serving = false;
+    // Wakes the watcher if no signal came; if one did, this one stays pending.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+
+    if (!listened) {
+        std::fprintf(stderr, "tolvane-simulator: the server stopped on an error\n");
+        return 1;
+    }
+    return 0;
+}

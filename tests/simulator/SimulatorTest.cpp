@@ -1,0 +1,292 @@
+#include "ChargerModel.h"
+
+#include <httplib.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <signal.h>
+
+#include <memory>
+
+namespace {
+
+using ms = std::chrono::milliseconds;
+
+const QString Pin = QStringLiteral("s3cr&t");
+const char* const Credentials = "charger=A%26B%20C&pin=s3cr%26t";
+
+// The simulator binary with a free port, its first line already read.
+struct Simulator {
+    QProcess process;
+    int port = 0;
+
+    bool Start(const QStringList& extra) {
+        const QString binary = qEnvironmentVariable("TOLVANE_SIMULATOR");
+        if (binary.isEmpty()) {
+            qWarning("TOLVANE_SIMULATOR is not set");
+            return false;
+        }
+        process.start(binary, QStringList{"--port", "0"} + extra);
+        if (!process.waitForStarted())
+            return false;
+        QDeadlineTimer deadline(10'000);
+        while (!process.canReadLine() && !deadline.hasExpired())
+            process.waitForReadyRead(100);
+        static const QRegularExpression first(R"(^listening on 127\.0\.0\.1:(\d+)\n$)");
+        const auto match = first.match(QString::fromUtf8(process.readLine()));
+        port = match.hasMatch() ? match.captured(1).toInt() : 0;
+        return port > 0;
+    }
+
+    ~Simulator() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+} // namespace
+
+class SimulatorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void modelFollowsStartAndStop_data();
+    void modelFollowsStartAndStop();
+    void energyDisplay_data();
+    void energyDisplay();
+    void readingsAlwaysFitTheWidget();
+    void servesTheWidgetsRequests();
+    void stopsCleanlyOnSignal_data();
+    void stopsCleanlyOnSignal();
+};
+
+void SimulatorTest::modelFollowsStartAndStop_data() {
+    // 16 A, 5 s from 0 to 16 A; events are "start@ms" or "stop@ms".
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("energy");
+
+    const qint64 hour = 3'600'000;
+    QTest::newRow("idle") << "" << qint64(10'000) << "0.0"
+                          << "0.00";
+    QTest::newRow("stop while idle") << "stop@1000" << qint64(2'000) << "0.0"
+                                     << "0.00";
+    QTest::newRow("half way up") << "start@0" << qint64(2'500) << "8.0"
+                                 << "0.00";
+    QTest::newRow("ramped up") << "start@0" << qint64(5'000) << "16.0"
+                               << "0.00";
+    // 3.68 kW for an hour, the ramp's missing half second made up after it.
+    QTest::newRow("one hour") << "start@0" << hour + 2'500 << "16.0"
+                              << "3.68";
+    QTest::newRow("ten hours") << "start@0" << 10 * hour << "16.0"
+                               << "36.8";
+    QTest::newRow("thirty hours") << "start@0" << 30 * hour << "16.0"
+                                  << "110";
+    QTest::newRow("half way down") << "start@0 stop@3602500" << hour + 5'000 << "8.0"
+                                   << "3.68";
+    QTest::newRow("energy kept after stop") << "start@0 stop@3602500" << 20 * hour << "0.0"
+                                            << "3.68";
+    QTest::newRow("stop while ramping up") << "start@0 stop@2500" << qint64(3'750) << "4.0"
+                                           << "0.00";
+    QTest::newRow("restart while ramping down")
+        << "start@0 stop@10000 start@12500" << qint64(13'750) << "12.0"
+        << "0.01";
+    QTest::newRow("second start keeps charging") << "start@0 start@2500" << qint64(3'750) << "12.0"
+                                                 << "0.00";
+}
+
+void SimulatorTest::modelFollowsStartAndStop() {
+    QFETCH(QString, events);
+    QFETCH(qint64, at);
+    QFETCH(QString, current);
+    QFETCH(QString, energy);
+
+    ChargerModel model(16.0, ms(5'000));
+    for (const QString& event : events.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = event.split('@');
+        const ms when(parts.at(1).toLongLong());
+        if (parts.at(0) == "start")
+            model.Start(when);
+        else
+            model.Stop(when);
+    }
+
+    QCOMPARE(QString::fromStdString(model.Reading(ChargerModel::Kind::Current, ms(at))), current);
+    QCOMPARE(QString::fromStdString(model.Reading(ChargerModel::Kind::Energy, ms(at))), energy);
+}
+
+void SimulatorTest::energyDisplay_data() {
+    QTest::addColumn<double>("kwh");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("tiny negative") << -1e-9 << "0.00";
+    QTest::newRow("two decimals") << 0.123 << "0.12";
+    QTest::newRow("rounds up to ten") << 9.996 << "10.0";
+    QTest::newRow("one decimal") << 99.94 << "99.9";
+    QTest::newRow("rounds up to a hundred") << 99.96 << "100";
+    QTest::newRow("largest") << 9999.4 << "9999";
+    QTest::newRow("rolls over") << 9999.6 << "0.00";
+    QTest::newRow("after roll-over") << 10001.5 << "1.50";
+}
+
+void SimulatorTest::energyDisplay() {
+    QFETCH(double, kwh);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(FormatEnergy(kwh)), shown);
+}
+
+void SimulatorTest::readingsAlwaysFitTheWidget() {
+    // The largest current allowed, charging long enough for the meter to roll
+    // over, then stopping; every reading on the way must fit.
+    ChargerModel model(99.0, ms(5'000));
+    model.Start(ms(0));
+    const qint64 stopAt = 500LL * 3'600'000;
+    model.Stop(ms(stopAt));
+    const qint64 checkpoints[] = {0, stopAt};
+    for (const qint64 from : checkpoints) {
+        for (qint64 t = from; t < from + 10'000; t += 7) {
+            for (auto kind : {ChargerModel::Kind::Voltage, ChargerModel::Kind::Current,
+                              ChargerModel::Kind::Power, ChargerModel::Kind::Energy}) {
+                const std::string text = model.Reading(kind, ms(t));
+                const bool fits =
+                    kind == ChargerModel::Kind::Voltage ? text.size() == 3 : text.size() <= 4;
+                if (!fits)
+                    QFAIL(qPrintable(QStringLiteral("\"%1\" at %2 ms")
+                                         .arg(QString::fromStdString(text))
+                                         .arg(t)));
+            }
+        }
+    }
+    for (qint64 t = 0; t < stopAt; t += 37'011) {
+        const std::string energy = model.Reading(ChargerModel::Kind::Energy, ms(t));
+        QVERIFY2(energy.size() <= 4, energy.c_str());
+        QVERIFY2(model.Reading(ChargerModel::Kind::Voltage, ms(t)).size() == 3, "voltage");
+    }
+}
+
+void SimulatorTest::servesTheWidgetsRequests() {
+    Simulator simulator;
+    QVERIFY(simulator.Start({"--charger", "A&B C", "--pin", Pin, "--ramp-ms", "300"}));
+    httplib::Client client("127.0.0.1", simulator.port);
+    client.set_url_encode(false);
+    int requests = 0;
+
+    const auto get = [&](const QString& target) {
+        ++requests;
+        auto result = client.Get(target.toStdString());
+        if (!result)
+            qWarning() << "no answer to" << target << httplib::to_string(result.error()).c_str();
+        return result;
+    };
+    const auto reading = [&](const char* action) {
+        auto result = get(QStringLiteral("/api.php?%1&%2").arg(Credentials, action));
+        return result && result->status == 200 ? QString::fromStdString(result->body) : QString();
+    };
+
+    struct Case {
+        const char* target;
+        int status;
+        QString body; // empty: only the length is checked
+    };
+    const QString base = QStringLiteral("/api.php?") + Credentials;
+    const Case cases[] = {
+        {"&whatiscurrent=ask", 200, "0.0"},
+        {"&whatispower=ask", 200, "0.0"},
+        {"&whatisenergy=ask", 200, "0.00"},
+        {"&whatisvoltage=ask", 200, {}},
+        {"&whatisfrequency=ask", 400, {}},
+        {"", 400, {}},
+        {"&whatisvoltage=yes", 400, {}},
+        {"&start=true&stop=true", 400, {}},
+        {"/api.php?charger=A%26B%20C&pin=wr0ng&start=true", 403, {}},
+        // The same values unencoded make other parameters of them.
+        {"/api.php?charger=A&B%20C&pin=s3cr%26t&whatisvoltage=ask", 403, {}},
+        {"/api.php?charger=A%26B%20C&pin=s3cr&t&whatisvoltage=ask", 403, {}},
+        {"/api.php?pin=s3cr%26t&whatisvoltage=ask", 403, {}},
+        {"/index.php", 404, {}},
+        // A refused start must not have started anything.
+        {"&whatiscurrent=ask", 200, "0.0"},
+    };
+    for (const Case& c : cases) {
+        const QString target = c.target[0] == '/' ? QString(c.target) : base + c.target;
+        const auto result = get(target);
+        QVERIFY2(result, qPrintable(target));
+        QCOMPARE(result->status, c.status);
+        QVERIFY(result->get_header_value("Content-Type").starts_with("text/html"));
+        const QString body = QString::fromStdString(result->body);
+        if (c.status != 200)
+            QVERIFY2(body.size() > 4, qPrintable(target)); // shown by the widget as "?"
+        else if (c.body.isEmpty())
+            QVERIFY2(body.size() == 3 && body.toInt() > 200, qPrintable(body));
+        else
+            QCOMPARE(body, c.body);
+    }
+
+    const auto follow = [&](const char* command, const QString& until, bool rising) {
+        const auto result = get(QStringLiteral("/api.php?%1&%2").arg(Credentials, command));
+        QVERIFY(result);
+        QCOMPARE(QString::fromStdString(result->body), QStringLiteral("OK"));
+        QString last = rising ? "0.0" : "16.0";
+        for (int i = 0; i < 500 && last != until; ++i) {
+            const QString now = reading("whatiscurrent=ask");
+            QVERIFY2(!now.isEmpty() && now.size() <= 4, qPrintable(now));
+            QVERIFY2(rising ? now.toDouble() >= last.toDouble() : now.toDouble() <= last.toDouble(),
+                     qPrintable(last + " then " + now));
+            last = now;
+            QThread::msleep(10);
+        }
+        QCOMPARE(last, until);
+    };
+
+    follow("start=true", "16.0", true);
+    if (QTest::currentTestFailed())
+        return;
+    const double volts = reading("whatisvoltage=ask").toDouble();
+    const double kw = reading("whatispower=ask").toDouble();
+    QVERIFY2(qAbs(kw - volts * 16.0 / 1000) < 0.1, qPrintable(QString::number(kw)));
+    follow("stop=true", "0.0", false);
+    if (QTest::currentTestFailed())
+        return;
+
+    simulator.process.terminate();
+    QVERIFY(simulator.process.waitForFinished(10'000));
+    QCOMPARE(simulator.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(simulator.process.exitCode(), 0);
+
+    const QString log = QString::fromUtf8(simulator.process.readAllStandardOutput());
+    QVERIFY2(!log.contains("s3cr"), qPrintable(log));
+    QVERIFY2(!log.contains("wr0ng"), qPrintable(log));
+    const QStringList lines = log.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), requests);
+    static const QRegularExpression line(R"(^\d\d:\d\d:\d\d \S+ -> \S.*$)");
+    for (const QString& l : lines)
+        QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
+    QVERIFY(lines.filter(QRegularExpression(R"( start -> 403 \(wrong PIN\)$)")).size() == 1);
+}
+
+void SimulatorTest::stopsCleanlyOnSignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void SimulatorTest::stopsCleanlyOnSignal() {
+    QFETCH(int, signal);
+    Simulator simulator;
+    QVERIFY(simulator.Start({}));
+    // At once, while the server may still be getting ready.
+    QCOMPARE(::kill(static_cast<pid_t>(simulator.process.processId()), signal), 0);
+    QVERIFY(simulator.process.waitForFinished(10'000));
+    QCOMPARE(simulator.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(simulator.process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(SimulatorTest)
+#include "SimulatorTest.moc"

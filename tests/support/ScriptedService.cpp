@@ -1,0 +1,68 @@
+#include "ScriptedService.h"
+
+#include <QUrlQuery>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+QString ActionOf(const QString& target)
+{
+    const QStringList parts = target.section(u'?', 1).split(u'&');
+    return parts.isEmpty() ? QString() : parts.last().section(u'=', 0, 0);
+}
+} // namespace
+
+ScriptedService::ScriptedService()
+{
+    server_.server().Get("/api.php", [this](const httplib::Request& req, httplib::Response& res) {
+        const QString action = ActionOf(QString::fromStdString(req.target));
+        Answer answer;
+        {
+            std::lock_guard lock(mutex_);
+            answer = script_.value(action, Answer{});
+        }
+        while (hold_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (answer.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        res.status = answer.status;
+        res.set_content(answer.body.toStdString(), "text/html; charset=utf-8");
+    });
+}
+
+ScriptedService::~ScriptedService()
+{
+    hold_ = false;
+    server_.Stop();
+}
+
+bool ScriptedService::Start()
+{
+    return server_.Start(8091) == 8091;
+}
+
+void ScriptedService::Set(const QString& action, const Answer& answer)
+{
+    std::lock_guard lock(mutex_);
+    script_.insert(action, answer);
+}
+
+void ScriptedService::ClearScript()
+{
+    std::lock_guard lock(mutex_);
+    script_.clear();
+}
+
+QStringList ScriptedService::Actions() const
+{
+    QStringList actions;
+    for (const QString& target : server_.Targets())
+        actions.append(ActionOf(target));
+    return actions;
+}
+
+void ScriptedService::Hold(bool hold)
+{
+    hold_ = hold;
+}

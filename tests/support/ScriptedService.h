@@ -1,0 +1,43 @@
+#pragma once
+
+#include "HttpTestServer.h"
+
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+
+// A charging service on 127.0.0.1:8091 (where the widget's requests go)
+// that gives scripted answers per action, e.g. "whatisvoltage" -> "230".
+class ScriptedService {
+public:
+    struct Answer {
+        int status = 200;
+        QString body = QStringLiteral("OK");
+        int delayMs = 0;
+    };
+
+    ScriptedService();
+    ~ScriptedService();
+    bool Start(); // false when the port is taken
+
+    void Set(const QString& action, const Answer& answer);
+    void Set(const QString& action, const QString& body) { Set(action, Answer{200, body, 0}); }
+    void ClearScript();
+
+    // Raw targets received, e.g. "/api.php?charger=c&pin=p&whatisvoltage=ask".
+    QStringList Targets() const { return server_.Targets(); }
+    // The action of each request, e.g. "whatisvoltage", "stop".
+    QStringList Actions() const;
+    void ClearTargets() { server_.ClearTargets(); }
+
+    // Holds every answer back until released (for "a request under way").
+    void Hold(bool hold);
+
+private:
+    HttpTestServer server_;
+    mutable std::mutex mutex_;
+    QHash<QString, Answer> script_;
+    std::atomic<bool> hold_{false};
+};
