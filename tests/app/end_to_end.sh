@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the real program under Xvfb against the simulator: readings must be
+# asked within seven seconds, and a click on the cross must end the program
+# with exit code 0. With a third argument, saves a screenshot of the widget.
+set -euo pipefail
+program="$1" simulator="$2" screenshot="${3:-}"
+
+work="$(mktemp -d)"
+trap 'kill "$sim" 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+printf 'demo\r\n1234\r\n255\r\n0\r\n0' > config.txt
+
+"$simulator" --charger demo --pin 1234 --ramp-ms 1000 > simulator.log 2>&1 &
+sim=$!
+for _ in $(seq 50); do grep -q listening simulator.log && break; sleep 0.1; done
+
+cat > session.sh <<'INNER'
+set -euo pipefail
+program="$1" screenshot="$2"
+"$program" &
+widget=$!
+# Start charging by clicking "Start", then wait for a whole poll.
+for _ in $(seq 30); do xdotool search --name '^Tolvane$' >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool mousemove 20 31 click 1
+for _ in $(seq 70); do grep -q 'whatisenergy -> [0-9]' simulator.log && break; sleep 0.1; done
+grep -q 'whatisenergy -> [0-9]' simulator.log || { echo "no readings within 7 s"; cat simulator.log; kill $widget; exit 1; }
+sleep 0.5
+[ -n "$screenshot" ] && import -window root -crop 314x46+0+0 +repage "$screenshot"
+# The cross closes the widget, and with it the program.
+xdotool mousemove 299 10 click 1
+for _ in $(seq 100); do kill -0 $widget 2>/dev/null || break; sleep 0.1; done
+wait $widget
+INNER
+
+status=0
+xvfb-run -a -s "-screen 0 640x200x24" bash session.sh "$program" "$screenshot" || status=$?
+cat simulator.log
+grep -q ' start -> ' simulator.log || { echo "Start was not sent"; exit 1; }
+echo "exit code: $status"
+exit $status
