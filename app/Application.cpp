@@ -14,8 +14,8 @@ void PreferX11UnderWayland()
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
-    const bool wayland = qgetenv("XDG_SESSION_TYPE") == "wayland" ||
-                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool wayland =
+        qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     // Qt tries the platforms in order: XWayland where it runs, else Wayland.
     if (wayland)
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
@@ -26,11 +26,12 @@ void LoadApplicationFonts()
     // The Wine package ships metric-compatible Tahoma files in a folder that
     // fontconfig does not search.
     bool tahoma = QFontDatabase::hasFamily(QStringLiteral("Tahoma"));
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+    for (const char* file :
+        {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         if (!tahoma && QFile::exists(QString::fromLatin1(file)))
             QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     const QStringList sans{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                           QStringLiteral("Noto Sans")};
+        QStringLiteral("Noto Sans")};
     for (const QString& family : {QStringLiteral("Tahoma"), QStringLiteral("Segoe UI")})
         if (!QFontDatabase::hasFamily(family))
             QFont::insertSubstitutions(family, sans);

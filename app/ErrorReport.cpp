@@ -92,8 +92,9 @@ QString StartupErrorText(const std::exception& e)
         module = QStringLiteral("tolvane");
     const auto address = reinterpret_cast<quintptr>(&e);
     return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
-        .arg(ClassNameOf(e), module, QStringLiteral("%1").arg(address, 16, 16, QChar(u'0')).toUpper(),
-             WithFullStop(MessageOf(e)));
+        .arg(ClassNameOf(e), module,
+            QStringLiteral("%1").arg(address, 16, 16, QChar(u'0')).toUpper(),
+            WithFullStop(MessageOf(e)));
 }
 
 void ShowStartupError(const std::exception& e)

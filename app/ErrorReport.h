@@ -31,11 +31,11 @@ void Guard(const std::function<void()>& handler);
 // Connects a signal to a handler method through Guard, so that no
 // exception ever crosses the event loop.
 template <typename Sender, typename Signal, typename Receiver>
-QMetaObject::Connection ConnectHandler(Sender* sender, Signal signal, Receiver* receiver,
-                                       void (Receiver::*handler)())
+QMetaObject::Connection ConnectHandler(
+    Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)())
 {
     return QObject::connect(sender, signal, receiver,
-                            [receiver, handler] { Guard([receiver, handler] { (receiver->*handler)(); }); });
+        [receiver, handler] { Guard([receiver, handler] { (receiver->*handler)(); }); });
 }
 
 // The box for an exception that escaped start-up: "Exception <class> in

@@ -73,14 +73,14 @@ QStringList ReadConfigLines()
 {
     QFile file(QString::fromLatin1(ConfigFileName));
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(QDir::toNativeSeparators(ConfigFilePath()),
-                                   Reason(file.errorString())));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2")
+                .arg(QDir::toNativeSeparators(ConfigFilePath()), Reason(file.errorString())));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                              .arg(QDir::toNativeSeparators(ConfigFilePath()),
-                                   Reason(file.errorString())));
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2")
+                .arg(QDir::toNativeSeparators(ConfigFilePath()), Reason(file.errorString())));
     return DecodeConfigLines(bytes);
 }
 
@@ -104,15 +104,15 @@ void SaveConfig(const QString& charger, const QString& pin, int opacity, int top
 {
     const QString path = QDir::toNativeSeparators(ConfigFilePath());
     auto createError = [&path](const QString& reason) {
-        return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)));
+        return EFCreateError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)));
     };
 
     QSaveFile file(QString::fromLatin1(ConfigFileName));
     if (!file.open(QIODevice::WriteOnly))
         throw createError(file.errorString());
-    const QByteArray bytes =
-        EncodeConfigLines({charger, QString(), QString::number(opacity), QString::number(top),
-                           QString::number(left)});
+    const QByteArray bytes = EncodeConfigLines({charger, QString(), QString::number(opacity),
+        QString::number(top), QString::number(left)});
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         throw EWriteError(QStringLiteral("Stream write error"));

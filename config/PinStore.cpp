@@ -27,14 +27,15 @@ Outcome Run(QKeychain::Job* job, bool read)
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&outcome, &loop, read](QKeychain::Job* j) {
-        outcome.finished = true;
-        outcome.error = j->error();
-        outcome.errorString = j->errorString();
-        if (read && j->error() == QKeychain::NoError)
-            outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
-        loop.quit();
-    });
+    QObject::connect(
+        job, &QKeychain::Job::finished, &loop, [&outcome, &loop, read](QKeychain::Job* j) {
+            outcome.finished = true;
+            outcome.error = j->error();
+            outcome.errorString = j->errorString();
+            if (read && j->error() == QKeychain::NoError)
+                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
+            loop.quit();
+        });
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->start();
@@ -68,12 +69,12 @@ void WritePin(const QString& pin)
     job->setTextData(pin);
     const Outcome outcome = Run(job, false);
     if (!outcome.finished)
-        throw PinStoreError(QStringLiteral(
-            "Cannot store the PIN: the keyring did not answer within %1 seconds")
-                                .arg(deadline.count() / 1000));
+        throw PinStoreError(
+            QStringLiteral("Cannot store the PIN: the keyring did not answer within %1 seconds")
+                .arg(deadline.count() / 1000));
     if (outcome.error != QKeychain::NoError)
-        throw PinStoreError(QStringLiteral("Cannot store the PIN in the keyring: %1")
-                                .arg(outcome.errorString));
+        throw PinStoreError(
+            QStringLiteral("Cannot store the PIN in the keyring: %1").arg(outcome.errorString));
 }
 
 } // namespace PinStore

@@ -13,9 +13,9 @@
 TForm5* Form5 = nullptr;
 
 TForm5::TForm5(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+          Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+              Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TForm5>())
 {
     Form5 = this;
@@ -68,7 +68,7 @@ void TForm5::Button1Click()
     // The scratch list leaves the PIN line empty, as the file does: the
     // list is a plain, readable control, the PIN field is masked.
     const QStringList lines{Edit1->text(), QString(), QString::number(TrackBar1->value()),
-                            QString::number(Form4->y()), QString::number(Form4->x())};
+        QString::number(Form4->y()), QString::number(Form4->x())};
     Memo1->setPlainText(lines.join(u'\n'));
 
     SaveConfig(lines[0], Edit2->text(), TrackBar1->value(), Form4->y(), Form4->x());

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -14,7 +16,7 @@ class QNetworkReply;
 struct ServiceAnswer {
     bool ok = false;
     QString document; // decoded body, when ok
-    QString reason;   // why it failed; never holds the query
+    QString reason; // why it failed; never holds the query
 };
 
 // Carries out GET requests to the charging service over one long-lived
@@ -29,33 +31,45 @@ public:
     using Callback = std::function<void(const ServiceAnswer&)>;
 
     // Starts a request; the callback runs once, from the event loop, when it
-    // has finished, failed or run out of time.
+    // has finished, failed or run out of time. A runner destroyed first runs
+    // it at once with the reason "cancelled".
     void Get(const QString& url, Callback done);
 
     // Sends the request and waits for its own answer with a local event
     // loop: the window stays responsive and the processor idles meanwhile.
+    // Should the application quit during the wait, it gives up: "cancelled".
     ServiceAnswer NavigateAndWait(const QString& url);
 
     // True while a request is under way or a NavigateAndWait is waiting.
     bool Busy() const;
 
+    // For requests started from now on.
     void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
     std::chrono::milliseconds TimeLimit() const { return timeLimit_; }
 
     static constexpr qint64 MaxBodySize = 1024 * 1024;
 
 signals:
-    // Emitted (queued) whenever the runner has become idle.
+    // Emitted (queued) whenever the runner has become idle, if it still is
+    // when the event loop gets to it.
     void Idle();
 
 private:
-    void Finish(QNetworkReply* reply, const Callback& done);
+    struct Pending;
+    using PendingPtr = std::shared_ptr<Pending>;
+
+    PendingPtr Start(const QString& url, Callback done);
+    void Cut(const PendingPtr& pending, const QString& reason);
+    void Complete(const PendingPtr& pending, ServiceAnswer answer);
+    void Deliver(const PendingPtr& pending);
     void CheckIdle();
 
     QNetworkAccessManager* manager_;
     std::chrono::milliseconds timeLimit_{10000};
-    int active_ = 0;
+    std::vector<PendingPtr> pending_;
     int waiting_ = 0;
+    bool idlePosted_ = false;
+    bool destroying_ = false;
 };
 
 // The document a completed request loaded.

@@ -9,5 +9,5 @@ inline constexpr int ServicePort = 8091;
 
 // http://host:8091/api.php?charger=..&pin=..&action, both values
 // percent-encoded as RFC 3986 prescribes for query components.
-QString BuildServiceUrl(const QString& host, const QString& charger, const QString& pin,
-                        const QString& action);
+QString BuildServiceUrl(
+    const QString& host, const QString& charger, const QString& pin, const QString& action);

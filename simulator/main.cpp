@@ -35,7 +35,8 @@ struct Options {
     int delayMs = 0;
 };
 
-void PrintUsage(std::FILE* to) {
+void PrintUsage(std::FILE* to)
+{
     std::fputs("Usage: tolvane-simulator [options]\n"
                "Answers the widget's requests on http://HOST:PORT/api.php like a charging\n"
                "service with one charger.\n"
@@ -50,16 +51,18 @@ void PrintUsage(std::FILE* to) {
                "  --help          show this text\n"
                "\n"
                "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
-               to);
+        to);
 }
 
-template <typename T> bool ParseNumber(std::string_view text, T& value) {
+template <typename T> bool ParseNumber(std::string_view text, T& value)
+{
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
 // Returns the exit code when the program should not go on serving.
-std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
+{
     std::vector<std::string_view> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view name = args[i];
@@ -75,7 +78,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         if (!value) {
             if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "tolvane-simulator: %.*s needs a value\n",
-                             static_cast<int>(name.size()), name.data());
+                    static_cast<int>(name.size()), name.data());
                 return 2;
             }
             value = args[++i];
@@ -98,20 +101,21 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             ok = ParseNumber(*value, options.delayMs) && options.delayMs >= 0;
         else {
             std::fprintf(stderr, "tolvane-simulator: unknown option %.*s\n",
-                         static_cast<int>(name.size()), name.data());
+                static_cast<int>(name.size()), name.data());
             PrintUsage(stderr);
             return 2;
         }
         if (!ok) {
             std::fprintf(stderr, "tolvane-simulator: bad value for %.*s\n",
-                         static_cast<int>(name.size()), name.data());
+                static_cast<int>(name.size()), name.data());
             return 2;
         }
     }
     return std::nullopt;
 }
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -123,13 +127,14 @@ int HexDigit(char c) {
 
 // Decodes as a PHP service would read its query: "+" is a space and a
 // broken escape stays as it is.
-std::string DecodeQueryPart(std::string_view text) {
+std::string DecodeQueryPart(std::string_view text)
+{
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
         } else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-                   HexDigit(text[i + 2]) >= 0) {
+            HexDigit(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         } else {
@@ -142,7 +147,8 @@ std::string DecodeQueryPart(std::string_view text) {
 using Params = std::vector<std::pair<std::string, std::string>>;
 
 // A list in arrival order, so that a repeated name stays visible.
-Params ParseQuery(std::string_view target) {
+Params ParseQuery(std::string_view target)
+{
     Params params;
     const auto question = target.find('?');
     if (question == target.npos)
@@ -156,7 +162,7 @@ Params ParseQuery(std::string_view target) {
             continue;
         const auto eq = part.find('=');
         params.emplace_back(DecodeQueryPart(part.substr(0, eq)),
-                            eq == part.npos ? std::string() : DecodeQueryPart(part.substr(eq + 1)));
+            eq == part.npos ? std::string() : DecodeQueryPart(part.substr(eq + 1)));
     }
     return params;
 }
@@ -176,9 +182,10 @@ constexpr Action Actions[] = {
     {"stop", "true", std::nullopt},
 };
 
-std::string Page(std::string_view title, std::string_view text) {
+std::string Page(std::string_view title, std::string_view text)
+{
     return "<html><head><title>" + std::string(title) + "</title></head><body><h1>" +
-           std::string(title) + "</h1><p>" + std::string(text) + "</p></body></html>\n";
+        std::string(title) + "</h1><p>" + std::string(text) + "</p></body></html>\n";
 }
 
 constexpr const char* ContentType = "text/html; charset=utf-8";
@@ -187,9 +194,12 @@ class Simulator {
 public:
     explicit Simulator(const Options& options)
         : options_(options)
-        , model_(options.amps, std::chrono::milliseconds(options.rampMs)) {}
+        , model_(options.amps, std::chrono::milliseconds(options.rampMs))
+    {
+    }
 
-    void Handle(const httplib::Request& request, httplib::Response& response) {
+    void Handle(const httplib::Request& request, httplib::Response& response)
+    {
         // The widget's browser may cache GET answers unless told not to.
         response.set_header("Cache-Control", "no-store");
 
@@ -262,14 +272,15 @@ public:
 
     // Everything the handler above does not answer: other paths, and
     // requests the library itself rejects.
-    httplib::Server::HandlerResponse HandleError(const httplib::Request& request,
-                                                 httplib::Response& response) {
+    httplib::Server::HandlerResponse HandleError(
+        const httplib::Request& request, httplib::Response& response)
+    {
         if (!response.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
         const std::string status = std::to_string(response.status);
         response.set_content(response.status == 404 ? Page("Not Found", "No such page.")
                                                     : Page(status, "The request was refused."),
-                             ContentType);
+            ContentType);
         std::string path;
         for (const char c : request.path.substr(0, 60)) {
             path += (c > 0x20 && c < 0x7f) ? c : '?';
@@ -278,7 +289,8 @@ public:
         return httplib::Server::HandlerResponse::Handled;
     }
 
-    void Log(std::string_view action, std::string_view result) {
+    void Log(std::string_view action, std::string_view result)
+    {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
@@ -286,21 +298,23 @@ public:
         std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
         std::lock_guard lock(logMutex_);
         std::printf("%s %.*s -> %.*s\n", clock, static_cast<int>(action.size()), action.data(),
-                    static_cast<int>(result.size()), result.data());
+            static_cast<int>(result.size()), result.data());
         std::fflush(stdout);
     }
 
 private:
-    void Refuse(httplib::Response& response, std::string_view action, std::string_view why) {
+    void Refuse(httplib::Response& response, std::string_view action, std::string_view why)
+    {
         // The same page for both reasons, so a caller cannot probe for identifiers.
         response.status = 403;
         response.set_content(Page("Forbidden", "Unknown charger or wrong PIN."), ContentType);
         Log(action, "403 (" + std::string(why) + ")");
     }
 
-    ChargerModel::Time Now() const {
-        return std::chrono::duration_cast<ChargerModel::Time>(std::chrono::steady_clock::now() -
-                                                              started_);
+    ChargerModel::Time Now() const
+    {
+        return std::chrono::duration_cast<ChargerModel::Time>(
+            std::chrono::steady_clock::now() - started_);
     }
 
     const Options options_;
@@ -312,7 +326,8 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     if (const auto exitCode = ParseOptions(argc, argv, options))
         return *exitCode;
@@ -328,6 +343,9 @@ int main(int argc, char** argv) {
 
     Simulator simulator(options);
     httplib::Server server;
+    // Headers and body go out in two writes; with Nagle's algorithm the body
+    // waits for the client's delayed ACK, some 25-40 ms per answer.
+    server.set_tcp_nodelay(true);
     server.Get("/api.php", [&](const httplib::Request& request, httplib::Response& response) {
         simulator.Handle(request, response);
     });
@@ -337,11 +355,11 @@ int main(int argc, char** argv) {
         }));
 
     const int port = options.port == 0
-                         ? server.bind_to_any_port(options.host)
-                         : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+        ? server.bind_to_any_port(options.host)
+        : (server.bind_to_port(options.host, options.port) ? options.port : -1);
     if (port < 0) {
         std::fprintf(stderr, "tolvane-simulator: cannot listen on %s:%d\n", options.host.c_str(),
-                     options.port);
+            options.port);
         return 1;
     }
     std::printf("listening on %s:%d\n", options.host.c_str(), port);

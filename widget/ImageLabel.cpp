@@ -44,7 +44,8 @@ void ImageLabel::mousePressEvent(QMouseEvent* event)
 
 void ImageLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+        rect().contains(event->position().toPoint());
     pressed_ = false;
     event->accept();
     if (click)

@@ -133,6 +133,9 @@ TForm4::TForm4(QWidget* parent)
 
 TForm4::~TForm4()
 {
+    // The runner cancels what is under way; the poll must not go on then.
+    destroying_ = true;
+    delete WebBrowser1;
     if (Form4 == this)
         Form4 = nullptr;
 }
@@ -271,13 +274,15 @@ void TForm4::RequestReading(int step)
 {
     pollStep_ = step;
     WebBrowser1->Get(BuildServiceUrl(QString::fromLatin1(Readings[step].action)),
-                     [this, step](const ServiceAnswer& answer) {
-                         ErrorReport::Guard([this, step, &answer] { ShowReading(step, answer); });
-                         if (step + 1 < int(Readings.size()))
-                             RequestReading(step + 1);
-                         else
-                             pollStep_ = -1;
-                     });
+        [this, step](const ServiceAnswer& answer) {
+            if (destroying_)
+                return;
+            ErrorReport::Guard([this, step, &answer] { ShowReading(step, answer); });
+            if (step + 1 < int(Readings.size()))
+                RequestReading(step + 1);
+            else
+                pollStep_ = -1;
+        });
 }
 
 void TForm4::ShowReading(int step, const ServiceAnswer& answer)
@@ -296,7 +301,8 @@ void TForm4::ShowReading(int step, const ServiceAnswer& answer)
             QString start = text.simplified();
             if (start.size() > 40)
                 start = start.left(40) + QChar(0x2026);
-            tip = QStringLiteral("No value at %1: the answer was \"%2\"").arg(time, WithoutPin(start));
+            tip = QStringLiteral("No value at %1: the answer was \"%2\"")
+                      .arg(time, WithoutPin(start));
             text = QStringLiteral("?");
         } else {
             tip = QStringLiteral("Received at %1").arg(time);
@@ -363,7 +369,7 @@ void TForm4::closeEvent(QCloseEvent* event)
             Timer1->stop();
             Timer2->stop();
             connect(WebBrowser1, &RequestRunner::Idle, this, &TForm4::CloseWhenIdle,
-                    Qt::QueuedConnection);
+                Qt::QueuedConnection);
         }
         return;
     }

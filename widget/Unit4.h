@@ -100,6 +100,7 @@ private:
     QStringList memoLines_;
     bool activated_ = false;
     bool closing_ = false;
+    bool destroying_ = false;
     int pollStep_ = -1;
     bool dragging_ = false;
     QPoint dragOffset_;

@@ -42,12 +42,18 @@ void ErrorReportTest::fullStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "Stream write error" << "Stream write error.";
-    QTest::newRow("has stop") << "Done." << "Done.";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("ends in quote") << "Cannot open \"x\"" << "Cannot open \"x\"";
-    QTest::newRow("ends in digit") << "value 5" << "value 5.";
-    QTest::newRow("ends in blank") << "trailing " << "trailing ";
+    QTest::newRow("plain") << "Stream write error"
+                           << "Stream write error.";
+    QTest::newRow("has stop") << "Done."
+                              << "Done.";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("ends in quote") << "Cannot open \"x\""
+                                   << "Cannot open \"x\"";
+    QTest::newRow("ends in digit") << "value 5"
+                                   << "value 5.";
+    QTest::newRow("ends in blank") << "trailing "
+                                   << "trailing ";
 }
 
 void ErrorReportTest::fullStop()
@@ -78,7 +84,7 @@ void ErrorReportTest::eventExceptionIsCaughtByTheApplication()
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTRY_COMPARE(TestSupport::Reports().size(), 1);
     QCOMPARE(TestSupport::Reports().first(),
-             QStringLiteral("Test_error_report: 'x' is not a valid integer value."));
+        QStringLiteral("Test_error_report: 'x' is not a valid integer value."));
 }
 
 void ErrorReportTest::startupErrorText()

@@ -49,10 +49,13 @@ void ConfigFileTest::decodes_data()
     QTest::newRow("empty lines kept") << QByteArray("\r\n\r\n255") << QStringList{"", "", "255"};
     QTest::newRow("utf8 mark") << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\r\n1")
                                << QStringList{QString::fromUtf8("\xC3\xA9t\xC3\xA9"), "1"};
-    QTest::newRow("utf16le mark") << QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10)
+    QTest::newRow("utf16le mark") << QByteArray("\xFF\xFE"
+                                                "a\0\r\0\n\0b\0",
+                                         10)
                                   << QStringList{"a", "b"};
     QTest::newRow("utf16be mark") << QByteArray("\xFE\xFF\0a\0\n\0b", 8) << QStringList{"a", "b"};
-    QTest::newRow("no mark is locale") << QByteArray("x\xC3\xA9") << QStringList{QString::fromUtf8("x\xC3\xA9")};
+    QTest::newRow("no mark is locale")
+        << QByteArray("x\xC3\xA9") << QStringList{QString::fromUtf8("x\xC3\xA9")};
 }
 
 void ConfigFileTest::decodes()
@@ -64,7 +67,10 @@ void ConfigFileTest::decodes()
 
 void ConfigFileTest::invalidUtf8AfterMarkFails()
 {
-    QVERIFY_THROWS_EXCEPTION(EEncodingError, DecodeConfigLines("\xEF\xBB\xBF" "a\xFF\xFE" "b"));
+    QVERIFY_THROWS_EXCEPTION(EEncodingError,
+        DecodeConfigLines("\xEF\xBB\xBF"
+                          "a\xFF\xFE"
+                          "b"));
 }
 
 void ConfigFileTest::existence()
@@ -99,8 +105,9 @@ void ConfigFileTest::missingFileNamesFullPath()
         ReadConfigLines();
         QFAIL("no exception");
     } catch (const EFOpenError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Cannot open file \"%1/config.txt\". No such file or directory")
-                                  .arg(QDir::currentPath()));
+        QCOMPARE(e.message(),
+            QStringLiteral("Cannot open file \"%1/config.txt\". No such file or directory")
+                .arg(QDir::currentPath()));
     }
 }
 
@@ -109,7 +116,7 @@ void ConfigFileTest::savesFiveLinesAndKeepsPinOutOfFile()
     TestSupport::TempWorkDir dir;
     SaveConfig(QString::fromUtf8("Gar\xC3\xA4ge 1"), "9876", 200, -5, 1700);
     QCOMPARE(ReadBytes("config.txt"),
-             QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge 1\r\n\r\n200\r\n-5\r\n1700"));
+        QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge 1\r\n\r\n200\r\n-5\r\n1700"));
     QCOMPARE(PinStore::ReadPin(), QStringLiteral("9876"));
 
     SaveConfig(QString(), QString(), 0, 0, 0);
@@ -125,7 +132,9 @@ void ConfigFileTest::saveThroughSymlinkKeepsLink()
     QVERIFY(QFile::link("real.txt", "config.txt"));
     SaveConfig("c", "p", 1, 2, 3);
     QVERIFY(QFileInfo("config.txt").isSymLink());
-    QCOMPARE(ReadBytes("real.txt"), QByteArray("\xEF\xBB\xBF" "c\r\n\r\n1\r\n2\r\n3"));
+    QCOMPARE(ReadBytes("real.txt"),
+        QByteArray("\xEF\xBB\xBF"
+                   "c\r\n\r\n1\r\n2\r\n3"));
 }
 
 void ConfigFileTest::saveOverFolderFails()
@@ -136,7 +145,8 @@ void ConfigFileTest::saveOverFolderFails()
         SaveConfig("c", "p", 1, 2, 3);
         QFAIL("no exception");
     } catch (const EFCreateError& e) {
-        const QString start = QStringLiteral("Cannot create file \"%1/config.txt\". ").arg(QDir::currentPath());
+        const QString start =
+            QStringLiteral("Cannot create file \"%1/config.txt\". ").arg(QDir::currentPath());
         QVERIFY2(e.message().startsWith(start), qPrintable(e.message()));
         QVERIFY(!e.message().endsWith(u'.'));
     }

@@ -84,7 +84,9 @@ void SettingsDialogTest::okSavesAndAppliesAtOnce()
 
     QVERIFY(TestSupport::Reports().isEmpty());
     QVERIFY(!Form5->isVisible());
-    QCOMPARE(ReadBytes("config.txt"), QByteArray("\xEF\xBB\xBF" "bay 2\r\n\r\n0\r\n30\r\n40"));
+    QCOMPARE(ReadBytes("config.txt"),
+        QByteArray("\xEF\xBB\xBF"
+                   "bay 2\r\n\r\n0\r\n30\r\n40"));
     QCOMPARE(PinStore::ReadPin(), QStringLiteral("s3cret"));
     QVERIFY(!Form5->Memo1->toPlainText().contains("s3cret"));
     QCOMPARE(ChargerId, QStringLiteral("bay 2"));
@@ -99,7 +101,8 @@ void SettingsDialogTest::okSavesAndAppliesAtOnce()
     service_.ClearTargets();
     Form4->Button1->click();
     QTRY_COMPARE(service_.Targets().size(), 4);
-    QCOMPARE(service_.Targets().first(), QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask"));
+    QCOMPARE(service_.Targets().first(),
+        QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask"));
     QTRY_VERIFY(!Form4->PollRunning());
 }
 
@@ -115,7 +118,7 @@ void SettingsDialogTest::okWhenFileCannotBeWrittenKeepsDialogOpen()
     QVERIFY2(TestSupport::Reports().first().startsWith(
                  QStringLiteral("Test_settings_dialog: Cannot create file \"%1/config.txt\". ")
                      .arg(QDir::currentPath())),
-             qPrintable(TestSupport::Reports().first()));
+        qPrintable(TestSupport::Reports().first()));
     QVERIFY(Form5->isVisible());
     QCOMPARE(Form5->Edit1->text(), QStringLiteral("typed"));
     QCOMPARE(ChargerId, QString());
@@ -134,7 +137,7 @@ void SettingsDialogTest::okWhenFolderIsGoneKeepsDialogOpen()
     Form5->Button1->click();
     QCOMPARE(TestSupport::Reports().size(), 1);
     QVERIFY2(TestSupport::Reports().first().contains("Cannot create file"),
-             qPrintable(TestSupport::Reports().first()));
+        qPrintable(TestSupport::Reports().first()));
     QVERIFY(Form5->isVisible());
     QVERIFY(!Form4->Timer1->isActive());
 }

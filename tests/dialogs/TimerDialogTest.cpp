@@ -146,7 +146,7 @@ void TimerDialogTest::badFieldDuringTickChangesNothing()
     Form1->Edit1->setText("7x");
     TestSupport::FireTimeout(Form4->Timer2);
     QCOMPARE(TestSupport::Reports(),
-             QStringList{"Test_timer_dialog: '7x' is not a valid integer value."});
+        QStringList{"Test_timer_dialog: '7x' is not a valid integer value."});
     QCOMPARE(Form4->Label10->text(), QStringLiteral("7"));
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("7x"));
     QVERIFY(Form4->Timer2->isActive());

@@ -24,7 +24,8 @@ struct Simulator {
     QProcess process;
     int port = 0;
 
-    bool Start(const QStringList& extra) {
+    bool Start(const QStringList& extra)
+    {
         const QString binary = qEnvironmentVariable("TOLVANE_SIMULATOR");
         if (binary.isEmpty()) {
             qWarning("TOLVANE_SIMULATOR is not set");
@@ -42,7 +43,8 @@ struct Simulator {
         return port > 0;
     }
 
-    ~Simulator() {
+    ~Simulator()
+    {
         if (process.state() != QProcess::NotRunning) {
             process.kill();
             process.waitForFinished();
@@ -66,7 +68,8 @@ private slots:
     void stopsCleanlyOnSignal();
 };
 
-void SimulatorTest::modelFollowsStartAndStop_data() {
+void SimulatorTest::modelFollowsStartAndStop_data()
+{
     // 16 A, 5 s from 0 to 16 A; events are "start@ms" or "stop@ms".
     QTest::addColumn<QString>("events");
     QTest::addColumn<qint64>("at");
@@ -102,7 +105,8 @@ void SimulatorTest::modelFollowsStartAndStop_data() {
                                                  << "0.00";
 }
 
-void SimulatorTest::modelFollowsStartAndStop() {
+void SimulatorTest::modelFollowsStartAndStop()
+{
     QFETCH(QString, events);
     QFETCH(qint64, at);
     QFETCH(QString, current);
@@ -122,7 +126,8 @@ void SimulatorTest::modelFollowsStartAndStop() {
     QCOMPARE(QString::fromStdString(model.Reading(ChargerModel::Kind::Energy, ms(at))), energy);
 }
 
-void SimulatorTest::energyDisplay_data() {
+void SimulatorTest::energyDisplay_data()
+{
     QTest::addColumn<double>("kwh");
     QTest::addColumn<QString>("shown");
 
@@ -136,13 +141,15 @@ void SimulatorTest::energyDisplay_data() {
     QTest::newRow("after roll-over") << 10001.5 << "1.50";
 }
 
-void SimulatorTest::energyDisplay() {
+void SimulatorTest::energyDisplay()
+{
     QFETCH(double, kwh);
     QFETCH(QString, shown);
     QCOMPARE(QString::fromStdString(FormatEnergy(kwh)), shown);
 }
 
-void SimulatorTest::readingsAlwaysFitTheWidget() {
+void SimulatorTest::readingsAlwaysFitTheWidget()
+{
     // The largest current allowed, charging long enough for the meter to roll
     // over, then stopping; every reading on the way must fit.
     ChargerModel model(99.0, ms(5'000));
@@ -153,7 +160,7 @@ void SimulatorTest::readingsAlwaysFitTheWidget() {
     for (const qint64 from : checkpoints) {
         for (qint64 t = from; t < from + 10'000; t += 7) {
             for (auto kind : {ChargerModel::Kind::Voltage, ChargerModel::Kind::Current,
-                              ChargerModel::Kind::Power, ChargerModel::Kind::Energy}) {
+                     ChargerModel::Kind::Power, ChargerModel::Kind::Energy}) {
                 const std::string text = model.Reading(kind, ms(t));
                 const bool fits =
                     kind == ChargerModel::Kind::Voltage ? text.size() == 3 : text.size() <= 4;
@@ -171,7 +178,8 @@ void SimulatorTest::readingsAlwaysFitTheWidget() {
     }
 }
 
-void SimulatorTest::servesTheWidgetsRequests() {
+void SimulatorTest::servesTheWidgetsRequests()
+{
     Simulator simulator;
     QVERIFY(simulator.Start({"--charger", "A&B C", "--pin", Pin, "--ramp-ms", "300"}));
     httplib::Client client("127.0.0.1", simulator.port);
@@ -238,7 +246,7 @@ void SimulatorTest::servesTheWidgetsRequests() {
             const QString now = reading("whatiscurrent=ask");
             QVERIFY2(!now.isEmpty() && now.size() <= 4, qPrintable(now));
             QVERIFY2(rising ? now.toDouble() >= last.toDouble() : now.toDouble() <= last.toDouble(),
-                     qPrintable(last + " then " + now));
+                qPrintable(last + " then " + now));
             last = now;
             QThread::msleep(10);
         }
@@ -271,13 +279,15 @@ void SimulatorTest::servesTheWidgetsRequests() {
     QVERIFY(lines.filter(QRegularExpression(R"( start -> 403 \(wrong PIN\)$)")).size() == 1);
 }
 
-void SimulatorTest::stopsCleanlyOnSignal_data() {
+void SimulatorTest::stopsCleanlyOnSignal_data()
+{
     QTest::addColumn<int>("signal");
     QTest::newRow("Ctrl-C") << SIGINT;
     QTest::newRow("SIGTERM") << SIGTERM;
 }
 
-void SimulatorTest::stopsCleanlyOnSignal() {
+void SimulatorTest::stopsCleanlyOnSignal()
+{
     QFETCH(int, signal);
     Simulator simulator;
     QVERIFY(simulator.Start({}));

@@ -65,8 +65,8 @@ void HttpTestServer::ClearTargets()
 bool HttpTestServer::Hold(const std::string& gate, std::chrono::milliseconds limit)
 {
     std::unique_lock lock(mutex_);
-    return gateChanged_.wait_for(lock, limit,
-                                 [&] { return stopping_ || released_.count(gate) > 0; });
+    return gateChanged_.wait_for(
+        lock, limit, [&] { return stopping_ || released_.count(gate) > 0; });
 }
 
 void HttpTestServer::Release(const std::string& gate)

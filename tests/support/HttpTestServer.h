@@ -36,8 +36,7 @@ public:
     // For handlers: waits until the named gate is released, the server
     // stops, or the limit passes; true unless the limit passed. Stop()
     // releases every gate, so an answer that never comes cannot hold it up.
-    bool Hold(const std::string& gate,
-              std::chrono::milliseconds limit = std::chrono::minutes(1));
+    bool Hold(const std::string& gate, std::chrono::milliseconds limit = std::chrono::minutes(1));
     void Release(const std::string& gate);
 
 private:

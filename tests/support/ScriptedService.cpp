@@ -20,6 +20,7 @@ ScriptedService::ScriptedService()
         Answer answer;
         {
             std::lock_guard lock(mutex_);
+            targets_.append(QString::fromStdString(req.target));
             answer = script_.value(action, Answer{});
         }
         while (hold_)
@@ -54,10 +55,22 @@ void ScriptedService::ClearScript()
     script_.clear();
 }
 
+QStringList ScriptedService::Targets() const
+{
+    std::lock_guard lock(mutex_);
+    return targets_;
+}
+
+void ScriptedService::ClearTargets()
+{
+    std::lock_guard lock(mutex_);
+    targets_.clear();
+}
+
 QStringList ScriptedService::Actions() const
 {
     QStringList actions;
-    for (const QString& target : server_.Targets())
+    for (const QString& target : Targets())
         actions.append(ActionOf(target));
     return actions;
 }

@@ -27,10 +27,10 @@ public:
     void ClearScript();
 
     // Raw targets received, e.g. "/api.php?charger=c&pin=p&whatisvoltage=ask".
-    QStringList Targets() const { return server_.Targets(); }
+    QStringList Targets() const;
     // The action of each request, e.g. "whatisvoltage", "stop".
     QStringList Actions() const;
-    void ClearTargets() { server_.ClearTargets(); }
+    void ClearTargets();
 
     // Holds every answer back until released (for "a request under way").
     void Hold(bool hold);
@@ -39,5 +39,6 @@ private:
     HttpTestServer server_;
     mutable std::mutex mutex_;
     QHash<QString, Answer> script_;
+    QStringList targets_; // recorded before answering, so a client never sees an answer first
     std::atomic<bool> hold_{false};
 };

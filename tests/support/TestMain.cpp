@@ -37,8 +37,9 @@ QString TempWorkDir::path() const
 
 int RunTests(QObject* test, int argc, char** argv)
 {
-    ErrorReport::SetHook(
-        [](const QString& caption, const QString& text) { Reports().append(caption + ": " + text); });
+    ErrorReport::SetHook([](const QString& caption, const QString& text) {
+        Reports().append(caption + ": " + text);
+    });
     return QTest::qExec(test, argc, argv);
 }
 

@@ -60,33 +60,41 @@ void LoadConfigTest::loads_data()
     QTest::addColumn<bool>("settingsShown");
 
     const QPoint initial(TForm4::InitialLeft, TForm4::InitialTop);
-    QTest::newRow("good") << QByteArray("c1\r\np1\r\n200\r\n10\r\n20") << "c1" << "p1" << 200
-                          << QPoint(20, 10) << false;
-    QTest::newRow("two lines") << QByteArray("c1\r\np1") << "c1" << "p1" << 128 << initial << true;
-    QTest::newRow("empty file") << QByteArray() << "" << "" << 128 << initial << true;
-    QTest::newRow("hex opacity") << QByteArray("c\r\np\r\n$FF\r\n0\r\n0") << "c" << "p" << 255
-                                 << QPoint(0, 0) << false;
-    QTest::newRow("blank before number") << QByteArray("c\r\np\r\n 128\r\n0\r\n0") << "c" << "p"
-                                         << 128 << QPoint(0, 0) << false;
-    QTest::newRow("blank after number") << QByteArray("c\r\np\r\n64 \r\n0\r\n0") << "c" << "p"
-                                        << 128 << initial << true;
-    QTest::newRow("hex -1 is 255") << QByteArray("c\r\np\r\n$FFFFFFFF\r\n0\r\n0") << "c" << "p"
-                                   << 255 << QPoint(0, 0) << false;
-    QTest::newRow("300 is 44") << QByteArray("c\r\np\r\n300\r\n0\r\n0") << "c" << "p" << 44
-                               << QPoint(0, 0) << false;
-    QTest::newRow("bad top") << QByteArray("c\r\np\r\n100\r\nten\r\n0") << "c" << "p" << 100
-                             << initial << true;
-    QTest::newRow("bad left") << QByteArray("c\r\np\r\n100\r\n30\r\n") << "c" << "p" << 100
-                              << QPoint(TForm4::InitialLeft, 30) << true;
-    QTest::newRow("invalid utf8 after mark")
-        << QByteArray("\xEF\xBB\xBF" "c\xFF\r\np\r\n1\r\n0\r\n0") << Unset << Unset << 128 << initial
-        << true;
-    QTest::newRow("utf16 file") << QByteArray("\xFF\xFE" "c\0\n\0p\0\n\0" "9\0\n\0" "1\0\n\0" "2\0", 20)
-                                << "c" << "p" << 9 << QPoint(2, 1) << false;
-    QTest::newRow("off every screen") << QByteArray("c\r\np\r\n1\r\n-5000\r\n-5000") << "c" << "p" << 1
-                                      << initial << false;
-    QTest::newRow("partly on screen") << QByteArray("c\r\np\r\n1\r\n-40\r\n-300") << "c" << "p" << 1
-                                      << QPoint(-300, -40) << false;
+    QTest::newRow("good") << QByteArray("c1\r\np1\r\n200\r\n10\r\n20") << "c1"
+                          << "p1" << 200 << QPoint(20, 10) << false;
+    QTest::newRow("two lines") << QByteArray("c1\r\np1") << "c1"
+                               << "p1" << 128 << initial << true;
+    QTest::newRow("empty file") << QByteArray() << ""
+                                << "" << 128 << initial << true;
+    QTest::newRow("hex opacity") << QByteArray("c\r\np\r\n$FF\r\n0\r\n0") << "c"
+                                 << "p" << 255 << QPoint(0, 0) << false;
+    QTest::newRow("blank before number") << QByteArray("c\r\np\r\n 128\r\n0\r\n0") << "c"
+                                         << "p" << 128 << QPoint(0, 0) << false;
+    QTest::newRow("blank after number") << QByteArray("c\r\np\r\n64 \r\n0\r\n0") << "c"
+                                        << "p" << 128 << initial << true;
+    QTest::newRow("hex -1 is 255") << QByteArray("c\r\np\r\n$FFFFFFFF\r\n0\r\n0") << "c"
+                                   << "p" << 255 << QPoint(0, 0) << false;
+    QTest::newRow("300 is 44") << QByteArray("c\r\np\r\n300\r\n0\r\n0") << "c"
+                               << "p" << 44 << QPoint(0, 0) << false;
+    QTest::newRow("bad top") << QByteArray("c\r\np\r\n100\r\nten\r\n0") << "c"
+                             << "p" << 100 << initial << true;
+    QTest::newRow("bad left") << QByteArray("c\r\np\r\n100\r\n30\r\n") << "c"
+                              << "p" << 100 << QPoint(TForm4::InitialLeft, 30) << true;
+    QTest::newRow("invalid utf8 after mark") << QByteArray("\xEF\xBB\xBF"
+                                                           "c\xFF\r\np\r\n1\r\n0\r\n0")
+                                             << Unset << Unset << 128 << initial << true;
+    QTest::newRow("utf16 file") << QByteArray("\xFF\xFE"
+                                              "c\0\n\0p\0\n\0"
+                                              "9\0\n\0"
+                                              "1\0\n\0"
+                                              "2\0",
+                                       20)
+                                << "c"
+                                << "p" << 9 << QPoint(2, 1) << false;
+    QTest::newRow("off every screen") << QByteArray("c\r\np\r\n1\r\n-5000\r\n-5000") << "c"
+                                      << "p" << 1 << initial << false;
+    QTest::newRow("partly on screen") << QByteArray("c\r\np\r\n1\r\n-40\r\n-300") << "c"
+                                      << "p" << 1 << QPoint(-300, -40) << false;
 }
 
 void LoadConfigTest::loads()

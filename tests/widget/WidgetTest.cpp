@@ -118,10 +118,10 @@ void WidgetTest::pollAsksFourReadingsInOrder()
     QCOMPARE(Form4->Label9->text(), ChargerId);
     QCOMPARE(ValueTexts(), (QStringList{"230", "15.5", "3.6", "12.4"}));
     const QString query = "charger=A%26B%20C%3D%C3%A9%2F&pin=p%201&";
-    QCOMPARE(service_.Targets(), (QStringList{"/api.php?" + query + "whatisvoltage=ask",
-                                              "/api.php?" + query + "whatiscurrent=ask",
-                                              "/api.php?" + query + "whatispower=ask",
-                                              "/api.php?" + query + "whatisenergy=ask"}));
+    QCOMPARE(service_.Targets(),
+        (QStringList{"/api.php?" + query + "whatisvoltage=ask",
+            "/api.php?" + query + "whatiscurrent=ask", "/api.php?" + query + "whatispower=ask",
+            "/api.php?" + query + "whatisenergy=ask"}));
     QCOMPARE(Form4->Label5->accessibleName(), QStringLiteral("Voltage 230"));
     QCOMPARE(Form4->Label8->accessibleName(), QStringLiteral("Energy 12.4"));
     QVERIFY(Form4->Label5->toolTip().startsWith("Received at "));
@@ -135,15 +135,33 @@ void WidgetTest::limits_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("voltage 230") << "whatisvoltage" << "230" << "230";
-    QTest::newRow("voltage 230.5") << "whatisvoltage" << "230.5" << "?";
-    QTest::newRow("voltage four chars") << "whatisvoltage" << "23.0" << "?";
-    QTest::newRow("current four chars") << "whatiscurrent" << "23.0" << "23.0";
-    QTest::newRow("current 15.5") << "whatiscurrent" << "15.5" << "15.5";
-    QTest::newRow("current 15.55") << "whatiscurrent" << "15.55" << "?";
-    QTest::newRow("power empty") << "whatispower" << "" << "";
-    QTest::newRow("energy in markup") << "whatisenergy" << "<html><body> 7.25\n</body></html>" << "7.25";
-    QTest::newRow("energy surrogate pair") << "whatisenergy" << "\U0001F50B\U0001F50B\U0001F50B" << "?";
+    QTest::newRow("voltage 230") << "whatisvoltage"
+                                 << "230"
+                                 << "230";
+    QTest::newRow("voltage 230.5") << "whatisvoltage"
+                                   << "230.5"
+                                   << "?";
+    QTest::newRow("voltage four chars") << "whatisvoltage"
+                                        << "23.0"
+                                        << "?";
+    QTest::newRow("current four chars") << "whatiscurrent"
+                                        << "23.0"
+                                        << "23.0";
+    QTest::newRow("current 15.5") << "whatiscurrent"
+                                  << "15.5"
+                                  << "15.5";
+    QTest::newRow("current 15.55") << "whatiscurrent"
+                                   << "15.55"
+                                   << "?";
+    QTest::newRow("power empty") << "whatispower"
+                                 << ""
+                                 << "";
+    QTest::newRow("energy in markup") << "whatisenergy"
+                                      << "<html><body> 7.25\n</body></html>"
+                                      << "7.25";
+    QTest::newRow("energy surrogate pair") << "whatisenergy"
+                                           << "\U0001F50B\U0001F50B\U0001F50B"
+                                           << "?";
 }
 
 void WidgetTest::limits()
@@ -160,12 +178,14 @@ void WidgetTest::failedReadingExplainsInTooltip()
 {
     ChargerPin = "PIN-4711";
     service_.Set("whatisvoltage", ScriptedService::Answer{500, "oops", 0});
-    service_.Set("whatiscurrent", "<html><body><h1>Error</h1><p>Bad PIN PIN-4711 given</p></body></html>");
+    service_.Set(
+        "whatiscurrent", "<html><body><h1>Error</h1><p>Bad PIN PIN-4711 given</p></body></html>");
     service_.Set("whatispower", ScriptedService::Answer{200, "1", 4000}); // past the time limit
     Poll();
     QCOMPARE(ValueTexts(), (QStringList{"?", "?", "?", "12.4"}));
     QVERIFY2(Form4->Label5->toolTip().contains("HTTP 500"), qPrintable(Form4->Label5->toolTip()));
-    QVERIFY2(Form4->Label6->toolTip().contains("Error Bad PIN"), qPrintable(Form4->Label6->toolTip()));
+    QVERIFY2(
+        Form4->Label6->toolTip().contains("Error Bad PIN"), qPrintable(Form4->Label6->toolTip()));
     QVERIFY2(Form4->Label7->toolTip().contains("timed out"), qPrintable(Form4->Label7->toolTip()));
     QCOMPARE(Form4->Label7->accessibleName(), QStringLiteral("Power ?"));
     for (QLabel* label : ValueLabels()) {

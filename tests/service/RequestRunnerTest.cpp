@@ -1,0 +1,553 @@
+#include "service/RequestRunner.h"
+#include "support/HttpTestServer.h"
+#include "support/TestMain.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every request carries the PIN, so each reason can be checked for it.
+const QString Query = QStringLiteral("?charger=7&pin=SECRETPIN");
+
+// Generous: only reached when something is broken.
+constexpr int WaitMs = 30000;
+
+std::string Text(const QByteArray& bytes)
+{
+    return bytes.toStdString();
+}
+
+// A port nothing listens on: taken from the system, then let go.
+int ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString Expand(QString pattern, const HttpTestServer& server)
+{
+    return pattern.replace(QLatin1String("{base}"), server.BaseUrl())
+        .replace(QLatin1String("{port}"), QString::number(server.port()));
+}
+
+struct Outcome {
+    int calls = 0;
+    ServiceAnswer answer;
+};
+
+std::shared_ptr<Outcome> StartGet(RequestRunner& runner, const QString& url)
+{
+    auto outcome = std::make_shared<Outcome>();
+    runner.Get(url, [outcome](const ServiceAnswer& answer) {
+        ++outcome->calls;
+        outcome->answer = answer;
+    });
+    return outcome;
+}
+
+// Answers whatever bytes it is given to every request, then closes: for
+// answers an HTTP server library would never send.
+class RawServer : public QTcpServer {
+public:
+    explicit RawServer(QByteArray response)
+        : response_(std::move(response))
+    {
+        connect(this, &QTcpServer::newConnection, this, &RawServer::Accept);
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket* socket = nextPendingConnection()) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            auto request = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                *request += socket->readAll();
+                if (!request->contains("\r\n\r\n"))
+                    return;
+                socket->write(response_);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QByteArray response_;
+};
+
+} // namespace
+
+class RequestRunnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answerReachesCaller_data();
+    void answerReachesCaller();
+    void secondRequestInsideWait_data();
+    void secondRequestInsideWait();
+    void failure_data();
+    void failure();
+    void closedMidAnswer_data();
+    void closedMidAnswer();
+    void charset_data();
+    void charset();
+    void redirect_data();
+    void redirect();
+    void nothingCached();
+    void connectionKeptAlive();
+    void busyAndIdle();
+    void destroyedRunner_data();
+    void destroyedRunner();
+};
+
+void RequestRunnerTest::answerReachesCaller_data()
+{
+    QTest::addColumn<bool>("wait");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("wait, number") << true << QByteArray("230\n");
+    QTest::newRow("callback, number") << false << QByteArray("230\n");
+    QTest::newRow("wait, empty answer") << true << QByteArray();
+    QTest::newRow("wait, largest allowed answer")
+        << true << QByteArray(RequestRunner::MaxBodySize, '7');
+}
+
+void RequestRunnerTest::answerReachesCaller()
+{
+    QFETCH(bool, wait);
+    QFETCH(QByteArray, body);
+
+    HttpTestServer server;
+    std::mutex mutex;
+    QStringList targets; // recorded before answering, unlike server.Targets()
+    server.server().Get("/api.php", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        targets.append(QString::fromStdString(req.target));
+        res.set_content(Text(body), "text/html");
+    });
+    QVERIFY(server.Start() > 0);
+    const QString url = server.BaseUrl() + "/api.php" + Query;
+
+    RequestRunner runner;
+    ServiceAnswer answer;
+    if (wait) {
+        answer = runner.NavigateAndWait(url);
+    } else {
+        const auto outcome = StartGet(runner, url);
+        QCOMPARE(outcome->calls, 0); // never from inside Get
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->calls, 1, WaitMs);
+        answer = outcome->answer;
+    }
+    QVERIFY2(answer.ok, qPrintable(answer.reason));
+    QCOMPARE(answer.document, QString::fromLatin1(body));
+    QCOMPARE(GetDocumentHtml(answer), answer.document);
+    QVERIFY(answer.reason.isEmpty());
+    // The query goes on the wire as given.
+    std::lock_guard lock(mutex);
+    QCOMPARE(targets, QStringList{"/api.php" + Query});
+}
+
+void RequestRunnerTest::secondRequestInsideWait_data()
+{
+    QTest::addColumn<bool>("secondWaits");
+    QTest::newRow("second waits too") << true;
+    QTest::newRow("second calls back") << false;
+}
+
+void RequestRunnerTest::secondRequestInsideWait()
+{
+    QFETCH(bool, secondWaits);
+
+    HttpTestServer server;
+    server.server().Get("/first", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("first");
+        res.set_content("first", "text/plain");
+    });
+    server.server().Get("/second", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("second", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    // The first cannot answer until the second has: its wait is under way
+    // when the timer fires.
+    auto second = std::make_shared<Outcome>();
+    QTimer::singleShot(0, &runner, [&] {
+        const QString url = server.BaseUrl() + "/second" + Query;
+        if (secondWaits) {
+            second->answer = runner.NavigateAndWait(url);
+            ++second->calls;
+            server.Release("first");
+        } else {
+            runner.Get(url, [&, second](const ServiceAnswer& answer) {
+                ++second->calls;
+                second->answer = answer;
+                server.Release("first");
+            });
+        }
+    });
+    const ServiceAnswer first = runner.NavigateAndWait(server.BaseUrl() + "/first" + Query);
+
+    QCOMPARE(second->calls, 1);
+    QVERIFY2(second->answer.ok, qPrintable(second->answer.reason));
+    QCOMPARE(second->answer.document, QStringLiteral("second"));
+    QVERIFY2(first.ok, qPrintable(first.reason));
+    QCOMPARE(first.document, QStringLiteral("first"));
+}
+
+void RequestRunnerTest::failure_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("reason");
+
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/api.php").arg(ClosedPort());
+    QTest::newRow("nothing listens") << closed << 500 << "connection refused";
+    // Name resolution may be slow without a network; the limit must not win.
+    QTest::newRow("unknown host") << "http://charger.invalid:8091/api.php" << 25000
+                                  << "host not found";
+    QTest::newRow("not found") << "{base}/missing" << 500 << "HTTP 404";
+    QTest::newRow("server error") << "{base}/error" << 500 << "HTTP 500";
+    QTest::newRow("answer never comes") << "{base}/hold" << 500 << "timed out";
+    QTest::newRow("answer drips past the limit") << "{base}/drip" << 500 << "timed out";
+    QTest::newRow("too large, length announced") << "{base}/big" << 10000 << "answer too large";
+    QTest::newRow("too large, chunked") << "{base}/big-chunked" << 10000 << "answer too large";
+    QTest::newRow("not an HTTP address") << "file:///etc/passwd" << 500 << "invalid address";
+    QTest::newRow("no host") << "http:///api.php" << 500 << "invalid address";
+}
+
+void RequestRunnerTest::failure()
+{
+    QFETCH(QString, url);
+    QFETCH(int, limitMs);
+    QFETCH(QString, reason);
+
+    HttpTestServer server;
+    auto& http = server.server();
+    http.Get("/error", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("<h1>boom</h1>", "text/html");
+    });
+    http.Get("/hold", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("never");
+        res.set_content("late", "text/plain");
+    });
+    http.Get("/drip", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            // A byte every 50 ms: never silent, never done.
+            return !server.Hold("never", 50ms) && sink.write("1", 1);
+        });
+    });
+    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(RequestRunner::MaxBodySize + 1, 'x'), "text/plain");
+    });
+    http.Get("/big-chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t offset, httplib::DataSink& sink) {
+            if (offset > 4 * RequestRunner::MaxBodySize || server.Hold("never", 0ms)) {
+                sink.done();
+                return true;
+            }
+            const std::string chunk(64 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    runner.SetTimeLimit(std::chrono::milliseconds(limitMs));
+    QSignalSpy idle(&runner, &RequestRunner::Idle);
+    const auto outcome = StartGet(runner, Expand(url, server) + Query);
+    QTRY_VERIFY_WITH_TIMEOUT(idle.count() > 0, WaitMs);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(outcome->calls, 1);
+    const ServiceAnswer& answer = outcome->answer;
+    QVERIFY(!answer.ok);
+    QCOMPARE(answer.reason, reason);
+    QVERIFY(!answer.reason.contains("SECRETPIN"));
+    QVERIFY(answer.document.isEmpty());
+    QVERIFY(GetDocumentHtml(answer).isEmpty());
+    QVERIFY(!runner.Busy());
+    QCOMPARE(idle.count(), 1);
+}
+
+void RequestRunnerTest::closedMidAnswer_data()
+{
+    QTest::addColumn<QByteArray>("response");
+
+    QTest::newRow("shorter than its length")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n"
+                      "\r\n230");
+    // Left out: a chunked body cut between chunks, which QNetworkReply
+    // reports as complete.
+    QTest::newRow("headers cut off") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le");
+    QTest::newRow("nothing at all") << QByteArray();
+}
+
+void RequestRunnerTest::closedMidAnswer()
+{
+    QFETCH(QByteArray, response);
+
+    RawServer server(response);
+    QVERIFY(server.isListening());
+    RequestRunner runner;
+    const ServiceAnswer answer = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    QVERIFY(!answer.ok);
+    QCOMPARE(answer.reason, QStringLiteral("connection closed"));
+    QVERIFY(answer.document.isEmpty());
+}
+
+void RequestRunnerTest::charset_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("document");
+
+    QTest::newRow("latin-1 in the header") << QByteArray("text/html; charset=iso-8859-1")
+                                           << QByteArray("\xE9t\xE9") << QString::fromUtf8("été");
+    QTest::newRow("quoted, upper case") << QByteArray("text/html;Charset=\"ISO-8859-1\"")
+                                        << QByteArray("\xE9") << QString::fromUtf8("é");
+    // Browsers read latin-1 labels as windows-1252.
+    QTest::newRow("latin-1 label, windows-1252 byte")
+        << QByteArray("text/plain; charset=latin1") << QByteArray("\x80") << QString::fromUtf8("€");
+    QTest::newRow("other single-byte charset")
+        << QByteArray("text/plain; charset=koi8-r") << QByteArray("\xD0\xD2\xC9")
+        << QString::fromUtf8("при");
+    QTest::newRow("meta charset") << QByteArray("text/html")
+                                  << QByteArray("<meta charset=\"iso-8859-1\">\xE9")
+                                  << QString::fromUtf8("<meta charset=\"iso-8859-1\">é");
+    QTest::newRow("meta http-equiv")
+        << QByteArray("text/html")
+        << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                      "charset=windows-1252\">\x80")
+        << QString::fromUtf8("<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=windows-1252\">€");
+    QTest::newRow("header beats meta") << QByteArray("text/html; charset=utf-8")
+                                       << QByteArray("<meta charset=\"iso-8859-1\">\xC3\xA9")
+                                       << QString::fromUtf8("<meta charset=\"iso-8859-1\">é");
+    QTest::newRow("byte order mark beats header")
+        << QByteArray("text/html; charset=iso-8859-1") << QByteArray("\xEF\xBB\xBF\xC3\xA9")
+        << QString::fromUtf8("é");
+    QTest::newRow("UTF-16 with byte order mark")
+        << QByteArray("text/html") << QByteArray("\xFF\xFE\x32\x00\x33\x00\x30\x00", 8)
+        << QStringLiteral("230");
+    QTest::newRow("nothing declared is UTF-8")
+        << QByteArray("text/html") << QByteArray("\xC3\xA9") << QString::fromUtf8("é");
+    QTest::newRow("unknown charset falls back") << QByteArray("text/html; charset=no-such-charset")
+                                                << QByteArray("\xC3\xA9") << QString::fromUtf8("é");
+    QTest::newRow("broken UTF-8") << QByteArray("text/html; charset=utf-8") << QByteArray("2\xFF")
+                                  << QString::fromUtf8("2\uFFFD");
+}
+
+void RequestRunnerTest::charset()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, document);
+
+    HttpTestServer server;
+    server.server().Get("/api.php", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Text(body), Text(contentType));
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    const ServiceAnswer answer = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    QVERIFY2(answer.ok, qPrintable(answer.reason));
+    QCOMPARE(answer.document, document);
+}
+
+void RequestRunnerTest::redirect_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("reason"); // empty: followed
+
+    QTest::newRow("relative") << "/target"
+                              << "";
+    QTest::newRow("absolute, same origin") << "{base}/target"
+                                           << "";
+    QTest::newRow("two hops") << "/hop"
+                              << "";
+    QTest::newRow("another port") << "{other}/target"
+                                  << "redirected elsewhere";
+    QTest::newRow("another host name") << "http://localhost:{port}/target"
+                                       << "redirected elsewhere";
+    QTest::newRow("another scheme") << "https://127.0.0.1:{port}/target"
+                                    << "redirected elsewhere";
+    QTest::newRow("not HTTP") << "ftp://127.0.0.1:{port}/target"
+                              << "redirected elsewhere";
+    QTest::newRow("endless") << "/api.php"
+                             << "too many redirects";
+}
+
+void RequestRunnerTest::redirect()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, reason);
+
+    HttpTestServer server;
+    HttpTestServer other;
+    // Counted in the handlers: a followed redirect finishes only after them.
+    std::atomic<int> arrived{0};
+    std::atomic<int> arrivedElsewhere{0};
+    server.server().Get("/target", [&](const httplib::Request&, httplib::Response& res) {
+        ++arrived;
+        res.set_content("arrived", "text/plain");
+    });
+    other.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++arrivedElsewhere;
+        res.set_content("arrived", "text/plain");
+    });
+    server.server().Get("/hop",
+        [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/target", 301); });
+    QVERIFY(server.Start() > 0);
+    QVERIFY(other.Start() > 0);
+    location.replace(QLatin1String("{other}"), other.BaseUrl());
+    location = Expand(location, server);
+    server.server().Get("/api.php", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(location.toStdString());
+    });
+
+    RequestRunner runner;
+    const ServiceAnswer answer = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    if (reason.isEmpty()) {
+        QVERIFY2(answer.ok, qPrintable(answer.reason));
+        QCOMPARE(answer.document, QStringLiteral("arrived"));
+        QVERIFY(arrived.load() > 0);
+    } else {
+        QVERIFY(!answer.ok);
+        QCOMPARE(answer.reason, reason);
+        QVERIFY(answer.document.isEmpty());
+        QCOMPARE(arrived.load(), 0);
+        QCOMPARE(arrivedElsewhere.load(), 0);
+    }
+}
+
+void RequestRunnerTest::nothingCached()
+{
+    HttpTestServer server;
+    std::atomic<int> served{0};
+    server.server().Get("/api.php", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "public, max-age=3600");
+        res.set_header("ETag", "\"same\"");
+        res.set_content(std::to_string(++served), "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    const QString url = server.BaseUrl() + "/api.php" + Query;
+    QCOMPARE(runner.NavigateAndWait(url).document, QStringLiteral("1"));
+    QCOMPARE(runner.NavigateAndWait(url).document, QStringLiteral("2"));
+}
+
+void RequestRunnerTest::connectionKeptAlive()
+{
+    HttpTestServer server;
+    std::mutex mutex;
+    std::vector<int> clientPorts;
+    server.server().Get("/api.php", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        clientPorts.push_back(req.remote_port);
+        res.set_content("1", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    const QString url = server.BaseUrl() + "/api.php" + Query;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(runner.NavigateAndWait(url).ok);
+    std::lock_guard lock(mutex);
+    QCOMPARE(clientPorts.size(), size_t(3));
+    QCOMPARE(clientPorts[1], clientPorts[0]);
+    QCOMPARE(clientPorts[2], clientPorts[0]);
+}
+
+void RequestRunnerTest::busyAndIdle()
+{
+    HttpTestServer server;
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("held");
+        res.set_content("held", "text/plain");
+    });
+    server.server().Get("/quick", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("quick", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    QSignalSpy idle(&runner, &RequestRunner::Idle);
+    QVERIFY(!runner.Busy());
+
+    const auto held = StartGet(runner, server.BaseUrl() + "/held" + Query);
+    QVERIFY(runner.Busy());
+
+    bool busyWhileWaiting = false;
+    QTimer::singleShot(0, &runner, [&] { busyWhileWaiting = runner.Busy(); });
+    QVERIFY(runner.NavigateAndWait(server.BaseUrl() + "/quick" + Query).ok);
+    QVERIFY(busyWhileWaiting);
+    // The held request is still under way: not idle yet.
+    QVERIFY(runner.Busy());
+    QCoreApplication::processEvents();
+    QCOMPARE(idle.count(), 0);
+
+    server.Release("held");
+    QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 1, WaitMs);
+    QCOMPARE(held->calls, 1);
+    QVERIFY(!runner.Busy());
+
+    // A wait on its own: idle afterwards, announced from the event loop.
+    QVERIFY(runner.NavigateAndWait(server.BaseUrl() + "/quick" + Query).ok);
+    QVERIFY(!runner.Busy());
+    QCOMPARE(idle.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 2, WaitMs);
+}
+
+void RequestRunnerTest::destroyedRunner_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("callback pending") << false;
+    QTest::newRow("waiting") << true;
+}
+
+void RequestRunnerTest::destroyedRunner()
+{
+    QFETCH(bool, waiting);
+
+    HttpTestServer server;
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("held");
+        res.set_content("held", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+    const QString url = server.BaseUrl() + "/held" + Query;
+
+    auto* runner = new RequestRunner;
+    ServiceAnswer answer;
+    if (waiting) {
+        // As when the window closes from a click handled inside the wait.
+        QTimer::singleShot(0, [runner] { delete runner; });
+        answer = runner->NavigateAndWait(url);
+    } else {
+        const auto outcome = StartGet(*runner, url);
+        delete runner;
+        QCOMPARE(outcome->calls, 1);
+        answer = outcome->answer;
+    }
+    QVERIFY(!answer.ok);
+    QCOMPARE(answer.reason, QStringLiteral("cancelled"));
+}
+
+TOLVANE_TEST_MAIN(RequestRunnerTest)
+#include "RequestRunnerTest.moc"
