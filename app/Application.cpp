@@ -44,6 +44,7 @@ TApplication::TApplication(int& argc, char** argv)
     setApplicationDisplayName(QStringLiteral("Tolvane"));
     setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     setDesktopFileName(QStringLiteral("tolvane"));
+    Q_INIT_RESOURCE(assets);
     setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.png")));
     // The program ends when the widget has closed, and only once no request
     // is left waiting: quitting would cut every running wait short.

@@ -26,6 +26,9 @@ TForm5::TForm5(QWidget* parent)
     TrackBar1 = ui->TrackBar1;
     Memo1 = ui->Memo1;
     setFixedSize(182, 122);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Light));
+    setPalette(background);
     ErrorReport::ConnectHandler(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
 }
 

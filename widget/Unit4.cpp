@@ -76,6 +76,8 @@ TForm4::TForm4(QWidget* parent)
     , ui(std::make_unique<Ui::TForm4>())
 {
     Form4 = this;
+    // The pictures are linked in from a static library: register them.
+    Q_INIT_RESOURCE(assets);
     ui->setupUi(this);
     Label1 = ui->Label1;
     Label2 = ui->Label2;

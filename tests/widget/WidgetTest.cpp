@@ -6,6 +6,7 @@
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -104,6 +105,10 @@ void WidgetTest::windowLayout()
     QVERIFY(Form4->Memo1->isHidden());
     QCOMPARE(Form4->Label10->text(), QStringLiteral("0"));
     QVERIFY(Form4->Label10->font().bold());
+    QCOMPARE(QImage(Form4->Image1->picture()).size(), QSize(20, 20));
+    QCOMPARE(QImage(Form4->Image2->picture()).size(), QSize(20, 20));
+    QVERIFY(!Form4->Image1->stretch());
+    QVERIFY(Form4->Image2->stretch());
     QCOMPARE(Form4->Button2->text(), QStringLiteral("Start"));
     QCOMPARE(Form4->Button3->text(), QStringLiteral("Stop"));
     QCOMPARE(Form4->Button4->text(), QStringLiteral("Timer Start"));
