@@ -2,6 +2,8 @@
 
 HttpTestServer::HttpTestServer()
 {
+    // Stop() waits for idle kept-alive connections to time out.
+    server_.set_keep_alive_timeout(1);
     server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(mutex_);
         targets_.append(QString::fromStdString(req.target));
