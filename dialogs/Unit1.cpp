@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include "ShowModal.h"
 #include "app/ErrorReport.h"
 #include "config/IntParser.h"
 #include "widget/Unit4.h"
@@ -39,16 +40,8 @@ TForm1::~TForm1()
 
 void TForm1::ShowModal()
 {
-    setWindowModality(Qt::ApplicationModal);
-    if (!placed_) {
-        placed_ = true;
-        // Centred on the monitor that shows the widget.
-        if (const QScreen* screen = Form4->screen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    show();
-    raise();
-    activateWindow();
+    // Centred on the monitor that shows the widget.
+    ::ShowModal(this, placed_, Form4->screen());
 }
 
 bool TForm1::FieldIsNumber() const

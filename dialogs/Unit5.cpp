@@ -1,6 +1,7 @@
 #include "Unit5.h"
 #include "ui_Unit5.h"
 
+#include "ShowModal.h"
 #include "app/ErrorReport.h"
 #include "config/ConfigFile.h"
 #include "config/IntParser.h"
@@ -40,15 +41,7 @@ TForm5::~TForm5()
 
 void TForm5::ShowModal()
 {
-    setWindowModality(Qt::ApplicationModal);
-    if (!placed_) {
-        placed_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    show();
-    raise();
-    activateWindow();
+    ::ShowModal(this, placed_, QGuiApplication::primaryScreen());
 }
 
 void TForm5::showEvent(QShowEvent* event)

@@ -41,25 +41,28 @@ const QPolygonF boltPoints{{
     {90, 14},
 }};
 
-QImage blank(int size, const QColor& fill) {
+QImage blank(int size, const QColor& fill)
+{
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(fill);
     return image;
 }
 
-bool save(const QImage& image, const QString& path, int quality = -1) {
+bool save(const QImage& image, const QString& path, int quality = -1)
+{
     QImageWriter writer(path);
     if (quality >= 0)
         writer.setQuality(quality);
     if (!writer.write(image)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
-                     qPrintable(writer.errorString()));
+        std::fprintf(
+            stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(writer.errorString()));
         return false;
     }
     return true;
 }
 
-QImage gear(int size) {
+QImage gear(int size)
+{
     QImage image = blank(size, groundGrey);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -97,7 +100,8 @@ QImage gear(int size) {
     return image;
 }
 
-QImage cross(int size) {
+QImage cross(int size)
+{
     QImage image = blank(size, groundGrey);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -117,7 +121,8 @@ QImage cross(int size) {
     return image;
 }
 
-QImage icon(int size) {
+QImage icon(int size)
+{
     QImage image = blank(size, Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -137,7 +142,8 @@ QImage icon(int size) {
     return image;
 }
 
-bool writeIconSvg(const QString& path) {
+bool writeIconSvg(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -170,7 +176,8 @@ bool writeIconSvg(const QString& path) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: paint_assets <output folder>\n");
@@ -188,11 +195,11 @@ int main(int argc, char** argv) {
     ok = save(gear(40).convertToFormat(QImage::Format_RGB32), dir.filePath("gear@2x.png")) && ok;
     // Grey only: a one-channel JPEG has no colour subsampling to blur the edges.
     ok = save(cross(20).convertToFormat(QImage::Format_Grayscale8), dir.filePath("cross.jpg"),
-              jpegQuality) &&
-         ok;
+             jpegQuality) &&
+        ok;
     ok = save(cross(40).convertToFormat(QImage::Format_Grayscale8), dir.filePath("cross@2x.jpg"),
-              jpegQuality) &&
-         ok;
+             jpegQuality) &&
+        ok;
     ok = save(icon(128), dir.filePath("tolvane.png")) && ok;
     ok = writeIconSvg(dir.filePath("tolvane.svg")) && ok;
     return ok ? 0 : 1;
