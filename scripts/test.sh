@@ -22,3 +22,9 @@ echo "== build with sanitizers"
 scripts/build.sh build-asan -DTOLVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "== tests with sanitizers"
 scripts/test-session.sh ctest --test-dir build-asan --output-on-failure
+
+echo "== fuzzing (bounded runs, sanitizers on)"
+scripts/fuzz.sh
+
+echo "== package"
+scripts/check-package.sh

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr qsizetype MaxTags = 4096;
+constexpr qsizetype MaxTags = 1024; // about 18 ms of parsing at worst
 
 // Only ASCII white space collapses in HTML; a no-break space stays, as in a
 // browser.

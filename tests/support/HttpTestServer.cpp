@@ -4,6 +4,8 @@ HttpTestServer::HttpTestServer()
 {
     // Stop() waits for idle kept-alive connections to time out.
     server_.set_keep_alive_timeout(1);
+    // Without it each small answer waits for a delayed acknowledgement.
+    server_.set_tcp_nodelay(true);
     server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
         std::lock_guard lock(mutex_);
         targets_.append(QString::fromStdString(req.target));

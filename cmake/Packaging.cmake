@@ -1,0 +1,40 @@
+# Installation and the Debian package. The simulator stays out: it is a
+# development tool that would squat the service's port on a user's machine
+# and drag the HTTP library in as a dependency.
+include(GNUInstallDirs)
+
+install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/assets/tolvane.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/tolvane.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/tolvane.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "tolvane")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Tolvane")
+set(CPACK_PACKAGE_CONTACT "Tolvane maintainers <maintainers@tolvane.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Always-on-top widget that watches an EV charger")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# CPack puts the summary above this as the first line.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "A small frameless strip that stays on top of other windows and shows the\n"
+    "voltage, current, power and energy of one electric-vehicle charger, read\n"
+    "from its charging service every five seconds. It starts and stops\n"
+    "charging, with an optional countdown. The charger PIN is kept in the\n"
+    "desktop keyring.")
+# Library packages come from the binary itself; the keyring daemon is only
+# reached over D-Bus, so no linker can see it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-wine")
+
+include(CPack)
