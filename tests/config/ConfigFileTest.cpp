@@ -15,11 +15,7 @@ void WriteBytes(const QString& name, const QByteArray& bytes)
     file.write(bytes);
 }
 
-QByteArray ReadBytes(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using TestSupport::ReadBytes;
 } // namespace
 
 class ConfigFileTest : public QObject {

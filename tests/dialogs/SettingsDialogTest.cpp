@@ -14,13 +14,7 @@
 #include <QSlider>
 #include <QTimer>
 
-namespace {
-QByteArray ReadBytes(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-} // namespace
+using TestSupport::ReadBytes;
 
 class SettingsDialogTest : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -33,6 +34,12 @@ TempWorkDir::~TempWorkDir()
 QString TempWorkDir::path() const
 {
     return impl_->dir.path();
+}
+
+QByteArray ReadBytes(const QString& name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int RunTests(QObject* test, int argc, char** argv)

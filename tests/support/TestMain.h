@@ -24,6 +24,9 @@ private:
     Impl* impl_;
 };
 
+// A whole file's bytes; empty when it cannot be read.
+QByteArray ReadBytes(const QString& name);
+
 // One tick of a timer, as its interval would give it, without waiting.
 inline void FireTimeout(QObject* timer)
 {
