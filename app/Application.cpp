@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QTimer>
 
 void PreferX11UnderWayland()
 {
@@ -78,6 +79,9 @@ int TApplication::Run()
 {
     Form4->show();
     Form4->activateWindow();
+    // A window manager may refuse the activation (focus-stealing rules);
+    // the settings must still load then. It runs only once either way.
+    QTimer::singleShot(2000, Form4, [] { ErrorReport::Guard([] { Form4->FormActivate(); }); });
     return exec();
 }
 
