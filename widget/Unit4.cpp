@@ -115,10 +115,8 @@ TForm4::TForm4(QWidget* parent)
     move(InitialLeft, InitialTop);
     SetAlphaBlendValue(InitialAlpha);
 
-    for (std::size_t i = 0; i < Readings.size(); ++i) {
-        QLabel* label = std::array{Label5, Label6, Label7, Label8}[i];
-        label->setAccessibleName(QString::fromLatin1(Readings[i].quantity));
-    }
+    for (int step = 0; step < int(Readings.size()); ++step)
+        ValueLabel(step)->setAccessibleName(QString::fromLatin1(Readings[step].quantity));
 
     using ErrorReport::ConnectHandler;
     ConnectHandler(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
@@ -287,9 +285,14 @@ void TForm4::RequestReading(int step)
         });
 }
 
+QLabel* TForm4::ValueLabel(int step) const
+{
+    return std::array{Label5, Label6, Label7, Label8}[step];
+}
+
 void TForm4::ShowReading(int step, const ServiceAnswer& answer)
 {
-    QLabel* label = std::array{Label5, Label6, Label7, Label8}[step];
+    QLabel* label = ValueLabel(step);
     const Reading& reading = Readings[step];
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     QString text;

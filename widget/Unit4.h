@@ -91,6 +91,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QLabel* ValueLabel(int step) const;
     void RequestReading(int step);
     void ShowReading(int step, const ServiceAnswer& answer);
     void CloseWhenIdle();
