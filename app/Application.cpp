@@ -45,6 +45,8 @@ TApplication::TApplication(int& argc, char** argv)
     setApplicationDisplayName(QStringLiteral("Tolvane"));
     setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     setDesktopFileName(QStringLiteral("tolvane"));
+    // The pictures are linked in from a static library: register them
+    // before the icon and the windows need them.
     Q_INIT_RESOURCE(assets);
     setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.png")));
     // The program ends when the widget has closed, and only once no request

@@ -72,11 +72,9 @@ QStringList DecodeConfigLines(const QByteArray& bytes)
 QStringList ReadConfigLines()
 {
     QFile file(QString::fromLatin1(ConfigFileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2")
-                .arg(QDir::toNativeSeparators(ConfigFilePath()), Reason(file.errorString())));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2")
@@ -91,12 +89,10 @@ QString ConfigLine(const QStringList& lines, int index)
 
 QByteArray EncodeConfigLines(const QStringList& lines)
 {
-    QStringEncoder encoder(QStringConverter::System);
-    QByteArray bytes;
+    QByteArray bytes = QStringEncoder(QStringConverter::System)(lines.join(QStringLiteral("\r\n")));
     // A locale that is UTF-8 gets the mark, so that the reader knows.
     if (QStringEncoder(QStringConverter::System)(QStringView(u"\u00E9")) == QByteArray("\xC3\xA9"))
-        bytes = "\xEF\xBB\xBF";
-    bytes += encoder(lines.join(QStringLiteral("\r\n")));
+        bytes.prepend("\xEF\xBB\xBF");
     return bytes;
 }
 

@@ -13,6 +13,7 @@ ImageLabel::ImageLabel(QWidget* parent)
 void ImageLabel::setPicture(const QString& path)
 {
     picture_ = path;
+    icon_ = QIcon(path);
     naturalSize_ = QImageReader(path).size();
     update();
 }
@@ -28,8 +29,7 @@ void ImageLabel::paintEvent(QPaintEvent*)
     if (picture_.isEmpty())
         return;
     const QRect target = stretch_ ? rect() : QRect(QPoint(0, 0), naturalSize_);
-    // QIcon picks the @2x file when the screen's density asks for it.
-    const QPixmap pixmap = QIcon(picture_).pixmap(target.size(), devicePixelRatioF());
+    const QPixmap pixmap = icon_.pixmap(target.size(), devicePixelRatioF());
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(target, pixmap);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QLabel>
 
 // A picture that can be clicked. It draws its image either at the image's
@@ -27,6 +28,7 @@ protected:
 
 private:
     QString picture_;
+    QIcon icon_; // picks the @2x file when the screen's density asks for it
     QSize naturalSize_;
     bool stretch_ = false;
     bool pressed_ = false;

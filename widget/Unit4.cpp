@@ -76,8 +76,6 @@ TForm4::TForm4(QWidget* parent)
     , ui(std::make_unique<Ui::TForm4>())
 {
     Form4 = this;
-    // The pictures are linked in from a static library: register them.
-    Q_INIT_RESOURCE(assets);
     ui->setupUi(this);
     Label1 = ui->Label1;
     Label2 = ui->Label2;
@@ -184,6 +182,7 @@ void TForm4::LoadConfig()
         return;
     }
     bool placed = false;
+    bool usable = true;
     try {
         if (!Timer1->isActive())
             Timer1->start();
@@ -192,16 +191,16 @@ void TForm4::LoadConfig()
         const QString pin = ConfigLine(memoLines_, 1);
         ChargerPin = pin.isEmpty() ? PinStore::ReadPin() : pin;
         SetAlphaBlendValue(static_cast<std::uint8_t>(StrToInt(ConfigLine(memoLines_, 2)) & 0xFF));
-        const int top = StrToInt(ConfigLine(memoLines_, 3));
-        SetTop(top);
+        SetTop(StrToInt(ConfigLine(memoLines_, 3)));
         placed = true;
         SetLeft(StrToInt(ConfigLine(memoLines_, 4)));
-        EnsureOnScreen();
     } catch (...) {
-        if (placed)
-            EnsureOnScreen();
-        Form5->ShowModal();
+        usable = false;
     }
+    if (placed)
+        EnsureOnScreen();
+    if (!usable)
+        Form5->ShowModal();
 }
 
 bool TForm4::event(QEvent* event)
