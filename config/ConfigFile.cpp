@@ -73,13 +73,23 @@ QStringList ReadConfigLines()
 {
     QFile file(QString::fromLatin1(ConfigFileName));
     QByteArray bytes;
+    // One byte past the limit tells a file that is too large, whatever its
+    // reported size (a pipe, a file still growing).
     if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+        bytes = file.read(MaxConfigFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2")
                 .arg(QDir::toNativeSeparators(ConfigFilePath()), Reason(file.errorString())));
-    return DecodeConfigLines(bytes);
+    if (bytes.size() > MaxConfigFileSize)
+        throw EConfigTooLarge(QStringLiteral("The file \"%1\" is too large for settings")
+                                  .arg(QDir::toNativeSeparators(ConfigFilePath())));
+    const QStringList lines = DecodeConfigLines(bytes);
+    for (const QString& line : lines)
+        if (line.size() > MaxConfigLineLength)
+            throw EConfigTooLarge(QStringLiteral("A line of \"%1\" is too long for settings")
+                                      .arg(QDir::toNativeSeparators(ConfigFilePath())));
+    return lines;
 }
 
 QString ConfigLine(const QStringList& lines, int index)
@@ -109,18 +119,32 @@ void SaveConfig(const QString& charger, const QString& pin, int opacity, int top
         throw createError(file.errorString());
     const QByteArray bytes = EncodeConfigLines({charger, QString(), QString::number(opacity),
         QString::number(top), QString::number(left)});
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile buffers: a full disk shows only at flush, and commit() would
+    // still put the short file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         throw EWriteError(QStringLiteral("Stream write error"));
     }
     // The PIN is stored before the file is put in place, so that a keyring
-    // failure leaves the old file and the old PIN as they were.
+    // failure leaves the old file and the old PIN as they were; should the
+    // file then fail after all, the old PIN goes back.
+    const QString oldPin = PinStore::ReadPin();
     try {
         PinStore::WritePin(pin);
     } catch (...) {
         file.cancelWriting();
         throw;
     }
-    if (!file.commit())
-        throw createError(file.errorString());
+    if (!file.commit()) {
+        const EFCreateError error = createError(file.errorString());
+        if (oldPin != pin) {
+            try {
+                PinStore::WritePin(oldPin);
+            } catch (const PinStore::PinStoreError&) {
+                // The file error is the one the user must see.
+            }
+        }
+        throw error;
+    }
 }

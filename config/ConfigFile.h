@@ -8,6 +8,9 @@
 // "config.txt": five lines (charger, PIN, opacity, top, left), resolved
 // against the current folder at each access.
 inline constexpr auto ConfigFileName = "config.txt";
+// Five short lines need far less; anything larger is not a settings file.
+inline constexpr qint64 MaxConfigFileSize = 64 * 1024;
+inline constexpr qsizetype MaxConfigLineLength = 4096;
 
 // Raised when the file cannot be created or replaced.
 class EFCreateError : public ErrorReport::Error {
@@ -20,6 +23,11 @@ public:
     using Error::Error;
 };
 class EWriteError : public ErrorReport::Error {
+public:
+    using Error::Error;
+};
+// Raised when the file or one of its lines is too large to be settings.
+class EConfigTooLarge : public ErrorReport::Error {
 public:
     using Error::Error;
 };
@@ -38,7 +46,8 @@ QString ConfigFilePath();
 
 // Reads the whole file into lines. A byte-order mark picks UTF-8, UTF-16 LE
 // or UTF-16 BE, otherwise the locale's encoding; CR LF, LF and CR end lines
-// and a final break adds no line. Throws EFOpenError or EEncodingError.
+// and a final break adds no line. Throws EFOpenError, EEncodingError or
+// EConfigTooLarge.
 QStringList ReadConfigLines();
 QStringList DecodeConfigLines(const QByteArray& bytes);
 

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 void WriteBytes(const QString& name, const QByteArray& bytes)
 {
@@ -25,12 +28,14 @@ private slots:
     void decodes();
     void invalidUtf8AfterMarkFails();
     void existence();
-    void readsWholeLongLines();
+    void sizeLimits_data();
+    void sizeLimits();
     void missingFileNamesFullPath();
     void savesFiveLinesAndKeepsPinOutOfFile();
     void saveThroughSymlinkKeepsLink();
     void saveOverFolderFails();
     void pinStoreFailureLeavesOldFile();
+    void fullDiskLeavesOldFileAndPin();
     void childSaveWithoutKeyring();
 };
 
@@ -82,16 +87,32 @@ void ConfigFileTest::existence()
     QVERIFY(ConfigFileExists());
 }
 
-void ConfigFileTest::readsWholeLongLines()
+void ConfigFileTest::sizeLimits_data()
 {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("usable");
+    const QByteArray longest(MaxConfigLineLength, 'k');
+    QTest::newRow("longest line") << longest + "\r\npin\r\n1\r\n2\r\n3" << true;
+    QTest::newRow("line too long") << longest + "k\r\npin\r\n1\r\n2\r\n3" << false;
+    QTest::newRow("largest file") << "id\r\n\r\n1\r\n2\r\n3" + QByteArray(MaxConfigFileSize - 13, '\n')
+                                  << true;
+    QTest::newRow("10 MB of line breaks") << QByteArray(10 * 1000 * 1000, '\n') << false;
+}
+
+void ConfigFileTest::sizeLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, usable);
     TestSupport::TempWorkDir dir;
-    const QByteArray id(100000, 'k');
-    WriteBytes("config.txt", id + "\r\npin\r\n1\r\n2\r\n3");
-    const QStringList lines = ReadConfigLines();
-    QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines[0].size(), 100000);
-    QCOMPARE(lines[4], QStringLiteral("3"));
-    QCOMPARE(ConfigLine(lines, 7), QString());
+    WriteBytes("config.txt", bytes);
+    try {
+        const QStringList lines = ReadConfigLines();
+        QVERIFY(usable);
+        QCOMPARE(lines[0], QString::fromLatin1(bytes.left(bytes.indexOf('\r'))));
+        QCOMPARE(lines[4], QStringLiteral("3"));
+    } catch (const EConfigTooLarge& e) {
+        QVERIFY2(!usable, qPrintable(e.message()));
+    }
 }
 
 void ConfigFileTest::missingFileNamesFullPath()
@@ -178,6 +199,33 @@ void ConfigFileTest::childSaveWithoutKeyring()
         QVERIFY2(e.message().startsWith("Cannot store the PIN"), qPrintable(e.message()));
         QVERIFY(!e.message().contains("SECRET-PIN"));
     }
+}
+
+void ConfigFileTest::fullDiskLeavesOldFileAndPin()
+{
+    // A file size limit below the new file's size fails the write as a full
+    // disk would, and works for root too.
+    TestSupport::TempWorkDir dir;
+    SaveConfig("old", "1111", 1, 2, 3);
+    const QByteArray old = ReadBytes("config.txt");
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    try {
+        SaveConfig("a-much-longer-charger-name", "2222", 200, 300, 400);
+    } catch (const EWriteError& e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QCOMPARE(error, QStringLiteral("Stream write error"));
+    QCOMPARE(ReadBytes("config.txt"), old);
+    QCOMPARE(PinStore::ReadPin(), QStringLiteral("1111"));
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 
 TOLVANE_TEST_MAIN(ConfigFileTest)
