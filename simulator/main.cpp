@@ -33,6 +33,8 @@ struct Options {
     double amps = 16.0;
     int rampMs = 5000;
     int delayMs = 0;
+    int refuseStops = 0;
+    bool ignoreStop = false;
 };
 
 void PrintUsage(std::FILE* to)
@@ -48,6 +50,9 @@ void PrintUsage(std::FILE* to)
                "  --current A     charging current once ramped up (default 16, at most 99)\n"
                "  --ramp-ms N     time to ramp the current up or down (default 5000)\n"
                "  --delay-ms N    wait before answering each reading (default 0)\n"
+               "  --refuse-stop N answer the next N stop requests with HTTP 500 and go on\n"
+               "                  charging, then accept them again (default 0)\n"
+               "  --ignore-stop   answer stop requests with OK but go on charging\n"
                "  --help          show this text\n"
                "\n"
                "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
@@ -75,6 +80,14 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             PrintUsage(stdout);
             return 0;
         }
+        if (name == "--ignore-stop") {
+            if (value) {
+                std::fputs("tolvane-simulator: --ignore-stop takes no value\n", stderr);
+                return 2;
+            }
+            options.ignoreStop = true;
+            continue;
+        }
         if (!value) {
             if (i + 1 >= args.size()) {
                 std::fprintf(stderr, "tolvane-simulator: %.*s needs a value\n",
@@ -99,6 +112,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             ok = ParseNumber(*value, options.rampMs) && options.rampMs >= 0;
         else if (name == "--delay-ms")
             ok = ParseNumber(*value, options.delayMs) && options.delayMs >= 0;
+        else if (name == "--refuse-stop")
+            ok = ParseNumber(*value, options.refuseStops) && options.refuseStops >= 0;
         else {
             std::fprintf(stderr, "tolvane-simulator: unknown option %.*s\n",
                 static_cast<int>(name.size()), name.data());
@@ -195,6 +210,7 @@ public:
     explicit Simulator(const Options& options)
         : options_(options)
         , model_(options.amps, std::chrono::milliseconds(options.rampMs))
+        , refuseStops_(options.refuseStops)
     {
     }
 
@@ -259,12 +275,24 @@ public:
             return;
         }
 
-        {
+        if (action->name == "start") {
             std::lock_guard lock(modelMutex_);
-            if (action->name == "start")
-                model_.Start(Now());
-            else
-                model_.Stop(Now());
+            model_.Start(Now());
+        } else {
+            switch (TakeStop()) {
+            case StopAnswer::Refuse:
+                response.status = 500;
+                response.set_content(
+                    Page("Internal Server Error", "The charger did not stop."), ContentType);
+                Log(action->name, "500 (refused)");
+                return;
+            case StopAnswer::Ignore:
+                response.set_content("OK", ContentType);
+                Log(action->name, "OK (ignored)");
+                return;
+            case StopAnswer::Obey:
+                break;
+            }
         }
         response.set_content("OK", ContentType);
         Log(action->name, "OK");
@@ -303,6 +331,23 @@ public:
     }
 
 private:
+    enum class StopAnswer { Obey, Refuse, Ignore };
+
+    // Only a stop that got past the charger and PIN checks counts
+    // towards --refuse-stop.
+    StopAnswer TakeStop()
+    {
+        std::lock_guard lock(modelMutex_);
+        if (refuseStops_ > 0) {
+            --refuseStops_;
+            return StopAnswer::Refuse;
+        }
+        if (options_.ignoreStop)
+            return StopAnswer::Ignore;
+        model_.Stop(Now());
+        return StopAnswer::Obey;
+    }
+
     void Refuse(httplib::Response& response, std::string_view action, std::string_view why)
     {
         // The same page for both reasons, so a caller cannot probe for identifiers.
@@ -321,6 +366,7 @@ private:
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::mutex modelMutex_;
     ChargerModel model_;
+    int refuseStops_; // guarded by modelMutex_
     std::mutex logMutex_;
 };
 

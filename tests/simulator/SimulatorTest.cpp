@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -64,6 +65,10 @@ private slots:
     void energyDisplay();
     void readingsAlwaysFitTheWidget();
     void servesTheWidgetsRequests();
+    void misbehavingStops_data();
+    void misbehavingStops();
+    void stopOptionsOnTheCommandLine_data();
+    void stopOptionsOnTheCommandLine();
     void stopsCleanlyOnSignal_data();
     void stopsCleanlyOnSignal();
 };
@@ -277,6 +282,127 @@ void SimulatorTest::servesTheWidgetsRequests()
     for (const QString& l : lines)
         QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
     QVERIFY(lines.filter(QRegularExpression(R"( start -> 403 \(wrong PIN\)$)")).size() == 1);
+}
+
+void SimulatorTest::misbehavingStops_data()
+{
+    // outcomes: what each successive stop does, with charging started anew
+    // before each one.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("outcomes");
+
+    QTest::newRow("plain") << QStringList{} << QStringList{"stopped", "stopped"};
+    QTest::newRow("refuse none") << QStringList{"--refuse-stop", "0"} << QStringList{"stopped"};
+    QTest::newRow("refuse two") << QStringList{"--refuse-stop", "2"}
+                                << QStringList{"refused", "refused", "stopped", "stopped"};
+    QTest::newRow("ignore") << QStringList{"--ignore-stop"} << QStringList{"ignored", "ignored"};
+    QTest::newRow("refuse, then ignore") << QStringList{"--ignore-stop", "--refuse-stop=1"}
+                                         << QStringList{"refused", "ignored", "ignored"};
+}
+
+void SimulatorTest::misbehavingStops()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, outcomes);
+
+    // No ramp: a stop that takes effect shows 0.0 a millisecond later.
+    Simulator simulator;
+    QVERIFY(simulator.Start(
+        options + QStringList{"--charger", "A&B C", "--pin", Pin, "--ramp-ms", "0"}));
+    httplib::Client client("127.0.0.1", simulator.port);
+    client.set_url_encode(false);
+
+    const auto get = [&](const char* action) {
+        return client.Get(QStringLiteral("/api.php?%1&%2").arg(Credentials, action).toStdString());
+    };
+    const auto reading = [&](const char* action) {
+        const auto result = get(action);
+        return result && result->status == 200 ? QString::fromStdString(result->body) : QString();
+    };
+
+    // A stop turned away for its PIN must not use up a refusal.
+    const auto wrongPin = client.Get("/api.php?charger=A%26B%20C&pin=wr0ng&stop=true");
+    QVERIFY(wrongPin);
+    QCOMPARE(wrongPin->status, 403);
+
+    QStringList expectedLog;
+    for (const QString& outcome : outcomes) {
+        const auto start = get("start=true");
+        QVERIFY(start && start->status == 200);
+        QTRY_COMPARE(reading("whatiscurrent=ask"), QStringLiteral("16.0"));
+
+        const auto stop = get("stop=true");
+        QVERIFY(stop);
+        QVERIFY(stop->get_header_value("Content-Type").starts_with("text/html"));
+        if (outcome == "refused") {
+            QCOMPARE(stop->status, 500);
+            QVERIFY(stop->body.size() > 4); // shown by the widget as "?"
+            expectedLog << "stop -> 500 (refused)";
+        } else {
+            QCOMPARE(stop->status, 200);
+            QCOMPARE(stop->body, std::string("OK"));
+            expectedLog << (outcome == "ignored" ? "stop -> OK (ignored)" : "stop -> OK");
+        }
+
+        if (outcome == "stopped") {
+            QTRY_COMPARE(reading("whatiscurrent=ask"), QStringLiteral("0.0"));
+            continue;
+        }
+        // Still charging well past the moment a stop would have shown.
+        QElapsedTimer since;
+        since.start();
+        do {
+            QCOMPARE(reading("whatiscurrent=ask"), QStringLiteral("16.0"));
+        } while (since.elapsed() < 20);
+        QVERIFY2(reading("whatispower=ask").toDouble() > 3.0, "power");
+    }
+
+    simulator.process.terminate();
+    QVERIFY(simulator.process.waitForFinished(10'000));
+    QCOMPARE(simulator.process.exitCode(), 0);
+    const QString log = QString::fromUtf8(simulator.process.readAllStandardOutput());
+    QVERIFY2(!log.contains("s3cr") && !log.contains("wr0ng"), qPrintable(log));
+    QStringList stops;
+    for (const QString& line : log.split('\n', Qt::SkipEmptyParts)) {
+        if (line.contains(" stop -> "))
+            stops << line.section(' ', 1);
+    }
+    QCOMPARE(stops, QStringList{"stop -> 403 (wrong PIN)"} + expectedLog);
+}
+
+void SimulatorTest::stopOptionsOnTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("output"); // each found in stdout and stderr together
+
+    QTest::newRow("help") << QStringList{"--help"} << 0
+                          << QStringList{"\n  --refuse-stop N ", "\n  --ignore-stop "};
+    QTest::newRow("negative count")
+        << QStringList{"--refuse-stop", "-1"} << 2 << QStringList{"bad value for --refuse-stop"};
+    QTest::newRow("not a number") << QStringList{"--refuse-stop=2x"} << 2
+                                  << QStringList{"bad value for --refuse-stop"};
+    QTest::newRow("count missing")
+        << QStringList{"--refuse-stop"} << 2 << QStringList{"--refuse-stop needs a value"};
+    QTest::newRow("flag with a value")
+        << QStringList{"--ignore-stop=yes"} << 2 << QStringList{"--ignore-stop takes no value"};
+}
+
+void SimulatorTest::stopOptionsOnTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, output);
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(qEnvironmentVariable("TOLVANE_SIMULATOR"), arguments);
+    QVERIFY(process.waitForFinished(10'000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString text = QString::fromUtf8(process.readAll());
+    for (const QString& expected : output)
+        QVERIFY2(text.contains(expected), qPrintable(text));
 }
 
 void SimulatorTest::stopsCleanlyOnSignal_data()
