@@ -265,7 +265,7 @@ RequestRunner::PendingPtr RequestRunner::Start(const QString& url, Callback done
 
 void RequestRunner::Cut(const PendingPtr& pending, const QString& reason)
 {
-    if (pending->complete || !pending->cutReason.isEmpty())
+    if (pending->complete || !pending->cutReason.isEmpty() || !pending->reply)
         return;
     pending->cutReason = reason;
     // Emits finished() before it returns, which completes the request.
@@ -330,6 +330,17 @@ ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
         CheckIdle();
     }
     return wait->answer;
+}
+
+void RequestRunner::CancelAll()
+{
+    // Cutting one may complete others through nested signals: work on a copy.
+    const std::vector<PendingPtr> pending = pending_;
+    for (const PendingPtr& each : pending)
+        Cut(each, QStringLiteral("cancelled"));
+    // A request aborted before it was written leaves its connection idle
+    // but open.
+    manager_->clearConnectionCache();
 }
 
 bool RequestRunner::Busy() const

@@ -40,6 +40,10 @@ public:
     // Should the application quit during the wait, it gives up: "cancelled".
     ServiceAnswer NavigateAndWait(const QString& url);
 
+    // Ends every request under way at once with the reason "cancelled" and
+    // closes its connection; the callbacks run from the event loop as usual.
+    void CancelAll();
+
     // True while a request is under way or a NavigateAndWait is waiting.
     bool Busy() const;
 

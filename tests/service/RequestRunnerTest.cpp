@@ -88,6 +88,30 @@ private:
     QByteArray response_;
 };
 
+// Takes connections and never answers; counts those still open.
+class SilentServer : public QTcpServer {
+public:
+    SilentServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                ++open_;
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+                connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --open_;
+                    socket->deleteLater();
+                });
+            }
+        });
+        listen(QHostAddress::LocalHost, 0);
+    }
+    QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+    int Open() const { return open_; }
+
+private:
+    int open_ = 0;
+};
+
 } // namespace
 
 class RequestRunnerTest : public QObject {
@@ -110,6 +134,8 @@ private slots:
     void busyAndIdle();
     void destroyedRunner_data();
     void destroyedRunner();
+    void cancelAll_data();
+    void cancelAll();
 };
 
 void RequestRunnerTest::answerReachesCaller_data()
@@ -547,6 +573,55 @@ void RequestRunnerTest::destroyedRunner()
     }
     QVERIFY(!answer.ok);
     QCOMPARE(answer.reason, QStringLiteral("cancelled"));
+}
+
+void RequestRunnerTest::cancelAll_data()
+{
+    QTest::addColumn<bool>("waiting");
+    QTest::newRow("callbacks pending") << false;
+    QTest::newRow("inside a wait") << true;
+}
+
+void RequestRunnerTest::cancelAll()
+{
+    QFETCH(bool, waiting);
+
+    SilentServer silent;
+    QVERIFY(silent.isListening());
+    HttpTestServer server;
+    server.server().Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("230", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    QSignalSpy idle(&runner, &RequestRunner::Idle);
+    const QString url = silent.BaseUrl() + "/api.php" + Query;
+    const auto first = StartGet(runner, url);
+    const auto second = StartGet(runner, url);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.Open(), 2, WaitMs);
+
+    if (waiting) {
+        QTimer::singleShot(0, &runner, [&] { runner.CancelAll(); });
+        const ServiceAnswer answer = runner.NavigateAndWait(url);
+        QCOMPARE(answer.reason, QStringLiteral("cancelled"));
+    } else {
+        runner.CancelAll();
+        QCOMPARE(first->calls, 0); // from the event loop, as always
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(first->calls + second->calls, 2, WaitMs);
+    for (const auto& outcome : {first, second}) {
+        QVERIFY(!outcome->answer.ok);
+        QCOMPARE(outcome->answer.reason, QStringLiteral("cancelled"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(silent.Open(), 0, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 1, WaitMs);
+    QVERIFY(!runner.Busy());
+
+    // Nothing is left behind that would spoil the next request.
+    const ServiceAnswer next = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    QVERIFY2(next.ok, qPrintable(next.reason));
+    QCOMPARE(next.document, QStringLiteral("230"));
 }
 
 TOLVANE_TEST_MAIN(RequestRunnerTest)
