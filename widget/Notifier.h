@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class QDBusPendingCallWatcher;
+
+// Desktop notifications through the freedesktop notification service on the
+// session bus. A note replaces the one its topic showed before, once the
+// service has told that one's id. Sending never waits; without a bus or a
+// service, or on an error, the note is simply lost.
+class Notifier : public QObject {
+    Q_OBJECT
+public:
+    enum class Topic { Stop, StillCharging, Reachability };
+
+    explicit Notifier(QObject* parent = nullptr);
+    // On another bus than the session bus, e.g. one that is not connected.
+    explicit Notifier(const QDBusConnection& bus, QObject* parent = nullptr);
+
+    void Notify(Topic topic, const QString& summary, const QString& body);
+
+private:
+    void Answered(Topic topic, std::uint64_t sent, QDBusPendingCallWatcher* watcher);
+
+    struct Shown {
+        quint32 id = 0; // 0: none known
+        std::uint64_t idFrom = 0; // the send whose answer gave id
+    };
+
+    QDBusConnection bus_;
+    std::array<Shown, 3> shown_{};
+    std::uint64_t sends_ = 0;
+};
