@@ -4,11 +4,11 @@
 # labels (bench/floor_strip) plus a plain kept-alive client polling the same
 # four readings (bench/floor_client).
 #
-# One run starts the simulator (port 8091, charger demo, PIN 1234), then on
-# one Xvfb screen the strip and then Tolvane (each only once the one before
-# has shown its window), then the client. All three run at the same time:
-# after 5 s of warm-up one minute is measured for each, side by side, so
-# they share the machine's load alike. Measured per program:
+# One run starts the simulator (port 8091, charger demo, PIN 1234) with the
+# car charging, then on one Xvfb screen the strip and then Tolvane (each only
+# once the one before has shown its window), then the client. All three run
+# at the same time: after 5 s of warm-up one minute is measured for each,
+# side by side, so they share the machine's load alike. Measured per program:
 #   CPU per minute       run time of all threads (task/*/schedstat)
 #   wake-ups per second  voluntary + involuntary context switches of all
 #                        threads (task/*/status)
@@ -51,6 +51,12 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
   pids+=($!)
   for _ in $(seq 50); do grep -q listening simulator.log && break; sleep 0.1; done
   grep -q listening simulator.log || { echo "floor: the simulator did not start" >&2; exit 1; }
+  # A charging car: the readings change, so the widget has labels to repaint
+  # as the strip has.
+  exec 3<> /dev/tcp/127.0.0.1/8091
+  printf 'GET /api.php?charger=demo&pin=1234&start=true HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+  head -n 1 <&3 | grep -q ' 200 ' || { echo "floor: the simulator would not start charging" >&2; exit 1; }
+  exec 3<&-
 
   # Every window mapped on the screen, stamped as it is reported.
   { xev -root -event substructure & echo $! > xev.pid; wait; } |
