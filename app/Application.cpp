@@ -1,6 +1,7 @@
 #include "Application.h"
 
-#include "ErrorReport.h"
+#include "ErrorBox.h"
+#include "base/ErrorReport.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "widget/Unit4.h"
@@ -47,12 +48,13 @@ TApplication::TApplication(int& argc, char** argv)
     setDesktopFileName(QStringLiteral("tolvane"));
     // The pictures are linked in from a static library: register them
     // before the icon and the windows need them.
-    Q_INIT_RESOURCE(assets);
+    TForm4::InitResources();
     setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.png")));
     // The program ends when the widget has closed, and only once no request
     // is left waiting: quitting would cut every running wait short.
     setQuitOnLastWindowClosed(false);
     LoadApplicationFonts();
+    InstallErrorBox();
 }
 
 TApplication::~TApplication()
@@ -62,28 +64,45 @@ TApplication::~TApplication()
 
 void TApplication::CreateForms()
 {
-    new TForm4;
-    new TForm5;
-    new TForm1;
-    connect(Form4, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    form4_ = std::make_unique<TForm4>();
+    form5_ = std::make_unique<TForm5>();
+    form1_ = std::make_unique<TForm1>();
+    TForm4* widget = form4_.get();
+    TForm5* settings = form5_.get();
+    TForm1* timer = form1_.get();
+    using ErrorReport::Guard;
+    connect(widget, &TForm4::SettingsRequested, settings,
+        [settings](const ConfigRecord& current) { Guard([&] { settings->ShowModal(current); }); });
+    connect(settings, &TForm5::Confirmed, widget,
+        [widget](const QStringList& lines, const QString& pin) {
+            Guard([&] { widget->ApplyConfirmedSettings(lines, pin); });
+        });
+    connect(widget, &TForm4::TimerDialogRequested, timer,
+        [widget, timer] { Guard([&] { timer->ShowModal(widget->screen()); }); });
+    connect(
+        timer, &TForm1::CountdownRequested, widget, [widget](int minutes, const QString& typed) {
+            Guard([&] { widget->StartCountdown(minutes, typed); });
+        });
+    connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
+    connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TApplication::DestroyForms()
 {
-    delete Form1;
-    delete Form5;
-    delete Form4;
-    ChargerId.clear();
-    ChargerPin.clear();
+    form1_.reset();
+    form5_.reset();
+    form4_.reset();
 }
 
 int TApplication::Run()
 {
-    Form4->show();
-    Form4->activateWindow();
+    TForm4* widget = form4_.get();
+    widget->show();
+    widget->activateWindow();
     // A window manager may refuse the activation (focus-stealing rules);
     // the settings must still load then. It runs only once either way.
-    QTimer::singleShot(2000, Form4, [] { ErrorReport::Guard([] { Form4->FormActivate(); }); });
+    QTimer::singleShot(
+        2000, widget, [widget] { ErrorReport::Guard([widget] { widget->FormActivate(); }); });
     return exec();
 }
 

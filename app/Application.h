@@ -2,6 +2,12 @@
 
 #include <QApplication>
 
+#include <memory>
+
+class TForm1;
+class TForm4;
+class TForm5;
+
 // The application object: owns the three windows for the life of the
 // program and is the last net for handler exceptions.
 class TApplication : public QApplication {
@@ -10,15 +16,24 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Creates the widget, then the settings and timer dialogs, into their
-    // globals, in that order.
+    // Creates the widget, then the settings and timer dialogs, in that
+    // order, and wires them to one another.
     void CreateForms();
     void DestroyForms();
+
+    TForm4* Widget() const { return form4_.get(); }
+    TForm5* SettingsDialog() const { return form5_.get(); }
+    TForm1* TimerDialog() const { return form1_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::unique_ptr<TForm4> form4_;
+    std::unique_ptr<TForm5> form5_;
+    std::unique_ptr<TForm1> form1_;
 };
 
 // Picks the platform plugin before the application object exists: under

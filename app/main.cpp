@@ -1,5 +1,8 @@
 #include "app/Application.h"
-#include "app/ErrorReport.h"
+#include "app/SingleInstance.h"
+#include "base/ErrorReport.h"
+
+#include <QMessageBox>
 
 #include <memory>
 
@@ -9,6 +12,12 @@ int main(int argc, char** argv)
     std::unique_ptr<TApplication> app;
     try {
         app = std::make_unique<TApplication>(argc, argv);
+        const SingleInstance instance;
+        if (!instance.Acquired()) {
+            QMessageBox::information(nullptr, QStringLiteral("Tolvane"),
+                QString::fromLatin1(SingleInstance::AlreadyRunning));
+            return 0;
+        }
         app->CreateForms();
         return app->Run();
     } catch (const std::exception& e) {

@@ -4,7 +4,7 @@
 #include "Simulator.h"
 
 #include "app/Application.h"
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "config/ConfigFile.h"
 #include "config/IntParser.h"
 #include "service/HtmlText.h"
@@ -117,11 +117,12 @@ BENCHMARK(BM_ReadConfigLines)->Unit(benchmark::kMicrosecond);
 // each shown on its label. Returns false when a reading failed.
 bool WidgetPoll(QEventLoop& loop)
 {
-    Form4->Button1->click();
-    while (Form4->PollRunning())
+    TForm4* widget = static_cast<TApplication*>(qApp)->Widget();
+    widget->PollButton()->click();
+    while (widget->PollRunning())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
-    for (QLabel* label : {Form4->Label5, Form4->Label6, Form4->Label7, Form4->Label8})
-        if (label->text() == u'?') {
+    for (int step = 0; step < 4; ++step)
+        if (QLabel* label = widget->ReadingLabel(step); label->text() == u'?') {
             std::fprintf(stderr, "%s: %s\n", label->accessibleName().toUtf8().constData(),
                 label->toolTip().toUtf8().constData());
             return false;
@@ -133,7 +134,8 @@ std::array<std::string, 4> Targets()
 {
     std::array<std::string, 4> targets;
     for (std::size_t i = 0; i < Actions.size(); ++i) {
-        const QString url = BuildServiceUrl(QString::fromLatin1(Actions[i]));
+        const QString url = BuildServiceUrl(ServiceHost(), QStringLiteral("demo"),
+            QStringLiteral("1234"), QString::fromLatin1(Actions[i]));
         targets[i] = url.mid(url.indexOf(QStringLiteral("/api.php"))).toStdString();
     }
     return targets;
@@ -184,7 +186,8 @@ void BM_Poll_RequestRunner(benchmark::State& state)
     RequestRunner runner;
     std::array<QString, 4> urls;
     for (std::size_t i = 0; i < Actions.size(); ++i)
-        urls[i] = BuildServiceUrl(QString::fromLatin1(Actions[i]));
+        urls[i] = BuildServiceUrl(ServiceHost(), QStringLiteral("demo"), QStringLiteral("1234"),
+            QString::fromLatin1(Actions[i]));
     for (auto _ : state) {
         for (const QString& url : urls) {
             bool done = false, ok = false;
@@ -207,7 +210,8 @@ void BM_Poll_NetworkAccessManager(benchmark::State& state)
     QNetworkAccessManager manager;
     std::array<QNetworkRequest, 4> requests;
     for (std::size_t i = 0; i < Actions.size(); ++i) {
-        requests[i] = QNetworkRequest(QUrl(BuildServiceUrl(QString::fromLatin1(Actions[i]))));
+        requests[i] = QNetworkRequest(QUrl(BuildServiceUrl(ServiceHost(), QStringLiteral("demo"),
+            QStringLiteral("1234"), QString::fromLatin1(Actions[i]))));
         // As the runner asks: otherwise the simulator compresses every answer.
         requests[i].setRawHeader("Accept-Encoding", "identity");
     }
@@ -263,8 +267,7 @@ int main(int argc, char** argv)
     });
     // Not shown: a shown widget would read config.txt on activation.
     app.CreateForms();
-    ChargerId = QStringLiteral("demo");
-    ChargerPin = QStringLiteral("1234");
+    app.Widget()->SetCharger(QStringLiteral("demo"), QStringLiteral("1234"));
 
     // TOLVANE_SIMULATOR=external: one is already listening (for tracing this
     // process alone).

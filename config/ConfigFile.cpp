@@ -106,19 +106,17 @@ QByteArray EncodeConfigLines(const QStringList& lines)
     return bytes;
 }
 
-void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+void WriteWholeFile(
+    const QString& name, const QByteArray& bytes, const std::function<void()>& beforeCommit)
 {
-    const QString path = QDir::toNativeSeparators(ConfigFilePath());
+    const QString path = QDir::toNativeSeparators(QDir::current().absoluteFilePath(name));
     auto createError = [&path](const QString& reason) {
         return EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)));
     };
-
-    QSaveFile file(QString::fromLatin1(ConfigFileName));
+    QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         throw createError(file.errorString());
-    const QByteArray bytes = EncodeConfigLines({charger, QString(), QString::number(opacity),
-        QString::number(top), QString::number(left)});
     // QSaveFile buffers: a full disk shows only at flush, and commit() would
     // still put the short file in place.
     if (file.write(bytes) != bytes.size() || !file.flush() ||
@@ -126,25 +124,40 @@ void SaveConfig(const QString& charger, const QString& pin, int opacity, int top
         file.cancelWriting();
         throw EWriteError(QStringLiteral("Stream write error"));
     }
+    if (beforeCommit) {
+        try {
+            beforeCommit();
+        } catch (...) {
+            file.cancelWriting();
+            throw;
+        }
+    }
+    if (!file.commit())
+        throw createError(file.errorString());
+}
+
+void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+{
+    const QByteArray bytes = EncodeConfigLines({charger, QString(), QString::number(opacity),
+        QString::number(top), QString::number(left)});
     // The PIN is stored before the file is put in place, so that a keyring
     // failure leaves the old file and the old PIN as they were; should the
     // file then fail after all, the old PIN goes back.
     const QString oldPin = PinStore::ReadPin();
+    bool pinWritten = false;
     try {
-        PinStore::WritePin(pin);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit()) {
-        const EFCreateError error = createError(file.errorString());
-        if (oldPin != pin) {
+        WriteWholeFile(QString::fromLatin1(ConfigFileName), bytes, [&pin, &pinWritten] {
+            PinStore::WritePin(pin);
+            pinWritten = true;
+        });
+    } catch (const EFCreateError&) {
+        if (pinWritten && oldPin != pin) {
             try {
                 PinStore::WritePin(oldPin);
             } catch (const PinStore::PinStoreError&) {
                 // The file error is the one the user must see.
             }
         }
-        throw error;
+        throw;
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // "config.txt": five lines (charger, PIN, opacity, top, left), resolved
 // against the current folder at each access.
@@ -37,6 +39,15 @@ public:
     using Error::Error;
 };
 
+// The five values, as the settings dialog confirms them.
+struct ConfigRecord {
+    QString charger;
+    QString pin;
+    int opacity = 0;
+    int top = 0;
+    int left = 0;
+};
+
 // Whether "config.txt" exists as a file: a folder of that name does not
 // count, a symbolic link only when its target is a readable file.
 bool ConfigFileExists();
@@ -58,6 +69,13 @@ QString ConfigLine(const QStringList& lines, int index);
 // keyring. The file is replaced atomically, so a failure leaves the old one
 // whole. Throws EFCreateError, EWriteError or PinStoreError.
 void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left);
+
+// Replaces a file in the current folder as a whole, or leaves it as it was:
+// written to a temporary file, checked, then renamed over it.
+// `beforeCommit` runs once the bytes are safely written. Throws
+// EFCreateError or EWriteError, or what `beforeCommit` throws.
+void WriteWholeFile(
+    const QString& name, const QByteArray& bytes, const std::function<void()>& beforeCommit = {});
 
 // The bytes SaveConfig writes for these values.
 QByteArray EncodeConfigLines(const QStringList& lines);

@@ -54,12 +54,22 @@ void SetDeadline(std::chrono::milliseconds d)
     deadline = d;
 }
 
-QString ReadPin()
+QString ReadPin(QString* problem)
 {
     auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
     job->setKey(QString::fromLatin1(EntryKey));
     const Outcome outcome = Run(job, true);
-    return outcome.finished && outcome.error == QKeychain::NoError ? outcome.text : QString();
+    QString why;
+    if (!outcome.finished)
+        why = QStringLiteral("the keyring did not answer within %1 seconds")
+                  .arg(deadline.count() / 1000);
+    else if (outcome.error == QKeychain::EntryNotFound)
+        why = QStringLiteral("none is stored");
+    else if (outcome.error != QKeychain::NoError)
+        why = QStringLiteral("the keyring answered \"%1\"").arg(outcome.errorString);
+    if (problem)
+        *problem = why;
+    return why.isEmpty() ? outcome.text : QString();
 }
 
 void WritePin(const QString& pin)

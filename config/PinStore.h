@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <QString>
 
@@ -18,7 +18,8 @@ public:
 };
 
 // The stored PIN; empty when there is none or no keyring answers in time.
-QString ReadPin();
+// `problem`, when given, says why no PIN could be read (empty when one was).
+QString ReadPin(QString* problem = nullptr);
 
 // Stores the PIN; throws PinStoreError naming the reason when it cannot.
 void WritePin(const QString& pin);

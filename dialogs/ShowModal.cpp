@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QScreen>
 
-void ShowModal(QDialog* dialog, bool& placed, const QScreen* screen)
+void ShowApplicationModal(QDialog* dialog, bool& placed, const QScreen* screen)
 {
     dialog->setWindowModality(Qt::ApplicationModal);
     if (!placed && screen != nullptr) {

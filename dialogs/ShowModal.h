@@ -6,4 +6,4 @@ class QScreen;
 // Shows a dialog application-modal without blocking the caller (every caller
 // shows it as its last step). The first showing is centred on the screen's
 // work area; later ones open where the dialog was last closed.
-void ShowModal(QDialog* dialog, bool& placed, const QScreen* screen);
+void ShowApplicationModal(QDialog* dialog, bool& placed, const QScreen* screen);

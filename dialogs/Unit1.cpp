@@ -2,14 +2,8 @@
 #include "ui_Unit1.h"
 
 #include "ShowModal.h"
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "config/IntParser.h"
-#include "widget/Unit4.h"
-
-#include <QScreen>
-#include <QTimer>
-
-TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* parent)
     : QDialog(parent,
@@ -17,61 +11,71 @@ TForm1::TForm1(QWidget* parent)
               Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TForm1>())
 {
-    Form1 = this;
     ui->setupUi(this);
-    Edit1 = ui->Edit1;
-    Button1 = ui->Button1;
-    Button2 = ui->Button2;
-    Button3 = ui->Button3;
-    Button4 = ui->Button4;
     setFixedSize(255, 66);
     using ErrorReport::ConnectHandler;
-    ConnectHandler(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    ConnectHandler(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    ConnectHandler(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    ConnectHandler(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    ConnectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    ConnectHandler(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    ConnectHandler(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    ConnectHandler(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
 }
 
-TForm1::~TForm1()
+TForm1::~TForm1() = default;
+
+void TForm1::ShowModal(const QScreen* screen)
 {
-    if (Form1 == this)
-        Form1 = nullptr;
+    ShowApplicationModal(this, placed_, screen);
 }
 
-void TForm1::ShowModal()
+QLineEdit* TForm1::MinutesField() const
 {
-    // Centred on the monitor that shows the widget.
-    ::ShowModal(this, placed_, Form4->screen());
+    return ui->Edit1;
 }
 
-bool TForm1::FieldIsNumber() const
+QPushButton* TForm1::StartButton() const
 {
-    return TryStrToInt(Edit1->text()).has_value();
+    return ui->Button1;
+}
+
+QPushButton* TForm1::PresetButton(int minutes) const
+{
+    switch (minutes) {
+    case 60:
+        return ui->Button2;
+    case 120:
+        return ui->Button3;
+    case 180:
+        return ui->Button4;
+    default:
+        return nullptr;
+    }
+}
+
+void TForm1::ShowMinutesLeft(int minutes)
+{
+    ui->Edit1->setText(QString::number(minutes));
 }
 
 void TForm1::StartWithTimer()
 {
-    if (!Form4->Timer2->isActive())
-        Form4->Timer2->start();
-    SetLabelCaption(Form4->Label10, Edit1->text());
-    // Start waits for its answer while this dialog is still shown.
-    Form4->Button2->click();
+    const std::optional<int> minutes = TryStrToInt(ui->Edit1->text());
+    if (!minutes)
+        return;
+    emit CountdownRequested(*minutes, ui->Edit1->text());
     hide();
 }
 
 void TForm1::StartPreset(const QString& minutes)
 {
     // The test is on what the field held before the preset is written.
-    if (!FieldIsNumber())
+    if (!TryStrToInt(ui->Edit1->text()))
         return;
-    Edit1->setText(minutes);
+    ui->Edit1->setText(minutes);
     StartWithTimer();
 }
 
 void TForm1::Button1Click()
 {
-    if (!FieldIsNumber())
-        return;
     StartWithTimer();
 }
 

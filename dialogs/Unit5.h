@@ -1,12 +1,13 @@
 #pragma once
 
+#include "config/ConfigFile.h"
+
 #include <QDialog>
 
 #include <memory>
 
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 class QSlider;
 
 namespace Ui {
@@ -14,30 +15,39 @@ class TForm5;
 }
 
 // The settings dialog: charger identifier, PIN and the widget's opacity.
+//
+// Controls (.ui): Label1-3 captions "Charger", "PIN", "Opacity"; Edit1 the
+// charger identifier; Edit2 the PIN (masked); TrackBar1 the opacity 0-255;
+// Button1 "OK"; Memo1 the scratch list of the five lines, below the client
+// area and never seen.
 class TForm5 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm5(QWidget* parent = nullptr);
     ~TForm5() override;
 
-    QLineEdit *Edit1, *Edit2;
-    QPushButton* Button1;
-    QSlider* TrackBar1;
-    QPlainTextEdit* Memo1;
-
     // Shows the dialog application-modal without blocking the caller; every
-    // caller shows it as its last step.
-    void ShowModal();
+    // caller shows it as its last step. `current` holds the values in force:
+    // the fields start from them and OK stores their position.
+    void ShowModal(const ConfigRecord& current);
+
+    QLineEdit* ChargerField() const;
+    QLineEdit* PinField() const;
+    QSlider* OpacitySlider() const;
+    QPushButton* OkButton() const;
 
     void FormActivate();
     void Button1Click();
+
+signals:
+    // OK has saved the file: the five lines as saved, and the PIN.
+    void Confirmed(const QStringList& lines, const QString& pin);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TForm5> ui;
+    ConfigRecord current_;
     bool placed_ = false;
 };
-
-extern TForm5* Form5;

@@ -1,48 +1,68 @@
 #pragma once
 
-#include "service/RequestRunner.h"
+#include "Clock.h"
+#include "CommandQueue.h"
+#include "Notifier.h"
+#include "config/ConfigFile.h"
 
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
+class Countdown;
 class ImageLabel;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class RequestRunner;
+struct ServiceAnswer;
 
 namespace Ui {
 class TForm4;
 }
 
-// The charger every request is about; empty until a configuration is read.
-extern QString ChargerId;
-extern QString ChargerPin;
-
-// The service URL for an action, for the charger settings at this moment.
-QString BuildServiceUrl(const QString& action);
-
-// Sets a label's text and lets the label take the width its text needs.
-void SetLabelCaption(QLabel* label, const QString& text);
-
 // The widget: a frameless strip that stays on top, polls the charger's
-// readings and sends the charging commands.
+// readings, sends the charging commands and runs the timed charge.
+//
+// Controls (.ui): Label1-4 the unit captions "Volts", "Amp", "kW", "kWh";
+// Label5-8 the four readings under them; Label9 the charger identifier;
+// Label10 the countdown figure; Button1 the hidden poll button, outside the
+// strip; Button2 "Start", Button3 "Stop", Button4 "Timer Start"; Image1 the
+// gear (settings); Image2 the cross (close); Memo1 the hidden line list the
+// settings file is read into. Timer1 is the five-second poll clock, Timer2
+// the countdown's minute clock.
 class TForm4 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    explicit TForm4(const Clock& clock = Clock::System(), QWidget* parent = nullptr);
     ~TForm4() override;
 
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8, *Label9,
-        *Label10;
-    ImageLabel *Image1, *Image2;
-    QPushButton *Button1, *Button2, *Button3, *Button4;
-    QPlainTextEdit* Memo1;
-    QTimer* Timer1; // readings poll clock
-    QTimer* Timer2; // countdown clock
-    RequestRunner* WebBrowser1;
+    // Registers the linked-in pictures; once is enough.
+    static void InitResources();
+
+    // The controls the logic works through.
+    QLabel* ReadingLabel(int step) const; // Label5-8
+    QLabel* ChargerLabel() const; // Label9
+    QLabel* CountdownFigure() const; // Label10
+    QPushButton* PollButton() const; // Button1
+    QPushButton* StartButton() const; // Button2
+    QPushButton* StopButton() const; // Button3
+    QPushButton* TimerStartButton() const; // Button4
+    ImageLabel* SettingsPicture() const; // Image1
+    ImageLabel* ClosePicture() const; // Image2
+    QTimer* PollClock() const { return Timer1; }
+    QTimer* CountdownClock() const { return Timer2; }
+    RequestRunner& ReadingsRunner() { return *readings_; }
+    RequestRunner& CommandsRunner() { return commands_->Runner(); }
+    const Countdown& TimedCharge() const { return *countdown_; }
+
+    const QString& ChargerId() const { return chargerId_; }
+    const QString& ChargerPin() const { return chargerPin_; }
+    void SetCharger(const QString& id, const QString& pin);
 
     // Window opacity as one byte, 255 fully opaque.
     std::uint8_t AlphaBlendValue() const { return alphaBlendValue_; }
@@ -54,16 +74,24 @@ public:
 
     // The hidden line list the configuration file is read into.
     QStringList MemoLines() const { return memoLines_; }
-    void SetMemoLines(const QStringList& lines);
+
+    // The values in force, as the settings dialog starts from them.
+    ConfigRecord CurrentSettings() const;
 
     void LoadConfig();
+
+    enum class CloseAnswer { StopAndClose, KeepCharging, Cancel };
+    using CloseQuestion = std::function<CloseAnswer(const QString& text)>;
+    // Tests answer the question asked before closing during a countdown.
+    void SetCloseQuestion(CloseQuestion question) { closeQuestion_ = std::move(question); }
+
+    bool PollRunning() const { return pollStep_ >= 0; }
 
     // Handlers, named after the control and event they serve.
     void FormCreate();
     void FormActivate();
     void FormMouseDown(QMouseEvent* event);
     void Button1Click();
-    void ReadingsPoll() { Button1Click(); }
     void Button2Click();
     void Button3Click();
     void Button4Click();
@@ -72,9 +100,19 @@ public:
     void Image1Click();
     void Image2Click();
 
-    bool PollRunning() const { return pollStep_ >= 0; }
+public slots:
+    // The settings dialog's OK: the lines it saved, and the PIN.
+    void ApplyConfirmedSettings(const QStringList& lines, const QString& pin);
+    // The timer dialog's choice: a countdown of `minutes`, shown as typed.
+    void StartCountdown(int minutes, const QString& typed);
 
 signals:
+    // The settings dialog is to be shown, starting from these values.
+    void SettingsRequested(const ConfigRecord& current);
+    // The timer dialog is to be shown.
+    void TimerDialogRequested();
+    // The countdown shows this many minutes left.
+    void MinutesLeftShown(int minutes);
     // The widget has closed: the program ends.
     void Closed();
 
@@ -82,6 +120,8 @@ public:
     static constexpr int InitialLeft = 300;
     static constexpr int InitialTop = 0;
     static constexpr std::uint8_t InitialAlpha = 128;
+    // About 15 %: the strip can always be found, and its gear clicked.
+    static constexpr std::uint8_t LeastVisibleAlpha = 39;
 
 protected:
     bool event(QEvent* event) override;
@@ -91,20 +131,66 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* ValueLabel(int step) const;
+    void ApplyConfigLines(const QStringList& lines, const QString& pin);
+    void SetMemoLines(const QStringList& lines);
+    void ResumeSavedCountdown();
+
     void RequestReading(int step);
     void ShowReading(int step, const ServiceAnswer& answer);
+    void PollComplete();
+    void WatchReachability(const ServiceAnswer& answer);
+
+    QString UrlFor(Command command) const;
+    void CommandFinished(Command command, const ServiceAnswer& answer);
+    void SendStop();
+    void StopConfirmed();
+    void CheckStopProgress();
+
+    void TickCountdown(bool minuteTick);
+    void EndCountdown();
+    void ShowMinutesLeft(int minutes);
+    void UpdateFigureTip();
+    void Notify(Notifier::Topic topic, const QString& summary, const QString& body = {});
     void CloseWhenIdle();
 
     std::unique_ptr<Ui::TForm4> ui;
+    QTimer* Timer1; // readings poll clock
+    QTimer* Timer2; // countdown clock
+    const Clock& clock_;
+    RequestRunner* readings_;
+    CommandQueue* commands_;
+    Countdown* countdown_;
+    Notifier* notifier_;
+    CloseQuestion closeQuestion_;
+
+    QString chargerId_;
+    QString chargerPin_;
     std::uint8_t alphaBlendValue_ = InitialAlpha;
     QStringList memoLines_;
     bool activated_ = false;
     bool closing_ = false;
-    bool destroying_ = false;
     int pollStep_ = -1;
+    std::array<QString, 4> pollTexts_; // this poll's answers, "" when failed
+    int shownMinutes_ = 0; // what the countdown figure last showed
     bool dragging_ = false;
     QPoint dragOffset_;
-};
 
-extern TForm4* Form4;
+    // A Stop is unconfirmed until a 2xx answer; it is sent again meanwhile.
+    struct StopState {
+        bool unconfirmed = false;
+        qint64 firstSentMs = 0;
+        QString reason; // the last failure
+        bool failureNotified = false;
+        QString endedTimer; // "22:40" when a countdown's end sent it
+        bool whileClosed = false; // that end passed while the program was closed
+        int pollsToWatch = 0; // complete polls to check after a confirmed Stop
+        int chargingPolls = 0;
+        bool stillCharging = false; // the one extra Stop has been sent
+    } stop_;
+
+    // Readings that all failed since this point, during a countdown.
+    std::optional<qint64> failingSinceMs_;
+    QString failingReason_;
+    bool unreachableNotified_ = false;
+    QString lastEnergy_;
+};

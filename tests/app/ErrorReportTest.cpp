@@ -1,6 +1,8 @@
 #include "support/TestMain.h"
 
-#include "app/ErrorReport.h"
+#include "app/Application.h"
+
+#include "base/ErrorReport.h"
 #include "config/IntParser.h"
 
 #include <QTimer>
@@ -97,5 +99,5 @@ void ErrorReportTest::startupErrorText()
     QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
 }
 
-TOLVANE_TEST_MAIN(ErrorReportTest)
+TOLVANE_TEST_MAIN_WITH(TApplication, ErrorReportTest)
 #include "ErrorReportTest.moc"

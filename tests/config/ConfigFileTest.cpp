@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include "config/ConfigFile.h"
+#include "config/CountdownFile.h"
 #include "config/PinStore.h"
 
 #include <QDir>
@@ -36,6 +37,9 @@ private slots:
     void saveOverFolderFails();
     void pinStoreFailureLeavesOldFile();
     void fullDiskLeavesOldFileAndPin();
+    void countdownEndRoundTrips();
+    void unusableCountdownFileIsIgnored_data();
+    void unusableCountdownFileIsIgnored();
     void childSaveWithoutKeyring();
 };
 
@@ -94,7 +98,8 @@ void ConfigFileTest::sizeLimits_data()
     const QByteArray longest(MaxConfigLineLength, 'k');
     QTest::newRow("longest line") << longest + "\r\npin\r\n1\r\n2\r\n3" << true;
     QTest::newRow("line too long") << longest + "k\r\npin\r\n1\r\n2\r\n3" << false;
-    QTest::newRow("largest file") << "id\r\n\r\n1\r\n2\r\n3" + QByteArray(MaxConfigFileSize - 13, '\n')
+    QTest::newRow("largest file") << "id\r\n\r\n1\r\n2\r\n3" +
+            QByteArray(MaxConfigFileSize - 13, '\n')
                                   << true;
     QTest::newRow("10 MB of line breaks") << QByteArray(10 * 1000 * 1000, '\n') << false;
 }
@@ -228,5 +233,37 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 
-TOLVANE_TEST_MAIN(ConfigFileTest)
+void ConfigFileTest::countdownEndRoundTrips()
+{
+    TestSupport::TempWorkDir dir;
+    QVERIFY(!LoadCountdownEnd());
+    const QDateTime end = QDateTime::fromString("2026-12-15T22:40:00.250Z", Qt::ISODateWithMs);
+    SaveCountdownEnd(end);
+    QCOMPARE(LoadCountdownEnd(), std::optional<QDateTime>(end));
+    // Written whole through a temporary file: nothing else is left behind.
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"countdown.txt"});
+    QVERIFY(ClearCountdownEnd());
+    QVERIFY(!LoadCountdownEnd());
+    QVERIFY(ClearCountdownEnd()); // already gone
+}
+
+void ConfigFileTest::unusableCountdownFileIsIgnored_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("words") << QByteArray("soon\n");
+    QTest::newRow("local time") << QByteArray("2026-12-15T22:40:00\n");
+    QTest::newRow("cut short") << QByteArray("2026-12-15T22:4");
+    QTest::newRow("binary") << QByteArray("\xFF\xFE\x00\x01", 4);
+}
+
+void ConfigFileTest::unusableCountdownFileIsIgnored()
+{
+    QFETCH(QByteArray, bytes);
+    TestSupport::TempWorkDir dir;
+    WriteBytes("countdown.txt", bytes);
+    QVERIFY(!LoadCountdownEnd());
+}
+
+TOLVANE_CORE_TEST_MAIN(ConfigFileTest)
 #include "ConfigFileTest.moc"

@@ -76,5 +76,5 @@ void IntParserTest::throwsWithTheFieldText()
     }
 }
 
-TOLVANE_TEST_MAIN(IntParserTest)
+TOLVANE_CORE_TEST_MAIN(IntParserTest)
 #include "IntParserTest.moc"

@@ -1,153 +1,129 @@
-#include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
 #include "config/PinStore.h"
 #include "dialogs/Unit5.h"
-#include "widget/ImageLabel.h"
-#include "widget/Unit4.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
-#include <QTimer>
 
 using TestSupport::ReadBytes;
 
 class SettingsDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
+    void cleanup() { dialog_.hide(); }
     void showsCurrentValues();
-    void okSavesAndAppliesAtOnce();
-    void okWhenFileCannotBeWrittenKeepsDialogOpen();
-    void okWhenFolderIsGoneKeepsDialogOpen();
+    void okSavesAndReportsWhatWasConfirmed();
+    void okFailureKeepsDialogOpen_data();
+    void okFailureKeepsDialogOpen();
     void titleBarCloseDiscards();
 
 private:
-    ScriptedService service_;
+    TForm5 dialog_;
 };
-
-void SettingsDialogTest::initTestCase()
-{
-    QVERIFY(service_.Start());
-    static_cast<TApplication*>(qApp)->CreateForms();
-}
 
 void SettingsDialogTest::init()
 {
     TestSupport::Reports().clear();
-    Form5->hide();
-    Form4->Timer1->stop();
-    ChargerId.clear();
-    ChargerPin.clear();
-    Form4->SetAlphaBlendValue(TForm4::InitialAlpha);
 }
 
 void SettingsDialogTest::showsCurrentValues()
 {
-    Form5->ShowModal();
-    QCOMPARE(Form5->TrackBar1->value(), 128); // the widget's opacity, not the slider's 255
-    QCOMPARE(Form5->Edit1->text(), QString());
-    Form5->hide();
+    dialog_.ShowModal(ConfigRecord{QString(), QString(), 128, 0, 300});
+    QCOMPARE(dialog_.OpacitySlider()->value(), 128); // the widget's opacity, not the slider's 255
+    QCOMPARE(dialog_.ChargerField()->text(), QString());
+    dialog_.hide();
 
-    ChargerId = "garage";
-    ChargerPin = "4711";
-    Form4->SetAlphaBlendValue(77);
-    emit Form4->Image1->clicked(); // the gear
-    QVERIFY(Form5->isVisible());
-    QVERIFY(Form5->isModal());
-    QCOMPARE(Form5->Edit1->text(), QStringLiteral("garage"));
-    QCOMPARE(Form5->Edit2->text(), QStringLiteral("4711"));
-    QCOMPARE(Form5->Edit2->echoMode(), QLineEdit::Password);
-    QCOMPARE(Form5->TrackBar1->value(), 77);
+    dialog_.ShowModal(ConfigRecord{"garage", "4711", 77, 0, 300});
+    QVERIFY(dialog_.isVisible());
+    QVERIFY(dialog_.isModal());
+    QCOMPARE(dialog_.ChargerField()->text(), QStringLiteral("garage"));
+    QCOMPARE(dialog_.PinField()->text(), QStringLiteral("4711"));
+    QCOMPARE(dialog_.PinField()->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog_.OpacitySlider()->value(), 77);
 }
 
-void SettingsDialogTest::okSavesAndAppliesAtOnce()
+void SettingsDialogTest::okSavesAndReportsWhatWasConfirmed()
 {
     TestSupport::TempWorkDir dir;
-    Form4->move(40, 30);
-    Form5->ShowModal();
-    Form5->Edit1->setText("bay 2");
-    Form5->Edit2->setText("s3cret");
-    Form5->TrackBar1->setValue(0);
-    Form5->Button1->click();
+    QSignalSpy confirmed(&dialog_, &TForm5::Confirmed);
+    dialog_.ShowModal(ConfigRecord{"old", "1", 128, 30, 40});
+    dialog_.ChargerField()->setText("bay 2");
+    dialog_.PinField()->setText("s3cret");
+    dialog_.OpacitySlider()->setValue(0);
+    dialog_.OkButton()->click();
 
     QVERIFY(TestSupport::Reports().isEmpty());
-    QVERIFY(!Form5->isVisible());
+    QVERIFY(!dialog_.isVisible());
     QCOMPARE(ReadBytes("config.txt"),
         QByteArray("\xEF\xBB\xBF"
                    "bay 2\r\n\r\n0\r\n30\r\n40"));
     QCOMPARE(PinStore::ReadPin(), QStringLiteral("s3cret"));
-    QVERIFY(!Form5->Memo1->toPlainText().contains("s3cret"));
-    QCOMPARE(ChargerId, QStringLiteral("bay 2"));
-    QCOMPARE(ChargerPin, QStringLiteral("s3cret"));
-    QCOMPARE(int(Form4->AlphaBlendValue()), 0);
-    QCOMPARE(Form4->windowOpacity(), 0.0);
-    QCOMPARE(Form4->pos(), QPoint(40, 30));
-    QVERIFY(Form4->Timer1->isActive());
-    QCOMPARE(Form4->MemoLines(), (QStringList{"bay 2", "", "0", "30", "40"}));
-
-    // The next poll asks with the new settings.
-    service_.ClearTargets();
-    Form4->Button1->click();
-    QTRY_COMPARE(service_.Targets().size(), 4);
-    QCOMPARE(service_.Targets().first(),
-        QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask"));
-    QTRY_VERIFY(!Form4->PollRunning());
+    const auto* scratch = dialog_.findChild<QPlainTextEdit*>("Memo1");
+    QVERIFY(!scratch->toPlainText().contains("s3cret"));
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed[0][0].toStringList(), (QStringList{"bay 2", "", "0", "30", "40"}));
+    QCOMPARE(confirmed[0][1].toString(), QStringLiteral("s3cret"));
 }
 
-void SettingsDialogTest::okWhenFileCannotBeWrittenKeepsDialogOpen()
+void SettingsDialogTest::okFailureKeepsDialogOpen_data()
 {
-    TestSupport::TempWorkDir dir;
-    QVERIFY(QDir().mkdir("config.txt")); // a folder where the file must go
-    Form5->ShowModal();
-    Form5->Edit1->setText("typed");
-    Form5->Button1->click();
-
-    QCOMPARE(TestSupport::Reports().size(), 1);
-    QVERIFY2(TestSupport::Reports().first().startsWith(
-                 QStringLiteral("Test_settings_dialog: Cannot create file \"%1/config.txt\". ")
-                     .arg(QDir::currentPath())),
-        qPrintable(TestSupport::Reports().first()));
-    QVERIFY(Form5->isVisible());
-    QCOMPARE(Form5->Edit1->text(), QStringLiteral("typed"));
-    QCOMPARE(ChargerId, QString());
-    QVERIFY(!Form4->Timer1->isActive());
-    QVERIFY(QFileInfo("config.txt").isDir());
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("reportStart");
+    QTest::newRow("a folder where the file must go") << "folder"
+                                                     << "Cannot create file \"%1/config.txt\". ";
+    QTest::newRow("the working folder is gone") << "gone"
+                                                << "Cannot create file \"";
 }
 
-void SettingsDialogTest::okWhenFolderIsGoneKeepsDialogOpen()
+void SettingsDialogTest::okFailureKeepsDialogOpen()
 {
+    QFETCH(QString, where);
+    QFETCH(QString, reportStart);
     TestSupport::TempWorkDir dir;
-    QVERIFY(QDir().mkdir("gone"));
-    QVERIFY(QDir::setCurrent("gone"));
-    QVERIFY(QDir(dir.path()).rmdir("gone"));
-    Form5->ShowModal();
-    Form5->Edit1->setText("typed");
-    Form5->Button1->click();
+    if (where == "folder") {
+        QVERIFY(QDir().mkdir("config.txt"));
+    } else {
+        QVERIFY(QDir().mkdir("gone"));
+        QVERIFY(QDir::setCurrent("gone"));
+        QVERIFY(QDir(dir.path()).rmdir("gone"));
+    }
+    QSignalSpy confirmed(&dialog_, &TForm5::Confirmed);
+    dialog_.ShowModal(ConfigRecord{});
+    dialog_.ChargerField()->setText("typed");
+    dialog_.OkButton()->click();
+
     QCOMPARE(TestSupport::Reports().size(), 1);
-    QVERIFY2(TestSupport::Reports().first().contains("Cannot create file"),
+    const QString expected = "Test_settings_dialog: " + reportStart.arg(QDir::currentPath());
+    QVERIFY2(TestSupport::Reports().first().startsWith(expected),
         qPrintable(TestSupport::Reports().first()));
-    QVERIFY(Form5->isVisible());
-    QVERIFY(!Form4->Timer1->isActive());
+    QVERIFY(dialog_.isVisible());
+    QCOMPARE(dialog_.ChargerField()->text(), QStringLiteral("typed"));
+    QVERIFY(confirmed.isEmpty());
+    if (where == "folder")
+        QVERIFY(QFileInfo("config.txt").isDir());
 }
 
 void SettingsDialogTest::titleBarCloseDiscards()
 {
     TestSupport::TempWorkDir dir;
-    Form5->ShowModal();
-    Form5->Edit1->setText("never saved");
-    Form5->close();
-    QVERIFY(!Form5->isVisible());
-    QCOMPARE(ChargerId, QString());
-    QVERIFY(!Form4->Timer1->isActive());
+    QSignalSpy confirmed(&dialog_, &TForm5::Confirmed);
+    dialog_.ShowModal(ConfigRecord{});
+    dialog_.ChargerField()->setText("never saved");
+    dialog_.close();
+    QVERIFY(!dialog_.isVisible());
+    QVERIFY(confirmed.isEmpty());
     QVERIFY(!QFile::exists("config.txt"));
-    Form5->ShowModal(); // reopened: shows the settings in force, not what was typed
-    QCOMPARE(Form5->Edit1->text(), QString());
+    dialog_.ShowModal(ConfigRecord{}); // reopened: the settings in force, not what was typed
+    QCOMPARE(dialog_.ChargerField()->text(), QString());
 }
 
 TOLVANE_TEST_MAIN(SettingsDialogTest)

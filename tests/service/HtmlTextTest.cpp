@@ -1,6 +1,7 @@
 #include "service/HtmlText.h"
 #include "support/TestMain.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 class HtmlTextTest : public QObject {
@@ -108,5 +109,5 @@ void HtmlTextTest::plainText()
     QCOMPARE(HtmlToPlainText(html), text);
 }
 
-TOLVANE_TEST_MAIN(HtmlTextTest)
+TOLVANE_TEST_MAIN_WITH(QGuiApplication, HtmlTextTest)
 #include "HtmlTextTest.moc"

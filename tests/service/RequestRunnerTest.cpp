@@ -624,5 +624,5 @@ void RequestRunnerTest::cancelAll()
     QCOMPARE(next.document, QStringLiteral("230"));
 }
 
-TOLVANE_TEST_MAIN(RequestRunnerTest)
+TOLVANE_CORE_TEST_MAIN(RequestRunnerTest)
 #include "RequestRunnerTest.moc"

@@ -23,7 +23,7 @@ ScriptedService::ScriptedService()
             targets_.append(QString::fromStdString(req.target));
             answer = script_.value(action, Answer{});
         }
-        while (hold_)
+        while (Held(action))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (answer.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
@@ -32,8 +32,18 @@ ScriptedService::ScriptedService()
     });
 }
 
+bool ScriptedService::Held(const QString& action) const
+{
+    std::lock_guard lock(mutex_);
+    return hold_ || heldActions_.contains(action);
+}
+
 ScriptedService::~ScriptedService()
 {
+    {
+        std::lock_guard lock(mutex_);
+        heldActions_.clear();
+    }
     hold_ = false;
     server_.Stop();
 }
@@ -78,4 +88,13 @@ QStringList ScriptedService::Actions() const
 void ScriptedService::Hold(bool hold)
 {
     hold_ = hold;
+}
+
+void ScriptedService::HoldAction(const QString& action, bool hold)
+{
+    std::lock_guard lock(mutex_);
+    if (hold)
+        heldActions_.insert(action);
+    else
+        heldActions_.remove(action);
 }

@@ -3,6 +3,7 @@
 #include "HttpTestServer.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -34,11 +35,16 @@ public:
 
     // Holds every answer back until released (for "a request under way").
     void Hold(bool hold);
+    // Holds back the answers to one action only, e.g. "whatisvoltage".
+    void HoldAction(const QString& action, bool hold);
 
 private:
+    bool Held(const QString& action) const;
+
     HttpTestServer server_;
     mutable std::mutex mutex_;
     QHash<QString, Answer> script_;
     QStringList targets_; // recorded before answering, so a client never sees an answer first
     std::atomic<bool> hold_{false};
+    QSet<QString> heldActions_;
 };

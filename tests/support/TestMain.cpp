@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <QDir>
 #include <QFile>

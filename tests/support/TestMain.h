@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/Application.h"
-
 #include <QStringList>
 #include <QTest>
 
@@ -37,12 +35,15 @@ int RunTests(QObject* test, int argc, char** argv);
 
 } // namespace TestSupport
 
-// The application object of the program itself, so that tests see the same
-// error handling and windows as a user.
-#define TOLVANE_TEST_MAIN(TestClass)                                                               \
+// A test program's main, with the application object it needs: the
+// program's own (TApplication) for tests of the whole, QApplication for
+// widgets, QGuiApplication for text layout, QCoreApplication for the rest.
+#define TOLVANE_TEST_MAIN_WITH(AppClass, TestClass)                                                \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
-        TApplication app(argc, argv);                                                              \
+        AppClass app(argc, argv);                                                                  \
         TestClass test;                                                                            \
         return TestSupport::RunTests(&test, argc, argv);                                           \
     }
+#define TOLVANE_TEST_MAIN(TestClass) TOLVANE_TEST_MAIN_WITH(QApplication, TestClass)
+#define TOLVANE_CORE_TEST_MAIN(TestClass) TOLVANE_TEST_MAIN_WITH(QCoreApplication, TestClass)

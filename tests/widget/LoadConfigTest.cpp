@@ -1,13 +1,17 @@
 #include "support/TestMain.h"
 
+#include "config/CountdownFile.h"
 #include "config/PinStore.h"
-#include "dialogs/Unit5.h"
 #include "widget/Unit4.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -24,15 +28,21 @@ private slots:
     void pinComesFromKeyringWhenLineIsEmpty();
     void missingFileOrFolderOpensSettings();
     void runsOnlyAtFirstActivation();
+    void missingPinIsExplained();
 
 private:
     void Reset();
+    bool SettingsShown() const { return !settingsShown_->isEmpty(); }
+    std::unique_ptr<TForm4> form_;
+    std::unique_ptr<QSignalSpy> settingsShown_;
 };
 
 void LoadConfigTest::initTestCase()
 {
-    static_cast<TApplication*>(qApp)->CreateForms();
-    PinStore::WritePin(QString());
+    form_ = std::make_unique<TForm4>();
+    settingsShown_ = std::make_unique<QSignalSpy>(form_.get(), &TForm4::SettingsRequested);
+    if (qgetenv("TOLVANE_KEYRING_CHILD") != "1")
+        PinStore::WritePin(QString());
 }
 
 void LoadConfigTest::init()
@@ -42,12 +52,11 @@ void LoadConfigTest::init()
 
 void LoadConfigTest::Reset()
 {
-    Form5->hide();
-    Form4->Timer1->stop();
-    Form4->SetAlphaBlendValue(TForm4::InitialAlpha);
-    Form4->move(TForm4::InitialLeft, TForm4::InitialTop);
-    ChargerId = Unset;
-    ChargerPin = Unset;
+    settingsShown_->clear();
+    form_->PollClock()->stop();
+    form_->SetAlphaBlendValue(TForm4::InitialAlpha);
+    form_->move(TForm4::InitialLeft, TForm4::InitialTop);
+    form_->SetCharger(Unset, Unset);
 }
 
 void LoadConfigTest::loads_data()
@@ -112,14 +121,13 @@ void LoadConfigTest::loads()
     config.write(file);
     config.close();
 
-    Form4->LoadConfig();
-    QVERIFY(Form4->Timer1->isActive());
-    QCOMPARE(ChargerId, id);
-    QCOMPARE(ChargerPin, pin);
-    QCOMPARE(int(Form4->AlphaBlendValue()), alpha);
-    QCOMPARE(Form4->pos(), pos);
-    QCOMPARE(Form5->isVisible(), settingsShown);
-    QVERIFY(!settingsShown || Form5->isModal());
+    form_->LoadConfig();
+    QVERIFY(form_->PollClock()->isActive());
+    QCOMPARE(form_->ChargerId(), id);
+    QCOMPARE(form_->ChargerPin(), pin);
+    QCOMPARE(int(form_->AlphaBlendValue()), alpha);
+    QCOMPARE(form_->pos(), pos);
+    QCOMPARE(SettingsShown(), settingsShown);
 }
 
 void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
@@ -130,43 +138,74 @@ void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("c\r\n\r\n128\r\n0\r\n0");
     config.close();
-    Form4->LoadConfig();
-    QCOMPARE(ChargerPin, QStringLiteral("from-keyring"));
-    QVERIFY(!Form5->isVisible());
+    form_->LoadConfig();
+    QCOMPARE(form_->ChargerPin(), QStringLiteral("from-keyring"));
+    QVERIFY(!SettingsShown());
 }
 
 void LoadConfigTest::missingFileOrFolderOpensSettings()
 {
     TestSupport::TempWorkDir dir;
-    Form4->LoadConfig();
-    QVERIFY(Form5->isVisible());
-    QVERIFY(!Form4->Timer1->isActive());
-    QCOMPARE(ChargerId, Unset);
+    form_->LoadConfig();
+    QVERIFY(SettingsShown());
+    QVERIFY(!form_->PollClock()->isActive());
+    QCOMPARE(form_->ChargerId(), Unset);
 
     Reset();
     QVERIFY(QDir().mkdir("config.txt"));
-    Form4->LoadConfig();
-    QVERIFY(Form5->isVisible());
-    QVERIFY(!Form4->Timer1->isActive());
+    form_->LoadConfig();
+    QVERIFY(SettingsShown());
+    QVERIFY(!form_->PollClock()->isActive());
 }
 
 void LoadConfigTest::runsOnlyAtFirstActivation()
 {
     TestSupport::TempWorkDir dir;
-    Form4->show();
-    Form4->activateWindow(); // as the application's Run does
-    QTRY_VERIFY(Form5->isVisible()); // no file: the settings open at the first activation
-    Form5->close();
+    form_->show();
+    form_->activateWindow(); // as the application's Run does
+    QTRY_VERIFY(SettingsShown()); // no file: the settings open at the first activation
 
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    Form4->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form4));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     QTest::qWait(0);
-    QVERIFY(!Form5->isVisible());
-    Form4->hide();
+    QCOMPARE(settingsShown_->size(), 1);
+    form_->hide();
+}
+
+void LoadConfigTest::missingPinIsExplained()
+{
+    // A child of this test runs without a keyring to reach: it polls
+    // without a PIN, and the charger's tooltip says why.
+    if (qgetenv("TOLVANE_KEYRING_CHILD") == "1") {
+        PinStore::SetDeadline(std::chrono::seconds(20));
+        form_->LoadConfig();
+        QCOMPARE(form_->ChargerPin(), QString());
+        const QString tip = form_->ChargerLabel()->toolTip();
+        QVERIFY2(tip.startsWith("No PIN could be read from the keyring: "), qPrintable(tip));
+        return;
+    }
+    TestSupport::TempWorkDir dir;
+    QFile config("config.txt");
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("c\r\n\r\n128\r\n0\r\n0");
+    config.close();
+    PinStore::WritePin("1234");
+    form_->LoadConfig();
+    QCOMPARE(form_->ChargerPin(), QStringLiteral("1234"));
+    QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path() + "/no-bus");
+    env.insert("TOLVANE_KEYRING_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"missingPinIsExplained"});
+    QVERIFY(child.waitForFinished(90000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
 }
 
 TOLVANE_TEST_MAIN(LoadConfigTest)

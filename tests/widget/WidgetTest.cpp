@@ -1,34 +1,32 @@
 #include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
-#include "dialogs/Unit1.h"
-#include "dialogs/Unit5.h"
+#include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
-QList<QLabel*> ValueLabels()
-{
-    return {Form4->Label5, Form4->Label6, Form4->Label7, Form4->Label8};
-}
-
-QStringList ValueTexts()
-{
-    QStringList texts;
-    for (QLabel* label : ValueLabels())
-        texts.append(label->text());
-    return texts;
-}
-
 const QStringList ReadingActions{"whatisvoltage", "whatiscurrent", "whatispower", "whatisenergy"};
+
+// The text a tooltip shows, as Qt decides between plain and rich text.
+QString Shown(const QString& toolTip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(toolTip))
+        document.setHtml(toolTip);
+    else
+        document.setPlainText(toolTip);
+    return document.toPlainText();
+}
 } // namespace
 
 class WidgetTest : public QObject {
@@ -42,30 +40,38 @@ private slots:
     void limits_data();
     void limits();
     void failedReadingExplainsInTooltip();
+    void answersShowAsPlainTextWithoutPin_data();
+    void answersShowAsPlainTextWithoutPin();
     void tickDuringPollStartsNoSecondPoll();
     void commandDuringPollKeepsEachAnswer();
-    void readingsGoOnWhileDialogIsOpen();
     void startAndStop();
-    void timerStartPausesAndOpensDialog();
+    void commandOutcomesShowOnTheButtons();
+    void lastClickReachesTheService();
+    void gearAndTimerStartAskForTheirDialogs();
+    void opacityHasAFloor_data();
+    void opacityHasAFloor();
     void dragOnlyFromBackground();
-    void closingWaitsForRequestUnderWay();
+    void closingWaitsForCommandUnderWay();
+    void closingCancelsReadingsAtOnce();
 
 private:
     void Poll();
+    QStringList ValueTexts() const;
     ScriptedService service_;
+    std::unique_ptr<TForm4> form_;
 };
 
 void WidgetTest::initTestCase()
 {
     QVERIFY(service_.Start());
-    static_cast<TApplication*>(qApp)->CreateForms();
-    Form4->WebBrowser1->SetTimeLimit(std::chrono::seconds(2));
+    form_ = std::make_unique<TForm4>();
+    form_->ReadingsRunner().SetTimeLimit(std::chrono::seconds(2));
+    form_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));
 }
 
 void WidgetTest::init()
 {
-    ChargerId = "c1";
-    ChargerPin = "p1";
+    form_->SetCharger("c1", "p1");
     service_.ClearScript();
     service_.ClearTargets();
     service_.Set("whatisvoltage", "230");
@@ -77,62 +83,72 @@ void WidgetTest::init()
 
 void WidgetTest::cleanup()
 {
-    QTRY_VERIFY(!Form4->WebBrowser1->Busy());
-    Form1->hide();
-    Form5->hide();
+    service_.Hold(false);
+    QTRY_VERIFY(!form_->ReadingsRunner().Busy() && !form_->CommandsRunner().Busy());
     QVERIFY(TestSupport::Reports().isEmpty());
 }
 
 void WidgetTest::Poll()
 {
-    Form4->Button1->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!Form4->PollRunning(), 10000);
+    form_->PollButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->PollRunning(), 10000);
+}
+
+QStringList WidgetTest::ValueTexts() const
+{
+    QStringList texts;
+    for (int step = 0; step < 4; ++step)
+        texts.append(form_->ReadingLabel(step)->text());
+    return texts;
 }
 
 void WidgetTest::windowLayout()
 {
-    QCOMPARE(Form4->size(), QSize(314, 46));
-    QCOMPARE(Form4->windowTitle(), QStringLiteral("Tolvane"));
-    QVERIFY(Form4->windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(Form4->windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(int(Form4->AlphaBlendValue()), 128);
-    QCOMPARE(Form4->pos(), QPoint(300, 0));
-    QVERIFY(!Form4->Timer1->isActive());
-    QCOMPARE(Form4->Timer1->interval(), 5000);
-    QVERIFY(!Form4->Timer2->isActive());
-    QCOMPARE(Form4->Timer2->interval(), 60000);
-    QVERIFY(!Form4->rect().intersects(Form4->Button1->geometry()));
-    QVERIFY(Form4->Memo1->isHidden());
-    QCOMPARE(Form4->Label10->text(), QStringLiteral("0"));
-    QVERIFY(Form4->Label10->font().bold());
-    QCOMPARE(QImage(Form4->Image1->picture()).size(), QSize(20, 20));
-    QCOMPARE(QImage(Form4->Image2->picture()).size(), QSize(20, 20));
-    QVERIFY(!Form4->Image1->stretch());
-    QVERIFY(Form4->Image2->stretch());
-    QCOMPARE(Form4->Button2->text(), QStringLiteral("Start"));
-    QCOMPARE(Form4->Button3->text(), QStringLiteral("Stop"));
-    QCOMPARE(Form4->Button4->text(), QStringLiteral("Timer Start"));
+    QCOMPARE(form_->size(), QSize(314, 46));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Tolvane"));
+    QVERIFY(form_->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(form_->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(int(form_->AlphaBlendValue()), 128);
+    QCOMPARE(form_->pos(), QPoint(300, 0));
+    QVERIFY(!form_->PollClock()->isActive());
+    QCOMPARE(form_->PollClock()->interval(), 5000);
+    QVERIFY(!form_->CountdownClock()->isActive());
+    QCOMPARE(form_->CountdownClock()->interval(), 60000);
+    QVERIFY(!form_->rect().intersects(form_->PollButton()->geometry()));
+    QVERIFY(form_->findChild<QPlainTextEdit*>("Memo1")->isHidden());
+    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("0"));
+    QVERIFY(form_->CountdownFigure()->font().bold());
+    QCOMPARE(QImage(form_->SettingsPicture()->picture()).size(), QSize(20, 20));
+    QCOMPARE(QImage(form_->ClosePicture()->picture()).size(), QSize(20, 20));
+    QVERIFY(!form_->SettingsPicture()->stretch());
+    QVERIFY(form_->ClosePicture()->stretch());
+    QCOMPARE(form_->StartButton()->text(), QStringLiteral("Start"));
+    QCOMPARE(form_->StopButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(form_->TimerStartButton()->text(), QStringLiteral("Timer Start"));
+    const QStringList names{"Label1", "Label2", "Label3", "Label4"};
+    const QStringList captions{"Volts", "Amp", "kW", "kWh"};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(form_->findChild<QLabel*>(names[i])->text(), captions[i]);
 }
 
 void WidgetTest::pollAsksFourReadingsInOrder()
 {
-    ChargerId = "A&B C=\u00e9/";
-    ChargerPin = "p 1";
-    Form4->show();
+    form_->SetCharger("A&B C=\u00e9/", "p 1");
+    form_->show();
     Poll();
-    QCOMPARE(Form4->Label9->text(), ChargerId);
+    QCOMPARE(form_->ChargerLabel()->text(), form_->ChargerId());
     QCOMPARE(ValueTexts(), (QStringList{"230", "15.5", "3.6", "12.4"}));
     const QString query = "charger=A%26B%20C%3D%C3%A9%2F&pin=p%201&";
     QCOMPARE(service_.Targets(),
         (QStringList{"/api.php?" + query + "whatisvoltage=ask",
             "/api.php?" + query + "whatiscurrent=ask", "/api.php?" + query + "whatispower=ask",
             "/api.php?" + query + "whatisenergy=ask"}));
-    QCOMPARE(Form4->Label5->accessibleName(), QStringLiteral("Voltage 230"));
-    QCOMPARE(Form4->Label8->accessibleName(), QStringLiteral("Energy 12.4"));
-    QVERIFY(Form4->Label5->toolTip().startsWith("Received at "));
+    QCOMPARE(form_->ReadingLabel(0)->accessibleName(), QStringLiteral("Voltage 230"));
+    QCOMPARE(form_->ReadingLabel(3)->accessibleName(), QStringLiteral("Energy 12.4"));
+    QVERIFY(form_->ReadingLabel(0)->toolTip().startsWith("Received at "));
     // Labels take the width of their text.
-    QVERIFY(Form4->Label6->width() > Form4->Label5->width() / 2);
-    Form4->hide();
+    QVERIFY(form_->ReadingLabel(1)->width() > form_->ReadingLabel(0)->width() / 2);
+    form_->hide();
 }
 
 void WidgetTest::limits_data()
@@ -176,130 +192,260 @@ void WidgetTest::limits()
     QFETCH(QString, shown);
     service_.Set(action, answer);
     Poll();
-    QCOMPARE(ValueLabels()[ReadingActions.indexOf(action)]->text(), shown);
+    QCOMPARE(form_->ReadingLabel(int(ReadingActions.indexOf(action)))->text(), shown);
 }
 
 void WidgetTest::failedReadingExplainsInTooltip()
 {
-    ChargerPin = "PIN-4711";
+    form_->SetCharger("c1", "PIN-4711");
     service_.Set("whatisvoltage", ScriptedService::Answer{500, "oops", 0});
     service_.Set(
         "whatiscurrent", "<html><body><h1>Error</h1><p>Bad PIN PIN-4711 given</p></body></html>");
     service_.Set("whatispower", ScriptedService::Answer{200, "1", 4000}); // past the time limit
     Poll();
     QCOMPARE(ValueTexts(), (QStringList{"?", "?", "?", "12.4"}));
-    QVERIFY2(Form4->Label5->toolTip().contains("HTTP 500"), qPrintable(Form4->Label5->toolTip()));
-    QVERIFY2(
-        Form4->Label6->toolTip().contains("Error Bad PIN"), qPrintable(Form4->Label6->toolTip()));
-    QVERIFY2(Form4->Label7->toolTip().contains("timed out"), qPrintable(Form4->Label7->toolTip()));
-    QCOMPARE(Form4->Label7->accessibleName(), QStringLiteral("Power ?"));
-    for (QLabel* label : ValueLabels()) {
-        QVERIFY2(!label->toolTip().contains("PIN-4711"), qPrintable(label->toolTip()));
-        QVERIFY(!label->toolTip().contains("api.php"));
+    QVERIFY2(form_->ReadingLabel(0)->toolTip().contains("HTTP 500"),
+        qPrintable(form_->ReadingLabel(0)->toolTip()));
+    QVERIFY2(form_->ReadingLabel(1)->toolTip().contains("Error Bad PIN"),
+        qPrintable(form_->ReadingLabel(1)->toolTip()));
+    QVERIFY2(form_->ReadingLabel(2)->toolTip().contains("timed out"),
+        qPrintable(form_->ReadingLabel(2)->toolTip()));
+    QCOMPARE(form_->ReadingLabel(2)->accessibleName(), QStringLiteral("Power ?"));
+    for (int step = 0; step < 4; ++step) {
+        const QString tip = form_->ReadingLabel(step)->toolTip();
+        QVERIFY2(!tip.contains("PIN-4711"), qPrintable(tip));
+        QVERIFY(!tip.contains("api.php"));
     }
+}
+
+void WidgetTest::answersShowAsPlainTextWithoutPin_data()
+{
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("shown"); // what the tooltip must show
+    QTest::addColumn<QString>("hidden"); // what it must never show
+    QTest::newRow("markup stays text") << "9999"
+                                       << "&lt;h1&gt;Type your PIN again&lt;/h1&gt;"
+                                       << "\"<h1>Type your PIN again</h1>\""
+                                       << "";
+    QTest::newRow("no picture") << "9999"
+                                << "&lt;img src=/usr/share/pixmaps/x.png&gt; look"
+                                << "<img src=/usr/share/pixmaps/x.png> look"
+                                << "";
+    // The PIN sits where the 40-character cut would split it.
+    QTest::newRow("pin at the cut")
+        << "12#4&5" << QString(36, u'x') + " 12#4&amp;5 echoed" << QString(36, u'x') + " ***"
+        << "12#";
+    QTest::newRow("pin percent-encoded") << "12#4&5"
+                                         << "Bad pin=12%234%265 given"
+                                         << "Bad pin=**** given"
+                                         << "%23";
+    QTest::newRow("pin in lower-case hex") << "12#4&5"
+                                           << "Bad pin=12%234%265 and 12%234%265"
+                                           << "Bad pin=**** and ****"
+                                           << "%2";
+}
+
+void WidgetTest::answersShowAsPlainTextWithoutPin()
+{
+    QFETCH(QString, pin);
+    QFETCH(QString, answer);
+    QFETCH(QString, shown);
+    QFETCH(QString, hidden);
+    form_->SetCharger("c1", pin);
+    service_.Set("whatisenergy", "<html><body>" + answer + "</body></html>");
+    Poll();
+    QCOMPARE(form_->ReadingLabel(3)->text(), QStringLiteral("?"));
+    const QString tip = Shown(form_->ReadingLabel(3)->toolTip());
+    QVERIFY2(tip.contains(shown), qPrintable(tip));
+    if (!hidden.isEmpty())
+        QVERIFY2(!tip.contains(hidden), qPrintable(tip));
 }
 
 void WidgetTest::tickDuringPollStartsNoSecondPoll()
 {
-    service_.Set("whatisvoltage", ScriptedService::Answer{200, "231", 300});
-    Form4->Button1->click();
-    QVERIFY(Form4->PollRunning());
-    TestSupport::FireTimeout(Form4->Timer1);
-    Form4->Button1->click();
-    QTRY_VERIFY(!Form4->PollRunning());
+    service_.HoldAction("whatisvoltage", true);
+    form_->PollButton()->click();
+    QTRY_COMPARE(service_.Actions(), QStringList{"whatisvoltage"});
+    TestSupport::FireTimeout(form_->PollClock());
+    form_->PollButton()->click();
+    service_.Set("whatisvoltage", "231");
+    service_.HoldAction("whatisvoltage", false);
+    QTRY_VERIFY(!form_->PollRunning());
     QCOMPARE(service_.Actions(), ReadingActions);
-    QCOMPARE(Form4->Label5->text(), QStringLiteral("231"));
 }
 
 void WidgetTest::commandDuringPollKeepsEachAnswer()
 {
-    service_.Set("whatisvoltage", ScriptedService::Answer{200, "229", 300});
-    Form4->Button1->click();
-    Form4->Button3->click(); // Stop, while the voltage is under way
-    QVERIFY(service_.Actions().contains("stop"));
-    QTRY_VERIFY(!Form4->PollRunning());
+    service_.HoldAction("whatisvoltage", true);
+    service_.Set("whatisvoltage", "229");
+    form_->PollButton()->click();
+    QTRY_COMPARE(service_.Actions(), QStringList{"whatisvoltage"});
+    form_->StopButton()->click(); // while the voltage is under way
+    QTRY_COMPARE(service_.Actions(), (QStringList{"whatisvoltage", "stop"}));
+    service_.HoldAction("whatisvoltage", false);
+    QTRY_VERIFY(!form_->PollRunning());
     QCOMPARE(ValueTexts(), (QStringList{"229", "15.5", "3.6", "12.4"}));
-}
-
-void WidgetTest::readingsGoOnWhileDialogIsOpen()
-{
-    emit Form4->Image1->clicked(); // the gear opens the settings
-    QVERIFY(Form5->isVisible());
-    service_.Set("whatisvoltage", "227");
-    Form4->Timer1->setInterval(10);
-    Form4->Timer1->start();
-    QTRY_COMPARE(Form4->Label5->text(), QStringLiteral("227"));
-    Form4->Timer1->stop();
-    Form4->Timer1->setInterval(5000);
 }
 
 void WidgetTest::startAndStop()
 {
-    SetLabelCaption(Form4->Label10, "17");
-    Form4->Timer2->start();
-    Form4->Button2->click();
-    QCOMPARE(service_.Actions(), QStringList{"start"});
-    QCOMPARE(Form4->Label10->text(), QStringLiteral("17"));
-    QVERIFY(Form4->Timer2->isActive());
+    // Start leaves the countdown figure alone; Stop shows a black 0.
+    form_->CountdownFigure()->setText("17");
+    form_->StartButton()->click();
+    QTRY_COMPARE(service_.Actions(), QStringList{"start"});
+    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("17"));
 
-    Form4->Button3->click();
-    QCOMPARE(service_.Actions(), (QStringList{"start", "stop"}));
+    form_->StopButton()->click();
+    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("0"));
+    QCOMPARE(form_->CountdownFigure()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
     QCOMPARE(service_.Targets().last(), QStringLiteral("/api.php?charger=c1&pin=p1&stop=true"));
-    QCOMPARE(Form4->Label10->text(), QStringLiteral("0"));
-    QCOMPARE(Form4->Label10->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-    QVERIFY(!Form4->Timer2->isActive());
-
-    // A failed command leaves no trace and raises nothing.
-    service_.Set("start", ScriptedService::Answer{503, "busy", 0});
-    Form4->Button2->click();
-    QCOMPARE(Form4->Label10->text(), QStringLiteral("0"));
 }
 
-void WidgetTest::timerStartPausesAndOpensDialog()
+void WidgetTest::commandOutcomesShowOnTheButtons()
 {
-    Form4->Timer2->start();
-    Form4->Button4->click();
-    QVERIFY(!Form4->Timer2->isActive());
-    QVERIFY(Form1->isVisible());
-    QVERIFY(Form1->isModal());
+    QPushButton* start = form_->StartButton();
+    const QColor normal = start->palette().color(QPalette::ButtonText);
+    service_.Set("start", ScriptedService::Answer{403, "no", 0});
+    start->click();
+    QTRY_VERIFY(start->accessibleDescription().startsWith("Start failed at "));
+    QVERIFY2(start->accessibleDescription().endsWith(": HTTP 403"),
+        qPrintable(start->accessibleDescription()));
+    QCOMPARE(start->toolTip(), start->accessibleDescription());
+    QCOMPARE(start->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    QCOMPARE(start->text(), QStringLiteral("Start"));
+    QCOMPARE(start->size(), QSize(41, 23));
+
+    service_.Set("start", "OK");
+    start->click();
+    QTRY_VERIFY(start->accessibleDescription().startsWith("Start accepted at "));
+    QCOMPARE(start->palette().color(QPalette::ButtonText), normal);
+    QVERIFY(!start->toolTip().contains("p1"));
+}
+
+void WidgetTest::lastClickReachesTheService()
+{
+    // Against a slow service, the clicks go out one at a time, in order; the
+    // ones that pile up meanwhile collapse to the newest.
+    service_.Hold(true);
+    form_->StartButton()->click();
+    QTRY_COMPARE(service_.Actions(), QStringList{"start"});
+    for (int i = 0; i < 25; ++i) {
+        form_->StopButton()->click();
+        form_->StartButton()->click();
+    }
+    form_->StopButton()->click();
+    QCOMPARE(service_.Actions(), QStringList{"start"});
+    service_.Hold(false);
+    QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
+    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+}
+
+void WidgetTest::gearAndTimerStartAskForTheirDialogs()
+{
+    QSignalSpy settings(form_.get(), &TForm4::SettingsRequested);
+    QSignalSpy timer(form_.get(), &TForm4::TimerDialogRequested);
+    form_->SetCharger("garage", "4711");
+    form_->SetAlphaBlendValue(77);
+    emit form_->SettingsPicture()->clicked();
+    QCOMPARE(settings.size(), 1);
+    const auto current = settings[0][0].value<ConfigRecord>();
+    QCOMPARE(current.charger, QStringLiteral("garage"));
+    QCOMPARE(current.pin, QStringLiteral("4711"));
+    QCOMPARE(current.opacity, 77);
+    QCOMPARE(QPoint(current.left, current.top), form_->pos());
+    form_->TimerStartButton()->click();
+    QCOMPARE(timer.size(), 1);
     QVERIFY(service_.Actions().isEmpty());
+    form_->SetAlphaBlendValue(TForm4::InitialAlpha);
+}
+
+void WidgetTest::opacityHasAFloor_data()
+{
+    QTest::addColumn<int>("alpha");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("0") << 0 << int(TForm4::LeastVisibleAlpha);
+    QTest::newRow("just below") << TForm4::LeastVisibleAlpha - 1 << int(TForm4::LeastVisibleAlpha);
+    QTest::newRow("floor") << int(TForm4::LeastVisibleAlpha) << int(TForm4::LeastVisibleAlpha);
+    QTest::newRow("half") << 128 << 128;
+    QTest::newRow("opaque") << 255 << 255;
+}
+
+void WidgetTest::opacityHasAFloor()
+{
+    QFETCH(int, alpha);
+    QFETCH(int, shown);
+    form_->SetAlphaBlendValue(std::uint8_t(alpha));
+    QCOMPARE(int(form_->AlphaBlendValue()), alpha); // kept as given, for the file
+    QCOMPARE(qRound(form_->windowOpacity() * 255), shown);
+    QVERIFY(form_->windowOpacity() >= 0.15);
+    form_->SetAlphaBlendValue(TForm4::InitialAlpha);
 }
 
 void WidgetTest::dragOnlyFromBackground()
 {
-    Form4->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form4));
-    const QPoint start = Form4->pos();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const QPoint start = form_->pos();
 
     // On a label: nothing moves.
-    const QPoint onLabel = Form4->Label1->geometry().center();
-    QTest::mousePress(Form4->Label1, Qt::LeftButton, {}, Form4->Label1->rect().center());
-    QTest::mouseMove(Form4, onLabel + QPoint(30, 10));
-    QTest::mouseRelease(Form4, Qt::LeftButton, {}, onLabel + QPoint(30, 10));
-    QCOMPARE(Form4->pos(), start);
+    auto* label = form_->findChild<QLabel*>("Label1");
+    const QPoint onLabel = label->geometry().center();
+    QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
+    QTest::mouseMove(form_.get(), onLabel + QPoint(30, 10));
+    QTest::mouseRelease(form_.get(), Qt::LeftButton, {}, onLabel + QPoint(30, 10));
+    QCOMPARE(form_->pos(), start);
 
     // On the bare background: the widget follows the mouse.
     const QPoint bare(120, 8);
-    QVERIFY(Form4->childAt(bare) == nullptr);
-    QTest::mousePress(Form4, Qt::LeftButton, {}, bare);
-    QTest::mouseMove(Form4, bare + QPoint(30, 10));
-    QTest::mouseRelease(Form4, Qt::LeftButton, {}, bare + QPoint(30, 10));
-    QCOMPARE(Form4->pos(), start + QPoint(30, 10));
-    Form4->hide();
-    Form4->move(start);
+    QVERIFY(form_->childAt(bare) == nullptr);
+    QTest::mousePress(form_.get(), Qt::LeftButton, {}, bare);
+    QTest::mouseMove(form_.get(), bare + QPoint(30, 10));
+    QTest::mouseRelease(form_.get(), Qt::LeftButton, {}, bare + QPoint(30, 10));
+    QCOMPARE(form_->pos(), start + QPoint(30, 10));
+    form_->hide();
+    form_->move(start);
 }
 
-void WidgetTest::closingWaitsForRequestUnderWay()
+void WidgetTest::closingWaitsForCommandUnderWay()
 {
-    QSignalSpy closed(Form4, &TForm4::Closed);
-    service_.Set("stop", ScriptedService::Answer{200, "OK", 300});
-    Form4->show();
-    QTimer::singleShot(0, Form4->Image2, [] { emit Form4->Image2->clicked(); }); // the cross
-    Form4->Button3->click(); // returns when its answer is in
+    TForm4 form;
+    QSignalSpy closed(&form, &TForm4::Closed);
+    form.SetCharger("c1", "p1");
+    service_.HoldAction("stop", true);
+    form.show();
+    form.StopButton()->click();
+    QTRY_COMPARE(service_.Actions(), QStringList{"stop"});
+    emit form.ClosePicture()->clicked(); // the cross
     QVERIFY(closed.isEmpty());
-    QCOMPARE(service_.Actions(), QStringList{"stop"});
+    QVERIFY(form.isVisible());
+    service_.HoldAction("stop", false);
     QVERIFY(closed.wait(5000));
-    QVERIFY(!Form4->isVisible());
+    QVERIFY(!form.isVisible());
+}
+
+void WidgetTest::closingCancelsReadingsAtOnce()
+{
+    // A service that never answers: the cross ends the program at once, and
+    // no reading is asked for after it.
+    TForm4 form;
+    QSignalSpy closed(&form, &TForm4::Closed);
+    form.SetCharger("c1", "p1");
+    form.PollClock()->setInterval(20);
+    form.PollClock()->start();
+    service_.Hold(true);
+    form.show();
+    QTRY_COMPARE(service_.Actions(), QStringList{"whatisvoltage"});
+    emit form.ClosePicture()->clicked();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!form.isVisible());
+    QTRY_VERIFY(!form.ReadingsRunner().Busy());
+    QVERIFY(!form.PollClock()->isActive());
+    TestSupport::FireTimeout(form.PollClock()); // a tick already on its way
+    QVERIFY(!form.ReadingsRunner().Busy());
+    service_.Hold(false);
+    QCOMPARE(service_.Actions(), QStringList{"whatisvoltage"});
 }
 
 TOLVANE_TEST_MAIN(WidgetTest)

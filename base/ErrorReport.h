@@ -21,7 +21,7 @@ QString WithFullStop(const QString& message);
 QString MessageOf(const std::exception& e);
 QString ClassNameOf(const std::exception& e);
 
-// Shows the message box (stop icon, OK), or hands it to the hook.
+// Shows the message through the hook, else the presenter, else on stderr.
 void ShowException(const std::exception& e);
 void ShowMessage(const QString& message);
 
@@ -43,8 +43,10 @@ QMetaObject::Connection ConnectHandler(
 QString StartupErrorText(const std::exception& e);
 void ShowStartupError(const std::exception& e);
 
-// Tests install a hook so that nothing blocks on a message box.
 using Hook = std::function<void(const QString& caption, const QString& text)>;
+// The application installs the message box here; this layer knows no widgets.
+void SetPresenter(Hook presenter);
+// Tests install a hook so that nothing blocks on a message box.
 void SetHook(Hook hook);
 
 // A message kept in UTF-16, so that what().toUtf8 round trips exactly.

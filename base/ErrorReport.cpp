@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cxxabi.h>
@@ -15,6 +14,22 @@ Hook& hook()
 {
     static Hook h;
     return h;
+}
+
+Hook& presenter()
+{
+    static Hook p;
+    return p;
+}
+
+void Present(const QString& caption, const QString& text)
+{
+    if (hook())
+        hook()(caption, text);
+    else if (presenter())
+        presenter()(caption, text);
+    else
+        fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
 }
 } // namespace
 
@@ -59,14 +74,7 @@ QString ClassNameOf(const std::exception& e)
 
 void ShowMessage(const QString& message)
 {
-    const QString caption = ApplicationTitle();
-    const QString text = WithFullStop(message);
-    if (hook()) {
-        hook()(caption, text);
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.exec();
+    Present(ApplicationTitle(), WithFullStop(message));
 }
 
 void ShowException(const std::exception& e)
@@ -99,18 +107,12 @@ QString StartupErrorText(const std::exception& e)
 
 void ShowStartupError(const std::exception& e)
 {
-    const QString caption = QStringLiteral("Application Error");
-    const QString text = StartupErrorText(e);
-    if (hook()) {
-        hook()(caption, text);
-        return;
-    }
-    if (QCoreApplication::instance() == nullptr) {
-        fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.exec();
+    Present(QStringLiteral("Application Error"), StartupErrorText(e));
+}
+
+void SetPresenter(Hook p)
+{
+    presenter() = std::move(p);
 }
 
 void SetHook(Hook h)

@@ -1,0 +1,162 @@
+#include "support/ScriptedService.h"
+#include "support/TestMain.h"
+
+#include "app/Application.h"
+#include "app/SingleInstance.h"
+#include "dialogs/Unit1.h"
+#include "dialogs/Unit5.h"
+#include "widget/Countdown.h"
+#include "widget/ImageLabel.h"
+#include "widget/Unit4.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSysInfo>
+#include <QTimer>
+
+// The three windows as the application object wires them.
+class ApplicationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void timerDialogStartsACountdown();
+    void timerDialogClosedWithoutChoiceLeavesCountdownRunning();
+    void settingsOkTakesEffectAtOnce();
+    void readingsGoOnWhileDialogIsOpen();
+    void oneProgramPerFolder();
+
+private:
+    TApplication* app() const { return static_cast<TApplication*>(qApp); }
+    TForm4* widget() const { return app()->Widget(); }
+    ScriptedService service_;
+};
+
+void ApplicationTest::initTestCase()
+{
+    QVERIFY(service_.Start());
+    app()->CreateForms();
+    widget()->SetCharger("c", "p");
+    widget()->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::Cancel; });
+}
+
+void ApplicationTest::init()
+{
+    service_.ClearTargets();
+    TestSupport::Reports().clear();
+}
+
+void ApplicationTest::cleanup()
+{
+    app()->TimerDialog()->hide();
+    app()->SettingsDialog()->hide();
+    QTRY_VERIFY(!widget()->CommandsRunner().Busy() && !widget()->PollRunning());
+    QVERIFY(TestSupport::Reports().isEmpty());
+}
+
+void ApplicationTest::timerDialogStartsACountdown()
+{
+    TestSupport::TempWorkDir dir;
+    TForm1* timer = app()->TimerDialog();
+    widget()->TimerStartButton()->click();
+    QVERIFY(timer->isVisible());
+    QVERIFY(timer->isModal());
+    timer->MinutesField()->setText("2");
+    timer->StartButton()->click();
+    QVERIFY(!timer->isVisible());
+    QTRY_COMPARE(service_.Actions(), QStringList{"start"});
+    QCOMPARE(widget()->CountdownFigure()->text(), QStringLiteral("2"));
+    QVERIFY(widget()->CountdownClock()->isActive());
+    // The field shows what the countdown shows.
+    TestSupport::FireTimeout(widget()->CountdownClock());
+    QCOMPARE(timer->MinutesField()->text(), widget()->CountdownFigure()->text());
+    widget()->StopButton()->click();
+    QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
+}
+
+void ApplicationTest::timerDialogClosedWithoutChoiceLeavesCountdownRunning()
+{
+    // Opening the dialog to see the minutes left, then Escape: the charge
+    // still ends on time.
+    TestSupport::TempWorkDir dir;
+    TForm1* timer = app()->TimerDialog();
+    widget()->StartCountdown(10, "10");
+    QTRY_COMPARE(service_.Actions(), QStringList{"start"});
+    widget()->TimerStartButton()->click();
+    QVERIFY(timer->isVisible());
+    QVERIFY(widget()->CountdownClock()->isActive());
+    timer->close();
+    QVERIFY(widget()->CountdownClock()->isActive());
+    QVERIFY(widget()->TimedCharge().Running());
+    widget()->StopButton()->click();
+    QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
+}
+
+void ApplicationTest::settingsOkTakesEffectAtOnce()
+{
+    TestSupport::TempWorkDir dir;
+    TForm5* settings = app()->SettingsDialog();
+    widget()->move(40, 30);
+    emit widget()->SettingsPicture()->clicked(); // the gear
+    QVERIFY(settings->isVisible());
+    settings->ChargerField()->setText("bay 2");
+    settings->PinField()->setText("s3cret");
+    settings->OpacitySlider()->setValue(0);
+    settings->OkButton()->click();
+
+    QVERIFY(!settings->isVisible());
+    QCOMPARE(widget()->ChargerId(), QStringLiteral("bay 2"));
+    QCOMPARE(widget()->ChargerPin(), QStringLiteral("s3cret"));
+    QCOMPARE(int(widget()->AlphaBlendValue()), 0);
+    QCOMPARE(widget()->pos(), QPoint(40, 30));
+    QVERIFY(widget()->PollClock()->isActive());
+    QCOMPARE(widget()->MemoLines(), (QStringList{"bay 2", "", "0", "30", "40"}));
+
+    // The next poll asks with the new settings.
+    widget()->PollButton()->click();
+    QTRY_COMPARE(service_.Targets().size(), 4);
+    QCOMPARE(service_.Targets().first(),
+        QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask"));
+    widget()->PollClock()->stop();
+    widget()->SetCharger("c", "p");
+    widget()->SetAlphaBlendValue(TForm4::InitialAlpha);
+}
+
+void ApplicationTest::readingsGoOnWhileDialogIsOpen()
+{
+    emit widget()->SettingsPicture()->clicked();
+    QVERIFY(app()->SettingsDialog()->isVisible());
+    service_.Set("whatisvoltage", "227");
+    widget()->PollClock()->setInterval(10);
+    widget()->PollClock()->start();
+    QTRY_COMPARE(widget()->ReadingLabel(0)->text(), QStringLiteral("227"));
+    widget()->PollClock()->stop();
+    widget()->PollClock()->setInterval(5000);
+}
+
+void ApplicationTest::oneProgramPerFolder()
+{
+    TestSupport::TempWorkDir dir;
+    {
+        const SingleInstance first;
+        QVERIFY(first.Acquired());
+        const SingleInstance second;
+        QVERIFY(!second.Acquired());
+    }
+    QVERIFY(SingleInstance().Acquired()); // released when the first ends
+
+    // A lock left by a program that died does not hold the folder.
+    QFile lock(SingleInstance::LockFileName);
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write("999999\n" + QCoreApplication::applicationName().toUtf8() + "\n" +
+        QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    QVERIFY(SingleInstance().Acquired());
+}
+
+TOLVANE_TEST_MAIN_WITH(TApplication, ApplicationTest)
+#include "ApplicationTest.moc"
