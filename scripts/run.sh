@@ -6,7 +6,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 scripts/setup.sh
-scripts/build.sh build
+# Only what the demo needs: the tests are built by scripts/test.sh.
+scripts/build.sh build --target tolvane --target tolvane-simulator
 
 build/simulator/tolvane-simulator --charger demo --pin 1234 > build/simulator.log 2>&1 &
 simulator=$!

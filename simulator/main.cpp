@@ -34,6 +34,7 @@ struct Options {
     int rampMs = 5000;
     int delayMs = 0;
     int refuseStops = 0;
+    int refuseStarts = 0;
     bool ignoreStop = false;
 };
 
@@ -53,6 +54,7 @@ void PrintUsage(std::FILE* to)
                "  --refuse-stop N answer the next N stop requests with HTTP 500 and go on\n"
                "                  charging, then accept them again (default 0)\n"
                "  --ignore-stop   answer stop requests with OK but go on charging\n"
+               "  --refuse-start N answer the next N start requests with HTTP 503\n"
                "  --help          show this text\n"
                "\n"
                "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
@@ -114,6 +116,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             ok = ParseNumber(*value, options.delayMs) && options.delayMs >= 0;
         else if (name == "--refuse-stop")
             ok = ParseNumber(*value, options.refuseStops) && options.refuseStops >= 0;
+        else if (name == "--refuse-start")
+            ok = ParseNumber(*value, options.refuseStarts) && options.refuseStarts >= 0;
         else {
             std::fprintf(stderr, "tolvane-simulator: unknown option %.*s\n",
                 static_cast<int>(name.size()), name.data());
@@ -211,6 +215,7 @@ public:
         : options_(options)
         , model_(options.amps, std::chrono::milliseconds(options.rampMs))
         , refuseStops_(options.refuseStops)
+        , refuseStarts_(options.refuseStarts)
     {
     }
 
@@ -277,6 +282,14 @@ public:
 
         if (action->name == "start") {
             std::lock_guard lock(modelMutex_);
+            if (refuseStarts_ > 0) {
+                --refuseStarts_;
+                response.status = 503;
+                response.set_content(
+                    Page("Service Unavailable", "The charger is busy."), ContentType);
+                Log(action->name, "503 (refused)");
+                return;
+            }
             model_.Start(Now());
         } else {
             switch (TakeStop()) {
@@ -367,6 +380,7 @@ private:
     std::mutex modelMutex_;
     ChargerModel model_;
     int refuseStops_; // guarded by modelMutex_
+    int refuseStarts_; // guarded by modelMutex_
     std::mutex logMutex_;
 };
 
