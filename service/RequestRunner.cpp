@@ -1,29 +1,25 @@
 #include "RequestRunner.h"
 
+#include "BodyText.h"
+#include "CurlMulti.h"
+
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <optional>
-
-struct RequestRunner::Pending {
-    Callback done;
-    QNetworkReply* reply = nullptr;
-    QTimer* timer = nullptr;
-    QByteArray body;
-    QString cutReason; // set when the runner ends the exchange itself
-    bool redirected = false;
-    bool complete = false;
-    ServiceAnswer answer;
-};
+#include <cerrno>
 
 namespace {
+
+// What one hop's answer brought in so far; filled from inside curl.
+struct Intake {
+    QByteArray body;
+    qint64 headerBytes = 0;
+    bool headEnded = false; // curl takes a close inside the head for its end
+    QString cutReason; // set when a limit is reached: curl then ends the transfer
+};
 
 ServiceAnswer Failure(const QString& reason)
 {
@@ -33,107 +29,155 @@ ServiceAnswer Failure(const QString& reason)
 // Browsers give up after about as many.
 constexpr int MaxRedirects = 20;
 
-// errorString() can quote the whole address, query and all, so reasons are
-// chosen here from the error code alone.
-QString ReasonFor(QNetworkReply::NetworkError error)
+// Far beyond what any service sends; only a flood comes near.
+constexpr qint64 MaxHeaderSize = 64 * 1024;
+
+bool IsServiceAddress(const QUrl& url)
 {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+int DefaultPort(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https") ? 443 : 80;
+}
+
+// The query carries the PIN: it must only ever go back to where it was sent.
+bool SameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() &&
+        a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
+bool IsRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// curl's own messages can quote the whole address, query and all, so reasons
+// are chosen here from the result code alone.
+QString ReasonFor(CURLcode result, CURL* easy)
+{
+    switch (result) {
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ENETUNREACH || osError == EHOSTUNREACH || osError == ENETDOWN)
+            return QStringLiteral("network unavailable");
         return QStringLiteral("connection refused");
-    case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("connection closed");
-    case QNetworkReply::HostNotFoundError:
+    }
+    case CURLE_COULDNT_RESOLVE_HOST:
         return QStringLiteral("host not found");
-    case QNetworkReply::TimeoutError:
+    case CURLE_OPERATION_TIMEDOUT:
         return QStringLiteral("timed out");
-    case QNetworkReply::OperationCanceledError:
-        return QStringLiteral("cancelled");
-    case QNetworkReply::SslHandshakeFailedError:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return QStringLiteral("connection closed");
+    case CURLE_FILESIZE_EXCEEDED:
+    // What curl says of a header line longer than it takes.
+    case CURLE_OUT_OF_MEMORY:
+#if LIBCURL_VERSION_NUM >= 0x080600
+    case CURLE_TOO_LARGE:
+#endif
+        return QStringLiteral("answer too large");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
         return QStringLiteral("secure connection failed");
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("network unavailable");
-    case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("too many redirects");
-    // A redirect to another scheme (ftp:, file:) is refused with this.
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::ProtocolUnknownError:
-        return QStringLiteral("redirected elsewhere");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QStringLiteral("proxy error");
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return QStringLiteral("invalid address");
     default:
         return QStringLiteral("network error");
     }
 }
 
-// Browsers read these labels as windows-1252, whose 0x80-0x9F are printable.
-QStringDecoder DecoderFor(QByteArray name)
+// The two callbacks run inside curl: they only keep or refuse bytes. A
+// refusal makes curl end the transfer, which is then reported as finished.
+
+size_t KeepBody(char* data, size_t size, size_t count, void* intake)
 {
-    name = name.trimmed().toLower();
-    static const char* const latin1Labels[] = {"ansi_x3.4-1968", "ascii", "cp819", "csisolatin1",
-        "ibm819", "iso-8859-1", "iso-ir-100", "iso8859-1", "iso88591", "iso_8859-1",
-        "iso_8859-1:1987", "l1", "latin1", "us-ascii", "x-cp1252"};
-    for (const char* label : latin1Labels) {
-        if (name == label)
-            return QStringDecoder("windows-1252");
+    auto* in = static_cast<Intake*>(intake);
+    const qsizetype bytes = qsizetype(size * count);
+    if (in->body.size() + bytes > RequestRunner::MaxBodySize) {
+        in->cutReason = QStringLiteral("answer too large");
+        return 0;
     }
-    return QStringDecoder(name.constData());
+    in->body.append(data, bytes);
+    return size * count;
 }
 
-QByteArray CharsetOf(const QByteArray& contentType)
+// Told of each whole line of the head, and of the blank line that ends it.
+size_t CountHeader(char* data, size_t size, size_t count, void* intake)
 {
-    // After a redirect Qt may hand over both responses' values, joined by
-    // commas; the last is the answer's own.
-    const QByteArray own = contentType.mid(contentType.lastIndexOf(',') + 1);
-    for (const QByteArray& parameter : own.split(';')) {
-        const QByteArray trimmed = parameter.trimmed();
-        if (!trimmed.toLower().startsWith("charset="))
-            continue;
-        QByteArray value = trimmed.mid(8).trimmed();
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
+    auto* in = static_cast<Intake*>(intake);
+    const QByteArrayView line(data, qsizetype(size * count));
+    in->headerBytes += line.size();
+    if (in->headerBytes > MaxHeaderSize) {
+        in->cutReason = QStringLiteral("answer too large");
+        return 0;
     }
-    return {};
+    if (line.startsWith("HTTP/")) // another head follows a 1xx one
+        in->headEnded = false;
+    else if (line == "\r\n" || line == "\n")
+        in->headEnded = true;
+    return line.size();
 }
 
-// A byte order mark wins, as in a browser; then the header's charset; then
-// what the page declares; UTF-8 when nothing says.
-QString Decode(const QByteArray& body, const QByteArray& contentType)
+curl_slist* RequestHeaders()
 {
-    if (const std::optional<QStringConverter::Encoding> bom =
-            QStringConverter::encodingForData(body)) {
-        QStringDecoder decoder(*bom);
-        return decoder.decode(body);
-    }
-    const QByteArray charset = CharsetOf(contentType);
-    if (!charset.isEmpty()) {
-        QStringDecoder decoder = DecoderFor(charset);
-        if (decoder.isValid())
-            return decoder.decode(body);
-    }
-    QStringDecoder declared = QStringDecoder::decoderForHtml(body);
-    if (declared.isValid()) {
-        QStringDecoder decoder = DecoderFor(QByteArray(declared.name()));
-        if (decoder.isValid())
-            return decoder.decode(body);
-    }
-    QStringDecoder utf8(QStringConverter::Utf8);
-    return utf8.decode(body);
+    // Bodies as sent, so that their size can be held against Content-Length
+    // and the size limit holds for what is kept, not for what was packed.
+    static curl_slist* const headers = curl_slist_append(nullptr, "Accept-Encoding: identity");
+    return headers;
+}
+
+void Configure(CURL* easy, void* owner, Intake* intake)
+{
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, owner);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Never through a proxy named in the environment: the query holds the PIN.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, RequestHeaders());
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(RequestRunner::MaxBodySize));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &KeepBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, intake);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CountHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, intake);
+    // A request cancelled while a name is being looked up must not wait for
+    // the lookup to end.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
 }
 
 } // namespace
 
+struct RequestRunner::Pending : std::enable_shared_from_this<Pending> {
+    Callback done;
+    CURL* easy = nullptr; // while under way
+    QUrl origin; // redirects must stay on its scheme, host and port
+    QDeadlineTimer deadline;
+    int redirects = 0;
+    Intake intake;
+    bool complete = false;
+    ServiceAnswer answer;
+};
+
 RequestRunner::RequestRunner(QObject* parent)
     : QObject(parent)
-    , manager_(new QNetworkAccessManager(this))
+    , multi_(std::make_unique<CurlMulti>([this](CURL* easy, CURLcode result) {
+        Pending* pending = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &pending);
+        Conclude(pending->shared_from_this(), result);
+    }))
 {
-    manager_->setCache(nullptr);
 }
 
 RequestRunner::~RequestRunner()
@@ -144,11 +188,7 @@ RequestRunner::~RequestRunner()
             continue;
         pending->complete = true;
         pending->answer = Failure(QStringLiteral("cancelled"));
-        if (pending->reply) {
-            pending->reply->disconnect(this);
-            pending->reply->abort();
-            pending->reply->deleteLater();
-        }
+        Release(*pending);
     }
     // Queued deliveries die with this object, so every callback runs here.
     const std::vector<PendingPtr> remaining = std::move(pending_);
@@ -174,122 +214,111 @@ RequestRunner::PendingPtr RequestRunner::Start(const QString& url, Callback done
     pending_.push_back(pending);
 
     const QUrl target(url);
-    const QString scheme = target.scheme();
-    if (!target.isValid() || target.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!IsServiceAddress(target)) {
         Complete(pending, Failure(QStringLiteral("invalid address")));
         return pending;
     }
-
-    QNetworkRequest request(target);
-    request.setAttribute(
-        QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // The query carries the PIN: it must only ever go back to where it was
-    // sent. Qt checks before it follows; the user-verified policy would do
-    // too, but in Qt 6.4 it breaks down on the second hop of a chain.
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    // Bodies as sent, so that their size can be held against Content-Length
-    // and the size limit holds for what is kept, not for what was packed.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = manager_->get(request);
-    pending->reply = reply;
-
-    // The transfer timeout of QNetworkRequest only measures silence, so a
-    // server dripping bytes would never run out of it.
-    pending->timer = new QTimer(reply);
-    pending->timer->setSingleShot(true);
-    pending->timer->setInterval(timeLimit_);
-    connect(pending->timer, &QTimer::timeout, this,
-        [this, pending] { Cut(pending, QStringLiteral("timed out")); });
-
-    connect(reply, &QNetworkReply::redirected, this, [pending] { pending->redirected = true; });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-        [this, pending](qint64 received, qint64 total) {
-            if (received > MaxBodySize || total > MaxBodySize)
-                Cut(pending, QStringLiteral("answer too large"));
-        });
-    // Reading as it comes keeps the reply's own buffer small.
-    connect(reply, &QNetworkReply::readyRead, this, [this, pending] {
-        if (pending->complete)
-            return;
-        pending->body += pending->reply->read(MaxBodySize + 1 - pending->body.size());
-        if (pending->body.size() > MaxBodySize)
-            Cut(pending, QStringLiteral("answer too large"));
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, pending] {
-        QNetworkReply* reply = pending->reply;
-        if (!pending->cutReason.isEmpty()) {
-            Complete(pending, Failure(pending->cutReason));
-            return;
-        }
-        const QNetworkReply::NetworkError error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int code = status.toInt();
-        // These come with the redirect's own status, which is beside the point.
-        if (error == QNetworkReply::TooManyRedirectsError ||
-            error == QNetworkReply::InsecureRedirectError ||
-            error == QNetworkReply::ProtocolUnknownError ||
-            error == QNetworkReply::OperationCanceledError) {
-            Complete(pending, Failure(ReasonFor(error)));
-        } else if (status.isValid() && (code < 200 || code > 299)) {
-            Complete(pending, Failure(QStringLiteral("HTTP %1").arg(code)));
-        } else if (error != QNetworkReply::NoError) {
-            Complete(pending, Failure(ReasonFor(error)));
-        } else if (!status.isValid()) {
-            Complete(pending, Failure(QStringLiteral("network error")));
-        } else {
-            pending->body += reply->read(MaxBodySize + 1 - pending->body.size());
-            if (pending->body.size() > MaxBodySize) {
-                Complete(pending, Failure(QStringLiteral("answer too large")));
-                return;
-            }
-            // Depending on timing Qt can take a close mid-body for the end.
-            // After a redirect it may mix in the redirect's own Content-Length,
-            // so there only its own check counts.
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (!pending->redirected && length.isValid() && code != 204 &&
-                length.toLongLong() != pending->body.size()) {
-                Complete(pending, Failure(QStringLiteral("connection closed")));
-                return;
-            }
-            const QByteArray contentType = reply->rawHeader("Content-Type");
-            Complete(pending, ServiceAnswer{true, Decode(pending->body, contentType), QString()});
-        }
-    });
-    pending->timer->start();
+    pending->origin = target;
+    pending->deadline = QDeadlineTimer(timeLimit_);
+    pending->easy = multi_->NewTransfer();
+    if (!pending->easy) {
+        Complete(pending, Failure(QStringLiteral("network error")));
+        return pending;
+    }
+    Configure(pending->easy, pending.get(), &pending->intake);
+    Send(pending, target.toEncoded());
     return pending;
 }
 
-void RequestRunner::Cut(const PendingPtr& pending, const QString& reason)
+// One hop: the first request, or a redirect followed.
+void RequestRunner::Send(const PendingPtr& pending, const QByteArray& url)
 {
-    if (pending->complete || !pending->cutReason.isEmpty() || !pending->reply)
+    // The limit holds for the whole exchange, redirects included.
+    const qint64 left = pending->deadline.remainingTime();
+    if (left <= 0) {
+        Complete(pending, Failure(QStringLiteral("timed out")));
         return;
-    pending->cutReason = reason;
-    // Emits finished() before it returns, which completes the request.
-    pending->reply->abort();
+    }
+    pending->intake = Intake();
+    curl_easy_setopt(pending->easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(pending->easy, CURLOPT_TIMEOUT_MS, long(left));
+    if (!multi_->Add(pending->easy))
+        Complete(pending, Failure(QStringLiteral("network error")));
 }
 
+void RequestRunner::Conclude(const PendingPtr& pending, int curlResult)
+{
+    const auto result = CURLcode(curlResult);
+    if (!pending->intake.cutReason.isEmpty()) {
+        Complete(pending, Failure(pending->intake.cutReason));
+        return;
+    }
+    if (result != CURLE_OK) {
+        Complete(pending, Failure(ReasonFor(result, pending->easy)));
+        return;
+    }
+    if (!pending->intake.headEnded) {
+        Complete(pending, Failure(QStringLiteral("connection closed")));
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(pending->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (IsRedirect(status)) {
+        FollowRedirect(pending, status);
+    } else if (status < 200 || status > 299) {
+        Complete(pending, Failure(QStringLiteral("HTTP %1").arg(status)));
+    } else {
+        const char* contentType = nullptr;
+        curl_easy_getinfo(pending->easy, CURLINFO_CONTENT_TYPE, &contentType);
+        Complete(
+            pending, ServiceAnswer{true, DecodeBody(pending->intake.body, contentType), QString()});
+    }
+}
+
+void RequestRunner::FollowRedirect(const PendingPtr& pending, long status)
+{
+    const char* location = nullptr;
+    curl_easy_getinfo(pending->easy, CURLINFO_REDIRECT_URL, &location);
+    if (!location) {
+        Complete(pending, Failure(QStringLiteral("HTTP %1").arg(status)));
+        return;
+    }
+    const QByteArray next(location);
+    if (++pending->redirects > MaxRedirects) {
+        Complete(pending, Failure(QStringLiteral("too many redirects")));
+        return;
+    }
+    if (!SameOrigin(QUrl::fromEncoded(next), pending->origin)) {
+        Complete(pending, Failure(QStringLiteral("redirected elsewhere")));
+        return;
+    }
+    // The answer was read whole: its connection carries the next hop.
+    multi_->Remove(pending->easy);
+    Send(pending, next);
+}
+
+// Ends a request, whether curl finished it or it is cut short here.
 void RequestRunner::Complete(const PendingPtr& pending, ServiceAnswer answer)
 {
     if (pending->complete)
         return;
     pending->complete = true;
     pending->answer = std::move(answer);
-    pending->body.clear();
-    if (pending->reply) {
-        pending->timer->stop();
-        pending->reply->disconnect(this);
-        // Possibly inside one of its own signals: let the event loop free it.
-        pending->reply->deleteLater();
-        pending->reply = nullptr;
-        pending->timer = nullptr;
-    }
-    // Callers' code runs from the event loop, never inside a reply's signal.
+    pending->intake = Intake();
+    Release(*pending);
+    // Callers' code runs from the event loop, never inside curl's.
     QMetaObject::invokeMethod(
         this, [this, pending] { Deliver(pending); }, Qt::QueuedConnection);
+}
+
+// A transfer still under way closes its connection here, so nothing more
+// is read from a server that was cut off.
+void RequestRunner::Release(Pending& pending)
+{
+    if (!pending.easy)
+        return;
+    multi_->Release(pending.easy);
+    pending.easy = nullptr;
 }
 
 void RequestRunner::Deliver(const PendingPtr& pending)
@@ -322,7 +351,7 @@ ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
     if (!wait->done) {
         // The application is quitting: its event loops no longer run.
         if (self)
-            Cut(pending, QStringLiteral("cancelled"));
+            Complete(pending, Failure(QStringLiteral("cancelled")));
         wait->answer = Failure(QStringLiteral("cancelled"));
     }
     if (self) {
@@ -334,13 +363,9 @@ ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
 
 void RequestRunner::CancelAll()
 {
-    // Cutting one may complete others through nested signals: work on a copy.
-    const std::vector<PendingPtr> pending = pending_;
-    for (const PendingPtr& each : pending)
-        Cut(each, QStringLiteral("cancelled"));
-    // A request aborted before it was written leaves its connection idle
-    // but open.
-    manager_->clearConnectionCache();
+    // Callbacks are only queued, so the list stays as it is meanwhile.
+    for (const PendingPtr& pending : pending_)
+        Complete(pending, Failure(QStringLiteral("cancelled")));
 }
 
 bool RequestRunner::Busy() const

@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class CurlMulti;
 
 // What one request brought back. A failed request never carries a body
 // as if it were an answer.
@@ -19,9 +18,12 @@ struct ServiceAnswer {
     QString reason; // why it failed; never holds the query
 };
 
-// Carries out GET requests to the charging service over one long-lived
-// QNetworkAccessManager. Every request has its own reply and a limit on the
-// whole exchange; several may be under way at once.
+// Carries out GET requests to the charging service with libcurl, driven by
+// the event loop of the runner's thread. Connections stay open for the next
+// request; every request has a limit on the whole exchange and on the size
+// of its answer, and one cut short closes its connection, so a server that
+// floods or hangs costs nothing once its limit is reached. Several requests
+// may be under way at once.
 class RequestRunner : public QObject {
     Q_OBJECT
 public:
@@ -63,12 +65,15 @@ private:
     using PendingPtr = std::shared_ptr<Pending>;
 
     PendingPtr Start(const QString& url, Callback done);
-    void Cut(const PendingPtr& pending, const QString& reason);
+    void Send(const PendingPtr& pending, const QByteArray& url);
+    void Conclude(const PendingPtr& pending, int curlResult);
+    void FollowRedirect(const PendingPtr& pending, long status);
     void Complete(const PendingPtr& pending, ServiceAnswer answer);
+    void Release(Pending& pending);
     void Deliver(const PendingPtr& pending);
     void CheckIdle();
 
-    QNetworkAccessManager* manager_;
+    std::unique_ptr<CurlMulti> multi_;
     std::chrono::milliseconds timeLimit_{10000};
     std::vector<PendingPtr> pending_;
     int waiting_ = 0;

@@ -1,4 +1,5 @@
 #include "service/RequestRunner.h"
+#include "FloodServer.h"
 #include "support/HttpTestServer.h"
 #include "support/TestMain.h"
 
@@ -136,6 +137,8 @@ private slots:
     void destroyedRunner();
     void cancelAll_data();
     void cancelAll();
+    void hostileService_data();
+    void hostileService();
 };
 
 void RequestRunnerTest::answerReachesCaller_data()
@@ -316,8 +319,8 @@ void RequestRunnerTest::closedMidAnswer_data()
     QTest::newRow("shorter than its length")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n"
                       "\r\n230");
-    // Left out: a chunked body cut between chunks, which QNetworkReply
-    // reports as complete.
+    QTest::newRow("chunked, cut between chunks")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\n230\r\n");
     QTest::newRow("headers cut off") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le");
     QTest::newRow("nothing at all") << QByteArray();
 }
@@ -595,6 +598,8 @@ void RequestRunnerTest::cancelAll()
     QVERIFY(server.Start() > 0);
 
     RequestRunner runner;
+    // Far beyond the waits below: only CancelAll may close the connections.
+    runner.SetTimeLimit(std::chrono::milliseconds(4 * WaitMs));
     QSignalSpy idle(&runner, &RequestRunner::Idle);
     const QString url = silent.BaseUrl() + "/api.php" + Query;
     const auto first = StartGet(runner, url);
@@ -622,6 +627,68 @@ void RequestRunnerTest::cancelAll()
     const ServiceAnswer next = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
     QVERIFY2(next.ok, qPrintable(next.reason));
     QCOMPARE(next.document, QStringLiteral("230"));
+}
+
+void RequestRunnerTest::hostileService_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("unit"); // sent again and again after the head
+    QTest::addColumn<int>("limitMs");
+    QTest::addColumn<QString>("reason");
+
+    // Limits far beyond the waits below: a flood must be cut by its size.
+    const int longLimit = 4 * WaitMs;
+    const QByteArray ok("HTTP/1.1 200 OK\r\n");
+    QTest::newRow("endless body") << ok + "Content-Type: text/plain\r\n\r\n"
+                                  << QByteArray(64 * 1024, 'x') << longLimit << "answer too large";
+    QTest::newRow("endless chunks") << ok + "Transfer-Encoding: chunked\r\n\r\n"
+                                    << "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n"
+                                    << longLimit << "answer too large";
+    QTest::newRow("endless header lines") << ok << "X-Filler: " + QByteArray(1000, 'x') + "\r\n"
+                                          << longLimit << "answer too large";
+    QTest::newRow("one endless header line")
+        << ok + "X-Filler: " << QByteArray(64 * 1024, 'x') << longLimit << "answer too large";
+    QTest::newRow("hangs after the headers") << ok + "Content-Length: 10\r\n\r\n"
+                                             << QByteArray() << 500 << "timed out";
+}
+
+// A service that floods or hangs costs one request its limit and nothing
+// more: the connection is closed at once, nothing more is read, and another
+// runner's request goes through meanwhile.
+void RequestRunnerTest::hostileService()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, unit);
+    QFETCH(int, limitMs);
+    QFETCH(QString, reason);
+
+    FloodServer flood(head.toStdString(), unit.toStdString());
+    QVERIFY(flood.Listening());
+    HttpTestServer server;
+    server.server().Get("/api.php", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("flooding");
+        res.set_content("230", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+    // The other request is answered only once the flood is under way.
+    flood.OnFlooding([&] { server.Release("flooding"); });
+
+    RequestRunner readings;
+    readings.SetTimeLimit(std::chrono::milliseconds(limitMs));
+    RequestRunner commands;
+    const auto flooded = StartGet(readings, flood.BaseUrl() + "/api.php" + Query);
+    const auto command = StartGet(commands, server.BaseUrl() + "/api.php" + Query);
+
+    QTRY_COMPARE_WITH_TIMEOUT(command->calls, 1, WaitMs);
+    QVERIFY2(command->answer.ok, qPrintable(command->answer.reason));
+    QCOMPARE(command->answer.document, QStringLiteral("230"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(flooded->calls, 1, WaitMs);
+    QVERIFY(!flooded->answer.ok);
+    QCOMPARE(flooded->answer.reason, reason);
+    QTRY_VERIFY_WITH_TIMEOUT(flood.ClientClosed(), WaitMs);
+    // What was read, plus what the two sockets' buffers could hold.
+    QVERIFY2(flood.BytesSent() < 8 * 1024 * 1024, qPrintable(QString::number(flood.BytesSent())));
 }
 
 TOLVANE_CORE_TEST_MAIN(RequestRunnerTest)
