@@ -10,7 +10,10 @@ trap 'kill "$sim" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
 printf 'demo\r\n1234\r\n255\r\n0\r\n0' > config.txt
 
-"$simulator" --charger demo --pin 1234 --ramp-ms 1000 > simulator.log 2>&1 &
+# TOLVANE_SIMULATOR_OPTIONS: more options, e.g. "--refuse-start 1" for the
+# screenshot of a refused Start.
+# shellcheck disable=SC2086
+"$simulator" --charger demo --pin 1234 --ramp-ms 1000 ${TOLVANE_SIMULATOR_OPTIONS:-} > simulator.log 2>&1 &
 sim=$!
 for _ in $(seq 50); do grep -q listening simulator.log && break; sleep 0.1; done
 

@@ -67,6 +67,8 @@ private:
     void PollTick();
     QColor FigureColour() const;
     QStringList Summaries() const;
+    // The commands the service received, readings left out.
+    QStringList Commands() const;
     void WriteConfig();
 
     ScriptedService service_;
@@ -119,6 +121,13 @@ void TimedChargeTest::PollTick()
 {
     TestSupport::FireTimeout(form_->PollClock());
     QTRY_VERIFY(!form_->PollRunning() && !form_->CommandsRunner().Busy());
+}
+
+QStringList TimedChargeTest::Commands() const
+{
+    QStringList commands = service_.Actions();
+    commands.removeIf([](const QString& action) { return action.startsWith("whatis"); });
+    return commands;
 }
 
 QColor TimedChargeTest::FigureColour() const
@@ -211,7 +220,7 @@ void TimedChargeTest::sleepDoesNotStretchTheCharge()
     // Asleep past the end: the first poll tick after waking stops charging.
     clock_.Advance(31 * Minute);
     PollTick();
-    QCOMPARE(service_.Actions().mid(0, 2), (QStringList{"start", "stop"}));
+    QCOMPARE(Commands(), (QStringList{"start", "stop"}));
     QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("0"));
     QCOMPARE(FigureColour(), Red);
     QVERIFY(!form_->CountdownClock()->isActive());
@@ -245,7 +254,7 @@ void TimedChargeTest::resumesAtStartUp()
     }
     QSignalSpy shown(form_.get(), &TForm4::MinutesLeftShown);
     form_->LoadConfig();
-    QTRY_COMPARE(service_.Actions(), sent);
+    QTRY_COMPARE(Commands(), sent);
     QCOMPARE(form_->CountdownFigure()->text(), figure);
     const bool ahead = saved.startsWith('+');
     QCOMPARE(form_->CountdownClock()->isActive(), ahead);
@@ -255,7 +264,7 @@ void TimedChargeTest::resumesAtStartUp()
         QCOMPARE(shown.last()[0].toInt(), 42);
         clock_.Advance(42 * Minute);
         PollTick();
-        QCOMPARE(service_.Actions().first(), QStringLiteral("stop"));
+        QCOMPARE(Commands(), QStringList{"stop"});
     } else if (!sent.isEmpty()) {
         QCOMPARE(FigureColour(), Red);
         QVERIFY(!LoadCountdownEnd());
@@ -274,11 +283,11 @@ void TimedChargeTest::refusedStopIsSentUntilAccepted()
     QCOMPARE(form_->CountdownFigure()->toolTip(),
         QStringLiteral("Stop not confirmed: HTTP 500. Trying again every 5 seconds."));
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 2);
+    QCOMPARE(Commands().count("stop"), 2);
     QVERIFY(Summaries().isEmpty()); // not yet half a minute
     clock_.Advance(31000);
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 3);
+    QCOMPARE(Commands().count("stop"), 3);
     QTRY_COMPARE(Summaries(), QStringList{"Charging could not be stopped"});
     QCOMPARE(notifications_->Notes().first().body,
         QStringLiteral("Stop failed: HTTP 500. Tolvane keeps trying."));
@@ -287,12 +296,12 @@ void TimedChargeTest::refusedStopIsSentUntilAccepted()
 
     service_.Set("stop", "OK");
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 5);
+    QCOMPARE(Commands().count("stop"), 5);
     QCOMPARE(form_->CountdownFigure()->toolTip(), QString());
     QTRY_COMPARE(Summaries(), (QStringList{"Charging could not be stopped", "Charging stopped"}));
     QCOMPARE(notifications_->Notes().last().replaces, notifications_->Notes().first().id);
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 5); // confirmed: no more
+    QCOMPARE(Commands().count("stop"), 5); // confirmed: no more
 }
 
 void TimedChargeTest::startEndsTheResending()
@@ -301,11 +310,11 @@ void TimedChargeTest::startEndsTheResending()
     form_->StopButton()->click();
     QTRY_VERIFY(!form_->CountdownFigure()->toolTip().isEmpty());
     form_->StartButton()->click();
-    QTRY_COMPARE(service_.Actions().last(), QStringLiteral("start"));
+    QTRY_COMPARE(Commands().last(), QStringLiteral("start"));
     QCOMPARE(form_->CountdownFigure()->toolTip(), QString());
     PollTick();
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 1);
+    QCOMPARE(Commands().count("stop"), 1);
 }
 
 void TimedChargeTest::stillChargingAfterStopSendsOneMoreStop()
@@ -315,15 +324,15 @@ void TimedChargeTest::stillChargingAfterStopSendsOneMoreStop()
     form_->StopButton()->click();
     QTRY_VERIFY(!form_->CommandsRunner().Busy());
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 1);
+    QCOMPARE(Commands().count("stop"), 1);
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 2);
+    QCOMPARE(Commands().count("stop"), 2);
     QCOMPARE(form_->CountdownFigure()->toolTip(), QStringLiteral("Still charging after Stop"));
     QTRY_COMPARE(Summaries(), QStringList{"Still charging after Stop"});
     QCOMPARE(notifications_->Notes().first().body, QStringLiteral("Current 16.0 A."));
     PollTick();
     PollTick();
-    QCOMPARE(service_.Actions().count("stop"), 2); // once only
+    QCOMPARE(Commands().count("stop"), 2); // once only
     QCOMPARE(Summaries().size(), 1);
     // The mark goes when the readings drop to zero.
     service_.Set("whatiscurrent", "0.0");
