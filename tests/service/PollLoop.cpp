@@ -1,8 +1,9 @@
-// Runs polls of four sequential readings against a running simulator and
+// Runs polls of four sequential readings against a running service and
 // prints what one poll cost this process, for tracing with strace -c -f:
-//   request_runner_poll [runner|plain] [polls] [base URL]
+//   request_runner_poll [runner|plain|hostile] [polls] [base URL] [interval ms]
 // "plain" sends the same GETs through one kept-alive HTTP client, the floor
-// the runner is held against.
+// the runner is held against; "hostile" goes on when requests fail, for a
+// service that floods or hangs. Between polls the process idles.
 
 #include "service/RequestRunner.h"
 
@@ -10,13 +11,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -28,10 +32,20 @@ QString Target(const char* action)
     return QStringLiteral("/api.php?charger=demo&pin=1234&") + QLatin1String(action);
 }
 
-bool RunnerPolls(const QString& base, int polls)
+void Pause(int intervalMs)
+{
+    if (intervalMs <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(intervalMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool RunnerPolls(const QString& base, int polls, int intervalMs, bool goOn)
 {
     RequestRunner runner;
     QEventLoop loop;
+    int failed = 0;
     for (int i = 0; i < polls; ++i) {
         for (const char* action : Actions) {
             bool done = false, ok = false;
@@ -41,14 +55,18 @@ bool RunnerPolls(const QString& base, int polls)
             });
             while (!done)
                 loop.processEvents(QEventLoop::WaitForMoreEvents);
-            if (!ok)
+            if (!ok && !goOn)
                 return false;
+            failed += ok ? 0 : 1;
         }
+        Pause(intervalMs);
     }
+    if (failed > 0)
+        std::printf("%d requests failed\n", failed);
     return true;
 }
 
-bool PlainPolls(const QString& base, int polls)
+bool PlainPolls(const QString& base, int polls, int intervalMs)
 {
     const QUrl url(base);
     httplib::Client client(url.host().toStdString(), url.port(80));
@@ -59,6 +77,7 @@ bool PlainPolls(const QString& base, int polls)
             if (!result || result->status != 200)
                 return false;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
     return true;
 }
@@ -77,11 +96,13 @@ int main(int argc, char** argv)
     const int polls = argc > 2 ? std::stoi(argv[2]) : 100;
     const QString base =
         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("http://127.0.0.1:8091");
+    const int intervalMs = argc > 4 ? std::stoi(argv[4]) : 0;
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    const bool ok =
-        mode == QLatin1String("plain") ? PlainPolls(base, polls) : RunnerPolls(base, polls);
+    const bool ok = mode == QLatin1String("plain")
+        ? PlainPolls(base, polls, intervalMs)
+        : RunnerPolls(base, polls, intervalMs, mode == QLatin1String("hostile"));
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     if (!ok) {

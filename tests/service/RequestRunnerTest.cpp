@@ -161,9 +161,12 @@ void RequestRunnerTest::answerReachesCaller()
     HttpTestServer server;
     std::mutex mutex;
     QStringList targets; // recorded before answering, unlike server.Targets()
+    QStringList encodings;
     server.server().Get("/api.php", [&](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex);
         targets.append(QString::fromStdString(req.target));
+        // Anything packed would escape the size limit and the length check.
+        encodings.append(QString::fromStdString(req.get_header_value("Accept-Encoding")));
         res.set_content(Text(body), "text/html");
     });
     QVERIFY(server.Start() > 0);
@@ -186,6 +189,7 @@ void RequestRunnerTest::answerReachesCaller()
     // The query goes on the wire as given.
     std::lock_guard lock(mutex);
     QCOMPARE(targets, QStringList{"/api.php" + Query});
+    QCOMPARE(encodings, QStringList{"identity"});
 }
 
 void RequestRunnerTest::secondRequestInsideWait_data()
@@ -251,6 +255,8 @@ void RequestRunnerTest::failure_data()
     QTest::newRow("server error") << "{base}/error" << 500 << "HTTP 500";
     QTest::newRow("answer never comes") << "{base}/hold" << 500 << "timed out";
     QTest::newRow("answer drips past the limit") << "{base}/drip" << 500 << "timed out";
+    // Each hop alone is within the limit; both together are not.
+    QTest::newRow("redirects share the limit") << "{base}/slow-hop" << 600 << "timed out";
     QTest::newRow("too large, length announced") << "{base}/big" << 10000 << "answer too large";
     QTest::newRow("too large, chunked") << "{base}/big-chunked" << 10000 << "answer too large";
     QTest::newRow("not an HTTP address") << "file:///etc/passwd" << 500 << "invalid address";
@@ -278,6 +284,14 @@ void RequestRunnerTest::failure()
             // A byte every 50 ms: never silent, never done.
             return !server.Hold("never", 50ms) && sink.write("1", 1);
         });
+    });
+    http.Get("/slow-hop", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("never", 400ms);
+        res.set_redirect("/slow-target");
+    });
+    http.Get("/slow-target", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("never", 400ms);
+        res.set_content("late", "text/plain");
     });
     http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(std::string(RequestRunner::MaxBodySize + 1, 'x'), "text/plain");
