@@ -189,9 +189,12 @@ targets=()
 [ -n "$client" ] || { client="$build/bench/floor_client"; targets+=(floor_client); }
 [ -n "$simulator" ] || { simulator="$build/simulator/tolvane-simulator"; targets+=(tolvane-simulator); }
 if [ ${#targets[@]} -gt 0 ]; then
+  # The floor programs are built with the benchmarks.
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BENCHMARKS=ON \
       -DTOLVANE_TESTS=OFF > /dev/null
+  else
+    cmake "$build" -DTOLVANE_BENCHMARKS=ON > /dev/null
   fi
   cmake --build "$build" -j 2 --target "${targets[@]}" > /dev/null
 fi
