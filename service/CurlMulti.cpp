@@ -28,8 +28,16 @@ CurlMulti::CurlMulti(Finished finished, QObject* parent)
     : QObject(parent)
     , finished_(std::move(finished))
 {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+}
+
+void CurlMulti::Open()
+{
     // Once per process, before the first handle; never undone, as other
-    // parts of the process may still use the library.
+    // parts of the process may still use the library. Not before the first
+    // request: the library's set-up costs tens of milliseconds that the
+    // window's first showing should not wait for.
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     Q_UNUSED(initialised);
 
@@ -38,21 +46,21 @@ CurlMulti::CurlMulti(Finished finished, QObject* parent)
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::OnTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
-
-    timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 CurlMulti::~CurlMulti()
 {
     // Closes the connections kept for reuse, through OnClose.
-    curl_multi_cleanup(multi_);
+    if (multi_)
+        curl_multi_cleanup(multi_);
     curl_easy_cleanup(spare_);
     watches_.clear();
 }
 
 CURL* CurlMulti::NewTransfer()
 {
+    if (!multi_)
+        Open();
     // Sequential requests then cost no allocation of a handle.
     CURL* easy = spare_ ? spare_ : curl_easy_init();
     spare_ = nullptr;

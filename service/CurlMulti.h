@@ -47,7 +47,9 @@ private:
     void Act(curl_socket_t socket, int events);
     void ReportFinished();
 
-    CURLM* multi_;
+    void Open();
+
+    CURLM* multi_ = nullptr; // made at the first transfer
     CURL* spare_ = nullptr;
     Finished finished_;
     QTimer timer_;

@@ -21,7 +21,7 @@ constexpr int ReplyTimeoutMs = 10'000;
 } // namespace
 
 Notifier::Notifier(QObject* parent)
-    : Notifier(QDBusConnection::sessionBus(), parent)
+    : QObject(parent)
 {
 }
 
@@ -35,7 +35,11 @@ void Notifier::Notify(Topic topic, const QString& summary, const QString& body)
 {
     // A pending call on a closed connection never finishes, so its watcher
     // would stay for good.
-    if (!bus_.isConnected())
+    // The session bus is reached at the first note, not while the window is
+    // still to be shown.
+    if (!bus_)
+        bus_ = QDBusConnection::sessionBus();
+    if (!bus_->isConnected())
         return;
 
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
@@ -45,7 +49,7 @@ void Notifier::Notify(Topic topic, const QString& summary, const QString& body)
          << QStringList() << QVariantMap{{QStringLiteral("desktop-entry"), AppId}} << qint32(-1);
 
     const std::uint64_t sent = ++sends_;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, ReplyTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, ReplyTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, topic, sent](QDBusPendingCallWatcher* w) { Answered(topic, sent, w); });
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QDBusPendingCallWatcher;
 
@@ -32,7 +33,7 @@ private:
         std::uint64_t idFrom = 0; // the send whose answer gave id
     };
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_; // the session bus unless given
     std::array<Shown, 3> shown_{};
     std::uint64_t sends_ = 0;
 };
