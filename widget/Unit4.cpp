@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTime>
@@ -67,8 +66,11 @@ void SetPlainToolTip(QWidget* widget, const QString& text)
         Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
 }
 
+// Only a new text lays the label out again: most readings repeat.
 void SetLabelCaption(QLabel* label, const QString& text)
 {
+    if (label->text() == text)
+        return;
     label->setText(text);
     label->adjustSize();
 }
@@ -78,11 +80,25 @@ QString Now()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-// A reading that is a plain decimal number above zero.
+// A reading that is a plain decimal number: digits, at most one point with
+// digits after it, an optional sign. Nothing else counts, not even blanks.
+bool IsNumber(QStringView text)
+{
+    if (text.startsWith(u'+') || text.startsWith(u'-'))
+        text = text.mid(1);
+    const qsizetype point = text.indexOf(u'.');
+    const QStringView whole = point < 0 ? text : text.left(point);
+    const QStringView fraction = point < 0 ? QStringView(u"0") : text.mid(point + 1);
+    auto digits = [](QStringView part) {
+        return !part.isEmpty() &&
+            std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    return digits(whole) && digits(fraction);
+}
+
 bool AboveZero(const QString& text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    return decimal.match(text).hasMatch() && text.toDouble() > 0;
+    return IsNumber(text) && text.toDouble() > 0;
 }
 
 // Whatever an answer holds, the PIN never goes on the screen: neither as
@@ -99,11 +115,6 @@ QString MaskPin(QString text, const QString& pin)
     return text;
 }
 
-bool IsNumber(const QString& text)
-{
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    return decimal.match(text).hasMatch();
-}
 } // namespace
 
 TForm4::TForm4(const Clock& clock, QWidget* parent)
@@ -447,7 +458,10 @@ void TForm4::ShowReading(int step, const ServiceAnswer& answer)
     pollTexts_[step] = answer.ok ? text : QString();
     SetLabelCaption(label, text);
     SetPlainToolTip(label, tip);
-    label->setAccessibleName(QString::fromLatin1(reading.quantity) + u' ' + text);
+    // Each change is sent to the desktop's accessibility bus, where one runs.
+    const QString name = QString::fromLatin1(reading.quantity) + u' ' + text;
+    if (label->accessibleName() != name)
+        label->setAccessibleName(name);
 }
 
 void TForm4::PollComplete()
