@@ -57,6 +57,8 @@ private slots:
     void refusedStopIsSentUntilAccepted();
     void startEndsTheResending();
     void stillChargingAfterStopSendsOneMoreStop();
+    void onlyNumbersCountAsCharging_data();
+    void onlyNumbersCountAsCharging();
     void closeDuringCountdownAsks_data();
     void closeDuringCountdownAsks();
     void unreachableChargerIsToldOnce();
@@ -339,6 +341,42 @@ void TimedChargeTest::stillChargingAfterStopSendsOneMoreStop()
     service_.Set("whatispower", "0");
     PollTick();
     QCOMPARE(form_->CountdownFigure()->toolTip(), QString());
+}
+
+void TimedChargeTest::onlyNumbersCountAsCharging_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<int>("stops"); // Stops sent in all
+    QTest::newRow("current above 0") << "0.5"
+                                     << "0" << 2;
+    QTest::newRow("power above 0") << "0"
+                                   << "+1" << 2;
+    QTest::newRow("both 0") << "0.0"
+                            << "0" << 1;
+    QTest::newRow("a unit") << "16 A"
+                            << "0" << 1;
+    QTest::newRow("an exponent") << "1e3"
+                                 << "0" << 1;
+    QTest::newRow("a bare point") << "5."
+                                  << ".5" << 1;
+    QTest::newRow("negative") << "-2"
+                              << "0" << 1;
+}
+
+void TimedChargeTest::onlyNumbersCountAsCharging()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, power);
+    QFETCH(int, stops);
+    service_.Set("whatiscurrent", current);
+    service_.Set("whatispower", power);
+    form_->StopButton()->click();
+    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+    PollTick();
+    PollTick();
+    PollTick();
+    QCOMPARE(Commands().count("stop"), stops);
 }
 
 void TimedChargeTest::closeDuringCountdownAsks_data()
