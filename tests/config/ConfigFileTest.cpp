@@ -180,21 +180,16 @@ void ConfigFileTest::pinStoreFailureLeavesOldFile()
     // A child of this test runs without any keyring to reach.
     TestSupport::TempWorkDir dir;
     WriteBytes("config.txt", "old\r\n\r\n1\r\n2\r\n3");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path() + "/no-bus");
-    env.insert("TOLVANE_KEYRING_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"childSaveWithoutKeyring"});
-    QVERIFY(child.waitForFinished(90000));
-    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    QByteArray output;
+    QVERIFY2(TestSupport::RunWithoutKeyring("childSaveWithoutKeyring", &output) == 0,
+        output.constData());
     QCOMPARE(ReadBytes("config.txt"), QByteArray("old\r\n\r\n1\r\n2\r\n3"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 
 void ConfigFileTest::childSaveWithoutKeyring()
 {
-    if (qgetenv("TOLVANE_KEYRING_CHILD") != "1")
+    if (!TestSupport::WithoutKeyring())
         QSKIP("runs as a child of pinStoreFailureLeavesOldFile");
     PinStore::SetDeadline(std::chrono::seconds(20));
     try {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -40,6 +41,29 @@ QByteArray ReadBytes(const QString& name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int RunWithoutKeyring(const char* function, QByteArray* output)
+{
+    QTemporaryDir nowhere;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + nowhere.path() + "/no-bus");
+    env.insert("TOLVANE_KEYRING_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
+    if (!child.waitForFinished(90000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    *output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+bool WithoutKeyring()
+{
+    return qgetenv("TOLVANE_KEYRING_CHILD") == "1";
 }
 
 int RunTests(QObject* test, int argc, char** argv)

@@ -31,6 +31,13 @@ inline void FireTimeout(QObject* timer)
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
 }
 
+// Runs one test function of this program again, in a child that reaches no
+// D-Bus session and so no keyring. Returns its exit code; its output goes to
+// `output`.
+int RunWithoutKeyring(const char* function, QByteArray* output);
+// True inside such a child.
+bool WithoutKeyring();
+
 int RunTests(QObject* test, int argc, char** argv);
 
 } // namespace TestSupport

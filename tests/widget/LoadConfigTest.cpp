@@ -41,7 +41,7 @@ void LoadConfigTest::initTestCase()
 {
     form_ = std::make_unique<TForm4>();
     settingsShown_ = std::make_unique<QSignalSpy>(form_.get(), &TForm4::SettingsRequested);
-    if (qgetenv("TOLVANE_KEYRING_CHILD") != "1")
+    if (!TestSupport::WithoutKeyring())
         PinStore::WritePin(QString());
 }
 
@@ -180,7 +180,7 @@ void LoadConfigTest::missingPinIsExplained()
 {
     // A child of this test runs without a keyring to reach: it polls
     // without a PIN, and the charger's tooltip says why.
-    if (qgetenv("TOLVANE_KEYRING_CHILD") == "1") {
+    if (TestSupport::WithoutKeyring()) {
         PinStore::SetDeadline(std::chrono::seconds(20));
         form_->LoadConfig();
         QCOMPARE(form_->ChargerPin(), QString());
@@ -198,14 +198,9 @@ void LoadConfigTest::missingPinIsExplained()
     QCOMPARE(form_->ChargerPin(), QStringLiteral("1234"));
     QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path() + "/no-bus");
-    env.insert("TOLVANE_KEYRING_CHILD", "1");
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"missingPinIsExplained"});
-    QVERIFY(child.waitForFinished(90000));
-    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    QByteArray output;
+    QVERIFY2(
+        TestSupport::RunWithoutKeyring("missingPinIsExplained", &output) == 0, output.constData());
 }
 
 TOLVANE_TEST_MAIN(LoadConfigTest)
