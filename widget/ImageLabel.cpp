@@ -12,9 +12,11 @@ ImageLabel::ImageLabel(QWidget* parent)
 
 void ImageLabel::setPicture(const QString& path)
 {
+    // Read at the first painting: the image readers load their plugins, which
+    // the window's first showing need not wait for.
     picture_ = path;
     icon_ = QIcon(path);
-    naturalSize_ = QImageReader(path).size();
+    naturalSize_ = QSize();
     update();
 }
 
@@ -28,6 +30,8 @@ void ImageLabel::paintEvent(QPaintEvent*)
 {
     if (picture_.isEmpty())
         return;
+    if (!naturalSize_.isValid())
+        naturalSize_ = QImageReader(picture_).size();
     const QRect target = stretch_ ? rect() : QRect(QPoint(0, 0), naturalSize_);
     const QPixmap pixmap = icon_.pixmap(target.size(), devicePixelRatioF());
     QPainter painter(this);
