@@ -130,12 +130,18 @@ bool WidgetPoll(QEventLoop& loop)
     return true;
 }
 
+// The demo charger's URL for reading `i`.
+QString DemoUrl(std::size_t i)
+{
+    return BuildServiceUrl(ServiceHost(), QStringLiteral("demo"), QStringLiteral("1234"),
+        QString::fromLatin1(Actions[i]));
+}
+
 std::array<std::string, 4> Targets()
 {
     std::array<std::string, 4> targets;
     for (std::size_t i = 0; i < Actions.size(); ++i) {
-        const QString url = BuildServiceUrl(ServiceHost(), QStringLiteral("demo"),
-            QStringLiteral("1234"), QString::fromLatin1(Actions[i]));
+        const QString url = DemoUrl(i);
         targets[i] = url.mid(url.indexOf(QStringLiteral("/api.php"))).toStdString();
     }
     return targets;
@@ -186,8 +192,7 @@ void BM_Poll_RequestRunner(benchmark::State& state)
     RequestRunner runner;
     std::array<QString, 4> urls;
     for (std::size_t i = 0; i < Actions.size(); ++i)
-        urls[i] = BuildServiceUrl(ServiceHost(), QStringLiteral("demo"), QStringLiteral("1234"),
-            QString::fromLatin1(Actions[i]));
+        urls[i] = DemoUrl(i);
     for (auto _ : state) {
         for (const QString& url : urls) {
             bool done = false, ok = false;
@@ -210,8 +215,7 @@ void BM_Poll_NetworkAccessManager(benchmark::State& state)
     QNetworkAccessManager manager;
     std::array<QNetworkRequest, 4> requests;
     for (std::size_t i = 0; i < Actions.size(); ++i) {
-        requests[i] = QNetworkRequest(QUrl(BuildServiceUrl(ServiceHost(), QStringLiteral("demo"),
-            QStringLiteral("1234"), QString::fromLatin1(Actions[i]))));
+        requests[i] = QNetworkRequest(QUrl(DemoUrl(i)));
         // As the runner asks: otherwise the simulator compresses every answer.
         requests[i].setRawHeader("Accept-Encoding", "identity");
     }

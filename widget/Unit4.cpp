@@ -487,7 +487,7 @@ void TForm4::PollComplete()
     stop_.pollsToWatch = 0;
     stop_.stillCharging = true;
     const QString current = pollTexts_[CurrentStep];
-    Notify(Notifier::Topic::StillCharging, QStringLiteral("Still charging after Stop"),
+    notifier_->Notify(Notifier::Topic::StillCharging, QStringLiteral("Still charging after Stop"),
         AboveZero(current) ? QStringLiteral("Current %1 A.").arg(current)
                            : QStringLiteral("Power %1 kW.").arg(pollTexts_[PowerStep]));
     SendStop();
@@ -500,7 +500,8 @@ void TForm4::WatchReachability(const ServiceAnswer& answer)
         failingSinceMs_.reset();
         if (unreachableNotified_) {
             unreachableNotified_ = false;
-            Notify(Notifier::Topic::Reachability, QStringLiteral("Charger reachable again"));
+            notifier_->Notify(Notifier::Topic::Reachability,
+                QStringLiteral("Charger reachable again"), QString());
         }
         return;
     }
@@ -514,7 +515,7 @@ void TForm4::WatchReachability(const ServiceAnswer& answer)
         failingSinceMs_ = now;
     if (!unreachableNotified_ && now - *failingSinceMs_ >= UnreachableNoticeMs) {
         unreachableNotified_ = true;
-        Notify(Notifier::Topic::Reachability, QStringLiteral("Charger unreachable"),
+        notifier_->Notify(Notifier::Topic::Reachability, QStringLiteral("Charger unreachable"),
             QStringLiteral("The timed charge cannot be watched: %1.").arg(failingReason_));
     }
 }
@@ -600,9 +601,9 @@ void TForm4::StopConfirmed()
             body += QStringLiteral(". Energy: %1 kWh.").arg(lastEnergy_);
         else
             body += u'.';
-        Notify(Notifier::Topic::Stop, QStringLiteral("Charging stopped"), body);
+        notifier_->Notify(Notifier::Topic::Stop, QStringLiteral("Charging stopped"), body);
     } else if (toldFailure) {
-        Notify(Notifier::Topic::Stop, QStringLiteral("Charging stopped"));
+        notifier_->Notify(Notifier::Topic::Stop, QStringLiteral("Charging stopped"), QString());
     }
     stop_.endedTimer.clear();
     UpdateFigureTip();
@@ -617,16 +618,11 @@ void TForm4::CheckStopProgress()
     if (!stop_.failureNotified && !stop_.reason.isEmpty() &&
         clock_.SinceBootMs() - stop_.firstSentMs >= StopFailureNoticeMs) {
         stop_.failureNotified = true;
-        Notify(Notifier::Topic::Stop, QStringLiteral("Charging could not be stopped"),
+        notifier_->Notify(Notifier::Topic::Stop, QStringLiteral("Charging could not be stopped"),
             QStringLiteral("Stop failed: %1. Tolvane keeps trying.").arg(stop_.reason));
     }
     if (!stop_.reason.isEmpty())
         SendStop();
-}
-
-void TForm4::Notify(Notifier::Topic topic, const QString& summary, const QString& body)
-{
-    notifier_->Notify(topic, summary, body);
 }
 
 // ---- Countdown --------------------------------------------------------------
@@ -644,9 +640,8 @@ void TForm4::StartCountdown(int minutes, const QString& typed)
         Timer2->start();
     SetLabelCaption(ui->Label10, typed);
     ui->Button2->click();
-    // Until the first tick the figure shows the field as typed.
-    shownMinutes_ = minutes;
     countdown_->Start(minutes);
+    // Until the first tick the figure shows the field as typed.
     shownMinutes_ = countdown_->MinutesLeft();
     UpdateFigureTip();
 }
@@ -680,7 +675,7 @@ void TForm4::ShowMinutesLeft(int minutes)
 
 void TForm4::EndCountdown()
 {
-    const QString end = countdown_->End().toLocalTime().toString(QStringLiteral("HH:mm"));
+    const QString end = EndTime();
     ui->Button3->click();
     stop_.endedTimer = end;
     ShowMinutesLeft(0);
@@ -702,6 +697,12 @@ void TForm4::ResumeSavedCountdown()
     UpdateFigureTip();
 }
 
+// The countdown's end as the user reads it, "22:40".
+QString TForm4::EndTime() const
+{
+    return countdown_->End().toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
 void TForm4::UpdateFigureTip()
 {
     QString tip;
@@ -711,8 +712,7 @@ void TForm4::UpdateFigureTip()
     else if (stop_.stillCharging)
         tip = QStringLiteral("Still charging after Stop");
     else if (countdown_->Running())
-        tip = QStringLiteral("Charging stops at %1")
-                  .arg(countdown_->End().toLocalTime().toString(QStringLiteral("HH:mm")));
+        tip = QStringLiteral("Charging stops at %1").arg(EndTime());
     ui->Label10->setToolTip(tip);
 }
 

@@ -150,7 +150,7 @@ private:
     void EndCountdown();
     void ShowMinutesLeft(int minutes);
     void UpdateFigureTip();
-    void Notify(Notifier::Topic topic, const QString& summary, const QString& body = {});
+    QString EndTime() const;
     void CloseWhenIdle();
 
     std::unique_ptr<Ui::TForm4> ui;
