@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 SingleInstance::SingleInstance()
     : lock_(std::make_unique<QLockFile>(
@@ -8,5 +9,20 @@ SingleInstance::SingleInstance()
 {
     // Age says nothing here: only a lock whose program has died is stale.
     lock_->setStaleLockTime(0);
-    acquired_ = lock_->tryLock(0);
+    if (lock_->tryLock(0))
+        return;
+    switch (lock_->error()) {
+    case QLockFile::LockFailedError:
+        heldElsewhere_ = true;
+        break;
+    case QLockFile::PermissionError:
+        problem_ = QStringLiteral("the folder %1 cannot be written to")
+                       .arg(QDir::toNativeSeparators(QDir::currentPath()));
+        break;
+    default:
+        problem_ = QStringLiteral("the lock file %1 cannot be created (is the disk full?)")
+                       .arg(QDir::toNativeSeparators(
+                           QDir::current().absoluteFilePath(QString::fromLatin1(LockFileName))));
+        break;
+    }
 }

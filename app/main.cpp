@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "base/ErrorReport.h"
+#include "widget/Unit4.h"
 
 #include <QMessageBox>
 
@@ -13,12 +14,14 @@ int main(int argc, char** argv)
     try {
         app = std::make_unique<TApplication>(argc, argv);
         const SingleInstance instance;
-        if (!instance.Acquired()) {
+        if (instance.HeldElsewhere()) {
             QMessageBox::information(nullptr, QStringLiteral("Tolvane"),
                 QString::fromLatin1(SingleInstance::AlreadyRunning));
             return 0;
         }
         app->CreateForms();
+        if (!instance.Problem().isEmpty())
+            app->Widget()->SetLockProblem(instance.Problem());
         return app->Run();
     } catch (const std::exception& e) {
         ErrorReport::ShowStartupError(e);

@@ -3,32 +3,134 @@
 #include "ConfigFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace {
+// A few short lines; anything larger is not this file.
+constexpr qint64 MaxSize = 4096;
+
 QString FileName()
 {
     return QString::fromLatin1(CountdownFileName);
 }
+
+std::optional<QDateTime> ParseEnd(const QByteArray& text)
+{
+    QDateTime end = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+    if (!end.isValid() || end.timeSpec() != Qt::UTC)
+        return std::nullopt;
+    return end;
+}
+
+// Values may hold '=' or anything else a charger's name holds; never a
+// line break.
+QByteArray Encode(const QString& value)
+{
+    return QUrl::toPercentEncoding(value);
+}
+
+QString Decode(const QByteArray& value)
+{
+    return QUrl::fromPercentEncoding(value);
+}
 } // namespace
+
+void SaveCharge(const SavedCharge& saved)
+{
+    if (saved.Empty()) {
+        if (!ClearCountdownEnd())
+            throw EFCreateError(QStringLiteral("Cannot remove file \"%1\".")
+                                    .arg(QFileInfo(FileName()).absoluteFilePath()));
+        return;
+    }
+    QByteArray bytes = "tolvane-charge 2\n";
+    bytes += "charger=" + Encode(saved.charger) + '\n';
+    if (saved.end)
+        bytes += "end=" + saved.end->toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+    if (saved.bootEndMs && !saved.bootId.isEmpty())
+        bytes += "boot=" + Encode(saved.bootId) + ' ' + QByteArray::number(*saved.bootEndMs) + '\n';
+    if (!saved.stopOwed.isEmpty())
+        bytes += "stop=" + Encode(saved.stopOwed) + '\n';
+    if (!saved.stopCharger.isEmpty())
+        bytes += "stop-charger=" + Encode(saved.stopCharger) + '\n';
+    if (!saved.endText.isEmpty())
+        bytes += "end-text=" + Encode(saved.endText) + '\n';
+    WriteWholeFile(FileName(), bytes);
+}
+
+std::optional<SavedCharge> LoadCharge(bool* corrupt)
+{
+    if (corrupt)
+        *corrupt = false;
+    // A named pipe or a device would block the start in open().
+    const QFileInfo info(FileName());
+    if (!info.exists())
+        return std::nullopt;
+    auto bad = [corrupt]() -> std::optional<SavedCharge> {
+        if (corrupt)
+            *corrupt = true;
+        return std::nullopt;
+    };
+    if (!info.isFile() || info.size() > MaxSize)
+        return bad();
+    QFile file(FileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return bad();
+    const QList<QByteArray> lines = file.read(MaxSize).split('\n');
+    SavedCharge saved;
+    if (lines.value(0).trimmed() != "tolvane-charge 2") {
+        saved.end = ParseEnd(lines.value(0).trimmed());
+        if (!saved.end)
+            return bad();
+        return saved;
+    }
+    for (const QByteArray& raw : lines.mid(1)) {
+        const QByteArray line = raw.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (line.isEmpty() || eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QByteArray value = line.mid(eq + 1);
+        if (key == "charger") {
+            saved.charger = Decode(value);
+        } else if (key == "end") {
+            saved.end = ParseEnd(value);
+            if (!saved.end)
+                return bad();
+        } else if (key == "boot") {
+            const QList<QByteArray> parts = value.split(' ');
+            bool ok = false;
+            const qint64 ms = parts.value(1).toLongLong(&ok);
+            if (parts.size() == 2 && ok) {
+                saved.bootId = Decode(parts[0]);
+                saved.bootEndMs = ms;
+            }
+        } else if (key == "stop") {
+            saved.stopOwed = Decode(value);
+        } else if (key == "stop-charger") {
+            saved.stopCharger = Decode(value);
+        } else if (key == "end-text") {
+            saved.endText = Decode(value);
+        }
+    }
+    if (saved.charger.isEmpty() || saved.Empty())
+        return bad();
+    return saved;
+}
 
 void SaveCountdownEnd(const QDateTime& end)
 {
     WriteWholeFile(FileName(), end.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n');
 }
 
+std::optional<QDateTime> LoadCountdownEnd()
+{
+    const std::optional<SavedCharge> saved = LoadCharge();
+    return saved ? saved->end : std::nullopt;
+}
+
 bool ClearCountdownEnd()
 {
     return QFile::remove(FileName()) || !QFile::exists(FileName());
-}
-
-std::optional<QDateTime> LoadCountdownEnd()
-{
-    QFile file(FileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = file.read(64).trimmed();
-    QDateTime end = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
-    if (!end.isValid() || end.timeSpec() != Qt::UTC)
-        return std::nullopt;
-    return end;
 }

@@ -1,18 +1,50 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 
 #include <optional>
 
-// "countdown.txt", beside "config.txt": the end of a running timed charge,
-// so that a program that ended during it can still stop charging on time.
+// "countdown.txt", beside "config.txt": what a program that ends must leave
+// for the next one, so that charging still stops on time: a running timed
+// charge's end, and a Stop the charger has not confirmed yet, both with the
+// charger they belong to.
 inline constexpr auto CountdownFileName = "countdown.txt";
 
-// Writes the end (UTC) atomically. Throws EFCreateError or EWriteError.
+struct SavedCharge {
+    // Empty in the first one-line files: the configured charger's.
+    QString charger;
+    // A running limit's end, UTC.
+    std::optional<QDateTime> end;
+    // The same end on the clock that counts through sleep, valid while the
+    // machine has not restarted: a wall clock set wrong cannot stretch it.
+    QString bootId;
+    std::optional<qint64> bootEndMs;
+    // The charger an unconfirmed Stop is for, when not `charger`.
+    QString stopCharger;
+    // A Stop was asked for and not confirmed: why ("button", "limit",
+    // "closed", "still-charging"); empty when none is owed.
+    QString stopOwed;
+    // What the Stop's note says of the end, "22:40".
+    QString endText;
+
+    bool Empty() const { return !end && stopOwed.isEmpty(); }
+    bool operator==(const SavedCharge&) const = default;
+};
+
+// Writes the state atomically; an empty one removes the file. Throws
+// EFCreateError or EWriteError.
+void SaveCharge(const SavedCharge& saved);
+
+// The saved state; none when the file is missing, not a regular file, too
+// large or unreadable. `corrupt`, when given, tells a file that was there
+// but could not be read.
+std::optional<SavedCharge> LoadCharge(bool* corrupt = nullptr);
+
+// The first format, one line with the end: still read, and written by
+// tests that stand for an older program.
 void SaveCountdownEnd(const QDateTime& end);
+std::optional<QDateTime> LoadCountdownEnd();
 
 // No countdown runs: the file goes. False when it is still there.
 bool ClearCountdownEnd();
-
-// The saved end; none when the file is missing, too large or unreadable.
-std::optional<QDateTime> LoadCountdownEnd();

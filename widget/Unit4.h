@@ -1,32 +1,29 @@
 #pragma once
 
-#include "Clock.h"
-#include "CommandQueue.h"
-#include "Notifier.h"
+#include "charge/Clock.h"
 #include "config/ConfigFile.h"
 
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
+class ChargeControl;
 class Countdown;
 class ImageLabel;
 class QLabel;
 class QPushButton;
 class QTimer;
 class RequestRunner;
-struct ServiceAnswer;
+class RunnerTransport;
 
 namespace Ui {
 class TForm4;
 }
 
-// The widget: a frameless strip that stays on top, polls the charger's
-// readings, sends the charging commands and runs the timed charge.
+// The widget: a frameless strip that stays on top. It shows what the charge
+// core reports and hands it the user's clicks and the poll clock's ticks.
 //
 // Controls (.ui): Label1-4 the unit captions "Volts", "Amp", "kW", "kWh";
 // Label5-8 the four readings under them; Label9 the charger identifier;
@@ -55,13 +52,14 @@ public:
     ImageLabel* SettingsPicture() const; // Image1
     ImageLabel* ClosePicture() const; // Image2
     QTimer* PollClock() const { return Timer1; }
-    QTimer* CountdownClock() const { return Timer2; }
-    RequestRunner& ReadingsRunner() { return *readings_; }
-    RequestRunner& CommandsRunner() { return commands_->Runner(); }
-    const Countdown& TimedCharge() const { return *countdown_; }
+    QTimer* CountdownClock() const;
+    RequestRunner& ReadingsRunner();
+    RequestRunner& CommandsRunner();
+    const Countdown& TimedCharge() const;
+    ChargeControl& Core() const { return *core_; }
 
-    const QString& ChargerId() const { return chargerId_; }
-    const QString& ChargerPin() const { return chargerPin_; }
+    const QString& ChargerId() const;
+    const QString& ChargerPin() const;
     void SetCharger(const QString& id, const QString& pin);
 
     // Window opacity as one byte, 255 fully opaque.
@@ -79,13 +77,16 @@ public:
     ConfigRecord CurrentSettings() const;
 
     void LoadConfig();
+    // The folder's lock could not be taken, though no other Tolvane holds
+    // it: said in the charger's tooltip.
+    void SetLockProblem(const QString& problem);
 
     enum class CloseAnswer { StopAndClose, KeepCharging, Cancel };
     using CloseQuestion = std::function<CloseAnswer(const QString& text)>;
     // Tests answer the question asked before closing during a countdown.
     void SetCloseQuestion(CloseQuestion question) { closeQuestion_ = std::move(question); }
 
-    bool PollRunning() const { return pollStep_ >= 0; }
+    bool PollRunning() const;
 
     // Handlers, named after the control and event they serve.
     void FormCreate();
@@ -133,64 +134,30 @@ protected:
 private:
     void ApplyConfigLines(const QStringList& lines, const QString& pin);
     void SetMemoLines(const QStringList& lines);
-    void ResumeSavedCountdown();
-
-    void RequestReading(int step);
-    void ShowReading(int step, const ServiceAnswer& answer);
-    void PollComplete();
-    void WatchReachability(const ServiceAnswer& answer);
-
-    QString UrlFor(Command command) const;
-    void CommandFinished(Command command, const ServiceAnswer& answer);
-    void SendStop();
-    void StopConfirmed();
-    void CheckStopProgress();
-
-    void TickCountdown(bool minuteTick);
-    void EndCountdown();
-    void ShowMinutesLeft(int minutes);
-    void UpdateFigureTip();
-    QString EndTime() const;
+    void Connect();
+    void ShowReading(int step, const QString& text, const QString& tip, const QString& name);
+    void ShowCommandOutcome(int command, bool ok, const QString& outcome);
+    bool AgreeToClose();
+    CloseAnswer Ask(const QString& text, const QString& stopLabel, const QString& keepLabel);
     void CloseWhenIdle();
+    void ShowChargerTip();
 
     std::unique_ptr<Ui::TForm4> ui;
     QTimer* Timer1; // readings poll clock
-    QTimer* Timer2; // countdown clock
-    const Clock& clock_;
-    RequestRunner* readings_;
-    CommandQueue* commands_;
-    Countdown* countdown_;
-    Notifier* notifier_;
+    RunnerTransport* runners_; // owned by the core
+    ChargeControl* core_;
     CloseQuestion closeQuestion_;
 
-    QString chargerId_;
-    QString chargerPin_;
     std::uint8_t alphaBlendValue_ = InitialAlpha;
     QStringList memoLines_;
+    QString lockProblem_;
+    QString pinProblem_;
     bool activated_ = false;
     bool closing_ = false;
-    int pollStep_ = -1;
-    std::array<QString, 4> pollTexts_; // this poll's answers, "" when failed
-    int shownMinutes_ = 0; // what the countdown figure last showed
+    // "Stop charging and close": the window goes once the Stop is confirmed.
+    bool closeWhenStopped_ = false;
+    // The cross came while a Stop's answer was on its way.
+    bool closeWhenAnswered_ = false;
     bool dragging_ = false;
     QPoint dragOffset_;
-
-    // A Stop is unconfirmed until a 2xx answer; it is sent again meanwhile.
-    struct StopState {
-        bool unconfirmed = false;
-        qint64 firstSentMs = 0;
-        QString reason; // the last failure
-        bool failureNotified = false;
-        QString endedTimer; // "22:40" when a countdown's end sent it
-        bool whileClosed = false; // that end passed while the program was closed
-        int pollsToWatch = 0; // complete polls to check after a confirmed Stop
-        int chargingPolls = 0;
-        bool stillCharging = false; // the one extra Stop has been sent
-    } stop_;
-
-    // Readings that all failed since this point, during a countdown.
-    std::optional<qint64> failingSinceMs_;
-    QString failingReason_;
-    bool unreachableNotified_ = false;
-    QString lastEnergy_;
 };

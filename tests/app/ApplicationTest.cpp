@@ -3,9 +3,10 @@
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
+#include "charge/Countdown.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
-#include "widget/Countdown.h"
+#include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
@@ -16,6 +17,8 @@
 #include <QSlider>
 #include <QSysInfo>
 #include <QTimer>
+
+#include <optional>
 
 // The three windows as the application object wires them.
 class ApplicationTest : public QObject {
@@ -29,6 +32,7 @@ private slots:
     void settingsOkTakesEffectAtOnce();
     void readingsGoOnWhileDialogIsOpen();
     void oneProgramPerFolder();
+    void lockThatCannotBeWrittenIsNoSecondProgram();
 
 private:
     TApplication* app() const { return static_cast<TApplication*>(qApp); }
@@ -156,6 +160,18 @@ void ApplicationTest::oneProgramPerFolder()
         QSysInfo::machineHostName().toUtf8() + "\n");
     lock.close();
     QVERIFY(SingleInstance().Acquired());
+}
+
+void ApplicationTest::lockThatCannotBeWrittenIsNoSecondProgram()
+{
+    // A full disk, as the file size limit gives it, even to root: the
+    // program starts all the same and says why it is unguarded.
+    TestSupport::TempWorkDir dir;
+    std::optional<SingleInstance> instance;
+    TestSupport::WithFileSizeLimit(0, [&] { instance.emplace(); });
+    QVERIFY(!instance->HeldElsewhere());
+    QVERIFY(!instance->Acquired());
+    QVERIFY2(instance->Problem().contains("tolvane.lock"), qPrintable(instance->Problem()));
 }
 
 TOLVANE_TEST_MAIN_WITH(TApplication, ApplicationTest)

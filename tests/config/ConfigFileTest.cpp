@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 void WriteBytes(const QString& name, const QByteArray& bytes)
@@ -40,6 +41,8 @@ private slots:
     void countdownEndRoundTrips();
     void unusableCountdownFileIsIgnored_data();
     void unusableCountdownFileIsIgnored();
+    void savedChargeRoundTrips();
+    void countdownFileThatIsNoFileIsNotOpened();
     void childSaveWithoutKeyring();
 };
 
@@ -258,6 +261,38 @@ void ConfigFileTest::unusableCountdownFileIsIgnored()
     TestSupport::TempWorkDir dir;
     WriteBytes("countdown.txt", bytes);
     QVERIFY(!LoadCountdownEnd());
+    bool corrupt = false;
+    QVERIFY(!LoadCharge(&corrupt));
+    QVERIFY(corrupt);
+}
+
+void ConfigFileTest::savedChargeRoundTrips()
+{
+    TestSupport::TempWorkDir dir;
+    SavedCharge saved;
+    saved.charger = "bay 7=a%b";
+    saved.end = QDateTime::fromString("2026-12-15T22:40:00Z", Qt::ISODate);
+    saved.bootId = "f00-ba4";
+    saved.bootEndMs = 123456789;
+    saved.stopOwed = "limit";
+    saved.stopCharger = "alpha";
+    saved.endText = "22:40";
+    SaveCharge(saved);
+    QCOMPARE(LoadCharge(), std::optional<SavedCharge>(saved));
+    // Nothing left to stop: the file goes.
+    SaveCharge(SavedCharge{});
+    QVERIFY(!QFile::exists("countdown.txt"));
+    QVERIFY(!LoadCharge());
+}
+
+void ConfigFileTest::countdownFileThatIsNoFileIsNotOpened()
+{
+    // A named pipe would hold the start in open() until someone writes.
+    TestSupport::TempWorkDir dir;
+    QCOMPARE(mkfifo("countdown.txt", 0600), 0);
+    bool corrupt = false;
+    QVERIFY(!LoadCharge(&corrupt));
+    QVERIFY(corrupt);
 }
 
 TOLVANE_CORE_TEST_MAIN(ConfigFileTest)

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
+
 namespace TestSupport {
 
 // What the default error handler would have shown, newest last. The test
@@ -37,6 +39,10 @@ inline void FireTimeout(QObject* timer)
 int RunWithoutKeyring(const char* function, QByteArray* output);
 // True inside such a child.
 bool WithoutKeyring();
+
+// Runs `run` with the process's file size limit at `bytes`: writes beyond
+// it fail as on a full disk, even for root.
+void WithFileSizeLimit(qint64 bytes, const std::function<void()>& run);
 
 int RunTests(QObject* test, int argc, char** argv);
 

@@ -2,6 +2,7 @@
 
 #include "config/CountdownFile.h"
 #include "config/PinStore.h"
+#include "service/RequestRunner.h"
 #include "widget/Unit4.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 #include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
+#include "charge/Countdown.h"
 #include "config/CountdownFile.h"
 #include "service/RequestRunner.h"
-#include "widget/Countdown.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
@@ -61,6 +61,9 @@ private slots:
     void onlyNumbersCountAsCharging();
     void closeDuringCountdownAsks_data();
     void closeDuringCountdownAsks();
+    void stopAndCloseWaitsForTheCharger();
+    void crossDuringRetriesAsks_data();
+    void crossDuringRetriesAsks();
     void unreachableChargerIsToldOnce();
     void timerStopsWithoutNotificationService();
 
@@ -201,7 +204,7 @@ void TimedChargeTest::countsDownAndStopsCharging()
     if (!stopsAtLast)
         return;
     QCOMPARE(form_->CountdownFigure()->accessibleName(), QStringLiteral("Minutes left 0"));
-    QVERIFY(!LoadCountdownEnd());
+    QTRY_VERIFY(!QFile::exists("countdown.txt"));
     // Once the charger has taken the Stop, the desktop is told, with the
     // energy of the last reading.
     QTRY_COMPARE(Summaries(), QStringList{"Charging stopped"});
@@ -269,7 +272,7 @@ void TimedChargeTest::resumesAtStartUp()
         QCOMPARE(Commands(), QStringList{"stop"});
     } else if (!sent.isEmpty()) {
         QCOMPARE(FigureColour(), Red);
-        QVERIFY(!LoadCountdownEnd());
+        QTRY_VERIFY(!QFile::exists("countdown.txt"));
         QTRY_COMPARE(Summaries(), QStringList{"Charging stopped"});
         QCOMPARE(notifications_->Notes().first().body,
             QStringLiteral("The timer ran out at %1, while Tolvane was closed.")
@@ -420,6 +423,64 @@ void TimedChargeTest::closeDuringCountdownAsks()
     QCOMPARE(service_.Actions(), sent);
     QCOMPARE(LoadCountdownEnd().has_value(), endKept);
     QCOMPARE(form_->CountdownClock()->isActive(), !closes);
+}
+
+void TimedChargeTest::stopAndCloseWaitsForTheCharger()
+{
+    form_->StartCountdown(45, "45");
+    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+    service_.Set("stop", ScriptedService::Answer{500, "no", 0});
+    form_->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::StopAndClose; });
+    QSignalSpy closed(form_.get(), &TForm4::Closed);
+    form_->show();
+    emit form_->ClosePicture()->clicked();
+    // Refused: the window stays, says so at once, and keeps sending.
+    QTRY_COMPARE(Summaries(), QStringList{"Charging could not be stopped"});
+    QCOMPARE(form_->CountdownFigure()->toolTip(),
+        QStringLiteral("Stop not confirmed: HTTP 500. Trying again every 5 seconds."));
+    QVERIFY(form_->isVisible());
+    QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
+    PollTick();
+    QCOMPARE(Commands().count("stop"), 2);
+    emit form_->ClosePicture()->clicked(); // still waiting: no second question
+    QVERIFY(form_->isVisible());
+    service_.Set("stop", "OK");
+    TestSupport::FireTimeout(form_->PollClock());
+    QTRY_COMPARE(closed.size(), 1);
+    QVERIFY(!QFile::exists("countdown.txt"));
+}
+
+void TimedChargeTest::crossDuringRetriesAsks_data()
+{
+    QTest::addColumn<TForm4::CloseAnswer>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("close now") << TForm4::CloseAnswer::KeepCharging << true;
+    QTest::newRow("cancel") << TForm4::CloseAnswer::Cancel << false;
+}
+
+void TimedChargeTest::crossDuringRetriesAsks()
+{
+    QFETCH(TForm4::CloseAnswer, answer);
+    QFETCH(bool, closes);
+    service_.Set("stop", ScriptedService::Answer{503, "busy", 0});
+    form_->StopButton()->click();
+    QTRY_VERIFY(!form_->CountdownFigure()->toolTip().isEmpty());
+    QStringList asked;
+    form_->SetCloseQuestion([&](const QString& text) {
+        asked.append(text);
+        return answer;
+    });
+    QSignalSpy closed(form_.get(), &TForm4::Closed);
+    form_->show();
+    emit form_->ClosePicture()->clicked();
+    QCOMPARE(asked,
+        QStringList{"The charger has not confirmed the Stop: it answered \"HTTP 503\". If Tolvane "
+                    "closes now, it sends the Stop again at its next start."});
+    if (closes)
+        QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(form_->isVisible(), !closes);
+    // Either way the Stop is still owed, on disk, for the next start.
+    QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
 }
 
 void TimedChargeTest::unreachableChargerIsToldOnce()

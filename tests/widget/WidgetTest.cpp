@@ -176,7 +176,7 @@ void WidgetTest::limits_data()
                                    << "?";
     QTest::newRow("power empty") << "whatispower"
                                  << ""
-                                 << "";
+                                 << "?";
     QTest::newRow("energy in markup") << "whatisenergy"
                                       << "<html><body> 7.25\n</body></html>"
                                       << "7.25";

@@ -1,6 +1,6 @@
 #include "support/NotificationService.h"
 
-#include "widget/Notifier.h"
+#include "charge/Notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

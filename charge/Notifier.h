@@ -10,20 +10,26 @@
 
 class QDBusPendingCallWatcher;
 
+// Where the charge core's notes go: the desktop, or a test's record.
+class Notes {
+public:
+    enum class Topic { Stop, StillCharging, Reachability, Charging };
+    virtual ~Notes() = default;
+    virtual void Notify(Topic topic, const QString& summary, const QString& body) = 0;
+};
+
 // Desktop notifications through the freedesktop notification service on the
 // session bus. A note replaces the one its topic showed before, once the
 // service has told that one's id. Sending never waits; without a bus or a
 // service, or on an error, the note is simply lost.
-class Notifier : public QObject {
+class Notifier : public QObject, public Notes {
     Q_OBJECT
 public:
-    enum class Topic { Stop, StillCharging, Reachability };
-
     explicit Notifier(QObject* parent = nullptr);
     // On another bus than the session bus, e.g. one that is not connected.
     explicit Notifier(const QDBusConnection& bus, QObject* parent = nullptr);
 
-    void Notify(Topic topic, const QString& summary, const QString& body);
+    void Notify(Topic topic, const QString& summary, const QString& body) override;
 
 private:
     void Answered(Topic topic, std::uint64_t sent, QDBusPendingCallWatcher* watcher);
@@ -34,6 +40,6 @@ private:
     };
 
     std::optional<QDBusConnection> bus_; // the session bus unless given
-    std::array<Shown, 3> shown_{};
+    std::array<Shown, 4> shown_{};
     std::uint64_t sends_ = 0;
 };

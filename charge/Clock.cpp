@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include <QFile>
+
 #include <ctime>
 
 qint64 Clock::SinceBootMs() const
@@ -13,6 +15,16 @@ qint64 Clock::SinceBootMs() const
 QDateTime Clock::NowUtc() const
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+QString Clock::BootId() const
+{
+    static const QString id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine(64).trimmed())
+                                              : QString();
+    }();
+    return id;
 }
 
 const Clock& Clock::System()

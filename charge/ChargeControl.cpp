@@ -1,0 +1,363 @@
+#include "ChargeControl.h"
+
+#include "Notifier.h"
+#include "ReadingPoll.h"
+#include "Transport.h"
+#include "base/ErrorReport.h"
+#include "config/PinStore.h"
+
+#include <QTime>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+// Readings failing this long during a countdown are told to the desktop.
+constexpr qint64 UnreachableNoticeMs = 60000;
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Whole seconds: the two clocks drift by milliseconds, which is no reason
+// to write the file again.
+QDateTime ToSecond(const QDateTime& time)
+{
+    return time.addMSecs(-time.time().msec());
+}
+} // namespace
+
+ChargeControl::ChargeControl(
+    const Clock& clock, std::unique_ptr<Transport> transport, Notes* notes, QObject* parent)
+    : QObject(parent)
+    , clock_(clock)
+    , transport_(transport ? std::move(transport) : std::make_unique<RunnerTransport>())
+    , notes_(notes ? notes : new Notifier(this))
+    , commands_(new CommandQueue(
+          *transport_,
+          [this](Command command, const Charger& charger, const ServiceAnswer& answer) {
+              ErrorReport::Guard([&] { CommandFinished(command, charger, answer); });
+          },
+          this))
+    , poll_(new ReadingPoll(*transport_, this))
+    , guard_(new StopGuard(clock, *commands_, *notes_, this))
+    , countdown_(clock)
+    , minuteClock_(new QTimer(this))
+    , pinLookup_([](const QString&) { return PinStore::ReadPin(); })
+{
+    minuteClock_->setObjectName(QStringLiteral("Timer2"));
+    minuteClock_->setInterval(60000);
+    minuteClock_->setTimerType(Qt::PreciseTimer);
+    ErrorReport::ConnectHandler(minuteClock_, &QTimer::timeout, this, &ChargeControl::MinuteTick);
+
+    connect(poll_, &ReadingPoll::Shown, this, &ChargeControl::ReadingShown);
+    connect(poll_, &ReadingPoll::Answered, this, &ChargeControl::WatchReachability);
+    connect(poll_, &ReadingPoll::Completed, this, &ChargeControl::PollCompleted);
+    connect(guard_, &StopGuard::Changed, this, [this] {
+        UpdateFigureTip();
+        Save();
+    });
+    connect(guard_, &StopGuard::Confirmed, this, &ChargeControl::StopConfirmed);
+    connect(guard_, &StopGuard::Refused, this, &ChargeControl::StopRefused);
+    connect(commands_, &CommandQueue::Idle, this, &ChargeControl::CommandsIdle);
+}
+
+ChargeControl::~ChargeControl()
+{
+    // Requests still under way end here with "cancelled"; nobody is left to
+    // hear their answers.
+    closing_ = true;
+    delete commands_;
+    delete poll_;
+    transport_.reset();
+}
+
+void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
+{
+    charger_ = charger;
+    pinKnown_ = pinKnown;
+    if (!pinKnown)
+        return;
+    guard_->UpdatePin(charger);
+    if (limitCharger_.id == charger.id)
+        limitCharger_.pin = charger.pin;
+    if (waitingForCharger_ && !charger.id.isEmpty()) {
+        const SavedCharge saved = *waitingForCharger_;
+        waitingForCharger_.reset();
+        Resume(saved);
+    }
+}
+
+void ChargeControl::SetPinLookup(std::function<QString(const QString&)> lookup)
+{
+    pinLookup_ = std::move(lookup);
+}
+
+Charger ChargeControl::ChargerNamed(const QString& id) const
+{
+    if (id == charger_.id)
+        return charger_;
+    return Charger{id, pinLookup_(id)};
+}
+
+// ---- Readings ---------------------------------------------------------------
+
+void ChargeControl::Poll()
+{
+    if (closing_ || !pinKnown_ || poll_->Running())
+        return;
+    emit ChargerShown(charger_.id);
+    poll_->Start(charger_);
+}
+
+bool ChargeControl::PollRunning() const
+{
+    return poll_->Running();
+}
+
+void ChargeControl::PollTick()
+{
+    if (closing_)
+        return;
+    // The minute clock stands still while the machine sleeps; this one
+    // notices a passed end within one poll of waking.
+    if (countdown_.Running())
+        TickCountdown(false);
+    guard_->Tick();
+}
+
+void ChargeControl::PollCompleted(const Charger& charger, const PollTexts& poll)
+{
+    guard_->PollCompleted(charger, poll);
+    emit PollFinished();
+}
+
+void ChargeControl::WatchReachability(const ServiceAnswer& answer)
+{
+    if (answer.ok) {
+        failingSinceMs_.reset();
+        if (unreachableNotified_) {
+            unreachableNotified_ = false;
+            notes_->Notify(
+                Notes::Topic::Reachability, QStringLiteral("Charger reachable again"), QString());
+        }
+        return;
+    }
+    failingReason_ = answer.reason;
+    if (!countdown_.Running()) {
+        failingSinceMs_.reset();
+        return;
+    }
+    const qint64 now = clock_.SinceBootMs();
+    if (!failingSinceMs_)
+        failingSinceMs_ = now;
+    if (!unreachableNotified_ && now - *failingSinceMs_ >= UnreachableNoticeMs) {
+        unreachableNotified_ = true;
+        notes_->Notify(Notes::Topic::Reachability, QStringLiteral("Charger unreachable"),
+            QStringLiteral("The timed charge cannot be watched: %1.").arg(failingReason_));
+    }
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+void ChargeControl::Start()
+{
+    if (charger_.id.isEmpty())
+        return;
+    // Starting again ends the guard over an earlier Stop of this charger.
+    guard_->Dismiss(charger_);
+    UpdateFigureTip();
+    commands_->Send(Command::Start, charger_);
+}
+
+void ChargeControl::Stop()
+{
+    if (charger_.id.isEmpty())
+        return;
+    // A timed charge of another charger keeps its end.
+    if (!countdown_.Running() || limitCharger_.id == charger_.id) {
+        emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+        minuteClock_->stop();
+        countdown_.Stop();
+    }
+    guard_->Ask(charger_, StopGuard::Cause::Button);
+    UpdateFigureTip();
+}
+
+void ChargeControl::CommandFinished(
+    Command command, const Charger& charger, const ServiceAnswer& answer)
+{
+    const QString name =
+        command == Command::Start ? QStringLiteral("Start") : QStringLiteral("Stop");
+    const QString outcome = answer.ok
+        ? QStringLiteral("%1 accepted at %2").arg(name, Now())
+        : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
+    emit CommandAnswered(command, answer.ok, outcome);
+    if (command == Command::Stop)
+        guard_->Answered(charger, answer);
+}
+
+// ---- Timed charge -----------------------------------------------------------
+
+void ChargeControl::StartCountdown(int minutes, const QString& typed)
+{
+    if (charger_.id.isEmpty())
+        return;
+    if (!minuteClock_->isActive())
+        minuteClock_->start();
+    emit FigureShown(typed, Tone::Keep, QString());
+    Start();
+    countdown_.Start(minutes);
+    limitCharger_ = charger_;
+    // Until the first tick the figure shows the field as typed.
+    shownMinutes_ = countdown_.MinutesLeft();
+    UpdateFigureTip();
+    Save();
+}
+
+void ChargeControl::MinuteTick()
+{
+    if (countdown_.Running())
+        TickCountdown(true);
+}
+
+// The minute's tick always shows the minutes left; a poll tick only when
+// they have changed, after a sleep, a late tick or a corrected clock.
+void ChargeControl::TickCountdown(bool minuteTick)
+{
+    if (countdown_.Passed()) {
+        EndCountdown(StopGuard::Cause::LimitEnd);
+        return;
+    }
+    const int minutes = countdown_.MinutesLeft();
+    if (minuteTick || minutes != shownMinutes_) {
+        ShowMinutesLeft(minutes);
+        UpdateFigureTip();
+    }
+    // A wall clock set back since the start would put a later end on disk.
+    Save();
+}
+
+void ChargeControl::ShowMinutesLeft(int minutes)
+{
+    shownMinutes_ = minutes;
+    emit FigureShown(QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
+        QStringLiteral("Minutes left %1").arg(minutes));
+    emit MinutesLeftShown(minutes);
+}
+
+void ChargeControl::EndCountdown(StopGuard::Cause cause)
+{
+    const QString end = EndTime();
+    minuteClock_->stop();
+    countdown_.Stop();
+    emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+    guard_->Ask(limitCharger_, cause, end);
+    ShowMinutesLeft(0);
+}
+
+void ChargeControl::ResumeSaved()
+{
+    // Once per run: after that, what is in memory is newer than the file.
+    if (std::exchange(resumed_, true))
+        return;
+    bool corrupt = false;
+    const std::optional<SavedCharge> saved = LoadCharge(&corrupt);
+    if (saved)
+        Resume(*saved);
+}
+
+void ChargeControl::Resume(const SavedCharge& saved)
+{
+    // The first one-line file is the configured charger's: it waits until
+    // the settings name one.
+    if (saved.charger.isEmpty() && charger_.id.isEmpty()) {
+        waitingForCharger_ = saved;
+        return;
+    }
+    const QString owner = saved.charger.isEmpty() ? charger_.id : saved.charger;
+    if (!saved.stopOwed.isEmpty()) {
+        const QString stopOwner = saved.stopCharger.isEmpty() ? owner : saved.stopCharger;
+        guard_->Ask(ChargerNamed(stopOwner),
+            StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
+            saved.endText, true);
+    }
+    if (!saved.end)
+        return;
+    const std::optional<qint64> bootEnd =
+        saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
+    if (!countdown_.Resume(*saved.end, bootEnd)) {
+        Save();
+        return;
+    }
+    limitCharger_ = ChargerNamed(owner);
+    if (countdown_.Passed()) {
+        EndCountdown(StopGuard::Cause::EndedWhileClosed);
+        return;
+    }
+    minuteClock_->start();
+    ShowMinutesLeft(countdown_.MinutesLeft());
+    UpdateFigureTip();
+    Save();
+}
+
+// The countdown's end as the user reads it, "22:40".
+QString ChargeControl::EndTime() const
+{
+    return countdown_.End().toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+void ChargeControl::UpdateFigureTip()
+{
+    QString tip;
+    if (guard_->Unconfirmed() && !guard_->Reason().isEmpty())
+        tip = QStringLiteral("Stop not confirmed: %1. Trying again every 5 seconds.")
+                  .arg(guard_->Reason());
+    else if (guard_->StillCharging())
+        tip = QStringLiteral("Still charging after Stop");
+    else if (countdown_.Running())
+        tip = QStringLiteral("Charging stops at %1").arg(EndTime());
+    emit FigureTipChanged(tip);
+}
+
+// What must still be stopped goes to disk at once, and stays there until
+// the charger has confirmed it.
+void ChargeControl::Save()
+{
+    resumed_ = true;
+    SavedCharge saved;
+    if (countdown_.Running()) {
+        saved.charger = limitCharger_.id;
+        saved.end = ToSecond(countdown_.End());
+        saved.bootId = clock_.BootId();
+        saved.bootEndMs = countdown_.BootEndMs();
+    }
+    if (guard_->Unconfirmed()) {
+        saved.stopOwed = StopGuard::CauseName(guard_->WhyAsked());
+        saved.endText = guard_->EndText();
+        if (saved.charger.isEmpty())
+            saved.charger = guard_->Target().id;
+        else if (saved.charger != guard_->Target().id)
+            saved.stopCharger = guard_->Target().id;
+    }
+    if (lastSaved_ && *lastSaved_ == saved)
+        return;
+    try {
+        SaveCharge(saved);
+        lastSaved_ = saved;
+    } catch (const std::exception& e) {
+        // The charge goes on all the same; the user must know that a restart
+        // would not find it.
+        lastSaved_.reset();
+        ErrorReport::ShowException(e);
+    }
+}
+
+void ChargeControl::BeginClosing()
+{
+    closing_ = true;
+    minuteClock_->stop();
+    poll_->Cancel();
+    transport_->CancelReads();
+}

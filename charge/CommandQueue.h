@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Charger.h"
+#include "Transport.h"
+
+#include <QObject>
+
+#include <optional>
+
+enum class Command { Start, Stop };
+
+// Sends the charging commands one at a time, in the order they were given.
+// A command given while another is under way waits; a newer one replaces
+// it, so the user's last click is the one that reaches the service last.
+// Each command goes to the charger it was given for.
+class CommandQueue : public QObject {
+    Q_OBJECT
+public:
+    using Finished = std::function<void(Command, const Charger&, const ServiceAnswer&)>;
+
+    CommandQueue(Transport& transport, Finished finished, QObject* parent = nullptr);
+    ~CommandQueue() override;
+
+    void Send(Command command, const Charger& charger);
+    // Under way or waiting, for that charger.
+    bool Has(Command command, const Charger& charger) const;
+    bool Busy() const { return underWay_.has_value(); }
+
+signals:
+    // Nothing is under way or waiting any more.
+    void Idle();
+
+private:
+    struct Order {
+        Command command;
+        Charger charger;
+    };
+    void SendNow(const Order& order);
+
+    Transport& transport_;
+    Finished finished_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::optional<Order> underWay_;
+    std::optional<Order> waiting_;
+};

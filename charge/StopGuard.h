@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Charger.h"
+#include "ReadingPoll.h"
+
+#include <QObject>
+
+class Clock;
+class CommandQueue;
+class Notes;
+struct ServiceAnswer;
+
+// Owns a Stop from the moment it is asked for until the charger it belongs
+// to confirms it with a 2xx answer: it is sent again at every poll tick
+// meanwhile, told to the desktop once it has failed for a while, and kept
+// on disk by the charge core so that a program that ends meanwhile sends it
+// again at its next start. After the confirmation, two polls tell whether
+// the charger really stopped; if not, one more Stop goes out.
+class StopGuard : public QObject {
+    Q_OBJECT
+public:
+    enum class Cause {
+        Button, // the Stop button
+        LimitEnd, // a timed charge's end
+        EndedWhileClosed, // an end that passed while the program was closed
+    };
+
+    StopGuard(const Clock& clock, CommandQueue& commands, Notes& notes, QObject* parent = nullptr);
+
+    // A Stop for `charger`, and why. `endText` says for a limit's end when
+    // it ran out ("22:40").
+    // `earlierRun`: a program that ended before its Stop was confirmed left
+    // it to this one.
+    void Ask(
+        const Charger& charger, Cause cause, const QString& endText = {}, bool earlierRun = false);
+    // A Start for that charger ends the guard over an earlier Stop.
+    void Dismiss(const Charger& charger);
+
+    // Every poll tick: send again, and say so once it has failed a while.
+    void Tick();
+    // Tells the desktop at once that the Stop failed, when it has.
+    void TellFailure();
+    void Answered(const Charger& charger, const ServiceAnswer& answer);
+    void PollCompleted(const Charger& charger, const PollTexts& poll);
+    // The charger's PIN has become known (or changed) after the Stop was asked.
+    void UpdatePin(const Charger& charger);
+
+    bool Unconfirmed() const { return unconfirmed_; }
+    const Charger& Target() const { return target_; }
+    Cause WhyAsked() const { return cause_; }
+    const QString& EndText() const { return endText_; }
+    // The last failure of an unconfirmed Stop; empty before the first answer.
+    const QString& Reason() const { return reason_; }
+    bool StillCharging() const { return stillCharging_; }
+
+    static QString CauseName(Cause cause);
+    static std::optional<Cause> CauseFromName(const QString& name);
+
+signals:
+    // Unconfirmed, confirmed, or the still-charging mark changed.
+    void Changed();
+    void Confirmed();
+    void Refused(const QString& reason);
+
+private:
+    void Send();
+
+    const Clock& clock_;
+    CommandQueue& commands_;
+    Notes& notes_;
+
+    bool unconfirmed_ = false;
+    Charger target_;
+    Cause cause_ = Cause::Button;
+    QString endText_;
+    bool earlierRun_ = false;
+    qint64 firstSentMs_ = 0;
+    QString reason_;
+    bool failureNotified_ = false;
+    int pollsToWatch_ = 0; // complete polls to check after a confirmed Stop
+    int chargingPolls_ = 0;
+    bool stillCharging_ = false; // the one extra Stop has been sent
+    QString lastEnergy_;
+    QString lastEnergyOf_; // the charger that reading came from
+};

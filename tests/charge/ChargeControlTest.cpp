@@ -1,0 +1,418 @@
+#include "support/TestMain.h"
+
+#include "charge/ChargeControl.h"
+#include "charge/Notifier.h"
+#include "charge/Transport.h"
+#include "config/CountdownFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+constexpr qint64 Minute = 60000;
+
+// Minutes pass, the machine sleeps and the wall clock is set when the test
+// says so.
+class TestClock : public Clock {
+public:
+    qint64 SinceBootMs() const override { return bootMs_; }
+    QDateTime NowUtc() const override { return utc_; }
+    QString BootId() const override { return bootId_; }
+    void Advance(qint64 ms)
+    {
+        bootMs_ += ms;
+        utc_ = utc_.addMSecs(ms);
+    }
+    void SetWall(qint64 ms) { utc_ = utc_.addMSecs(ms); }
+    void Reboot()
+    {
+        bootId_ += "'";
+        bootMs_ = 10'000;
+    }
+
+private:
+    qint64 bootMs_ = 5'000'000;
+    QDateTime utc_ = QDateTime::fromString("2026-12-15T20:00:00Z", Qt::ISODate);
+    QString bootId_ = "boot-1";
+};
+
+// What the core asked of the service, answered by the test.
+struct Request {
+    QString charger;
+    QString pin;
+    QString action;
+    Transport::Callback done;
+    bool command = false;
+    bool answered = false;
+};
+
+class RecordingTransport : public Transport {
+public:
+    explicit RecordingTransport(std::vector<Request>& log)
+        : log_(log)
+    {
+    }
+    void Read(const QString& url, Callback done) override { Record(url, std::move(done), false); }
+    void Send(const QString& url, Callback done) override { Record(url, std::move(done), true); }
+    void CancelReads() override
+    {
+        for (Request& request : log_)
+            if (!request.command && !request.answered) {
+                request.answered = true;
+                request.done(ServiceAnswer{false, {}, "cancelled"});
+            }
+    }
+
+private:
+    void Record(const QString& url, Callback done, bool command)
+    {
+        const QUrlQuery query{QUrl(url)};
+        QString action = query.queryItems().last().first;
+        log_.push_back(Request{query.queryItemValue("charger"), query.queryItemValue("pin"), action,
+            std::move(done), command});
+    }
+    std::vector<Request>& log_;
+};
+
+class RecordingNotes : public Notes {
+public:
+    void Notify(Topic, const QString& summary, const QString& body) override
+    {
+        notes.append(summary + ": " + body);
+    }
+    QStringList notes;
+};
+
+QString LocalTime(const QDateTime& utc)
+{
+    return utc.toLocalTime().toString("HH:mm");
+}
+} // namespace
+
+class ChargeControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void stopStaysOwedUntilConfirmed_data();
+    void stopStaysOwedUntilConfirmed();
+    void stopAndLimitBelongToTheirCharger();
+    void wrongWallClockNeverStretchesTheCharge_data();
+    void wrongWallClockNeverStretchesTheCharge();
+    void endBeyondAnyCountdownIsCorrupt();
+    void savedWorkWaitsForACharger_data();
+    void savedWorkWaitsForACharger();
+    void nothingGoesOutWithoutChargerOrPin();
+    void emptyAnswerShowsWhy_data();
+    void emptyAnswerShowsWhy();
+
+private:
+    void NewCore(); // a program start in the same folder
+    // Answers the oldest open request of that kind.
+    void AnswerCommand(bool ok, const QString& reason = "HTTP 500");
+    // "charger/action" of every command sent, in order.
+    QStringList Commands() const;
+    QStringList OpenCommands() const;
+
+    std::unique_ptr<TestSupport::TempWorkDir> dir_;
+    TestClock clock_;
+    std::vector<Request> log_;
+    RecordingNotes notes_;
+    std::unique_ptr<ChargeControl> core_;
+};
+
+void ChargeControlTest::init()
+{
+    dir_ = std::make_unique<TestSupport::TempWorkDir>();
+    clock_ = TestClock{};
+    notes_.notes.clear();
+    NewCore();
+    TestSupport::Reports().clear();
+}
+
+void ChargeControlTest::cleanup()
+{
+    core_.reset();
+    log_.clear();
+    dir_.reset();
+    QVERIFY(TestSupport::Reports().isEmpty());
+}
+
+void ChargeControlTest::NewCore()
+{
+    // What the old one had under way dies with it, as a kill would have it.
+    core_.reset();
+    for (Request& request : log_)
+        request.answered = true;
+    core_ = std::make_unique<ChargeControl>(
+        clock_, std::make_unique<RecordingTransport>(log_), &notes_);
+    core_->SetPinLookup([](const QString& charger) { return "pin-of-" + charger; });
+}
+
+void ChargeControlTest::AnswerCommand(bool ok, const QString& reason)
+{
+    for (Request& request : log_)
+        if (request.command && !request.answered) {
+            request.answered = true;
+            request.done(ok ? ServiceAnswer{true, "OK", {}} : ServiceAnswer{false, {}, reason});
+            return;
+        }
+    QFAIL("no command to answer");
+}
+
+QStringList ChargeControlTest::Commands() const
+{
+    QStringList commands;
+    for (const Request& request : log_)
+        if (request.command)
+            commands.append(request.charger + '/' + request.action);
+    return commands;
+}
+
+QStringList ChargeControlTest::OpenCommands() const
+{
+    QStringList commands;
+    for (const Request& request : log_)
+        if (request.command && !request.answered)
+            commands.append(request.charger + '/' + request.pin + '/' + request.action);
+    return commands;
+}
+
+void ChargeControlTest::stopStaysOwedUntilConfirmed_data()
+{
+    QTest::addColumn<bool>("byTimer");
+    QTest::addColumn<int>("refusals"); // before the program is killed
+    QTest::addColumn<QString>("note"); // once the restarted program's Stop is taken
+    const QString earlier =
+        "Charging stopped: The Stop Tolvane could not deliver before it closed has been taken.";
+    QTest::newRow("Stop button, refused") << false << 1 << earlier;
+    QTest::newRow("Stop button, refused twice") << false << 2 << earlier;
+    QTest::newRow("timer's end, refused")
+        << true << 1 << "Charging stopped: The timer ran out at %1.";
+    QTest::newRow("Stop button, taken") << false << 0 << "";
+}
+
+void ChargeControlTest::stopStaysOwedUntilConfirmed()
+{
+    QFETCH(bool, byTimer);
+    QFETCH(int, refusals);
+    QFETCH(QString, note);
+    core_->SetCharger({"alpha", "pa"});
+    QString end;
+    if (byTimer) {
+        core_->StartCountdown(1, "1");
+        AnswerCommand(true);
+        end = LocalTime(core_->TimedCharge().End());
+        clock_.Advance(Minute);
+        TestSupport::FireTimeout(core_->MinuteClock());
+    } else {
+        core_->Stop();
+    }
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    for (int refusal = 0; refusal < refusals; ++refusal) {
+        if (refusal > 0)
+            core_->PollTick(); // sent again at the next tick
+        AnswerCommand(false);
+    }
+    if (refusals == 0)
+        AnswerCommand(true);
+    // What must still be stopped is on disk until the charger takes it.
+    const std::optional<SavedCharge> saved = LoadCharge();
+    QCOMPARE(saved.has_value(), refusals > 0);
+    if (saved) {
+        QCOMPARE(saved->charger, QStringLiteral("alpha"));
+        QCOMPARE(saved->stopOwed, QString(byTimer ? "limit" : "button"));
+        QVERIFY(!saved->end);
+    }
+
+    // Killed; started again, with the keyring's PIN.
+    NewCore();
+    core_->SetCharger({"alpha", "pa"});
+    core_->ResumeSaved();
+    if (refusals == 0) {
+        QVERIFY(OpenCommands().isEmpty());
+        return;
+    }
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"}); // at once, not at a tick
+    AnswerCommand(true);
+    QVERIFY(!QFile::exists("countdown.txt"));
+    QCOMPARE(core_->Guard().Unconfirmed(), false);
+    if (byTimer)
+        note = note.arg(end);
+    QCOMPARE(notes_.notes, note.isEmpty() ? QStringList{} : QStringList{note});
+}
+
+void ChargeControlTest::stopAndLimitBelongToTheirCharger()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartCountdown(2, "2");
+    AnswerCommand(true);
+    QCOMPARE(LoadCharge()->charger, QStringLiteral("alpha"));
+    // Settings -> beta -> OK: the timed charge stays alpha's.
+    core_->SetCharger({"beta", "pb"});
+    clock_.Advance(Minute);
+    TestSupport::FireTimeout(core_->MinuteClock());
+    QCOMPARE(LoadCharge()->charger, QStringLiteral("alpha"));
+    clock_.Advance(Minute);
+    TestSupport::FireTimeout(core_->MinuteClock());
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    AnswerCommand(false, "HTTP 503");
+    core_->PollTick();
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    // Killed during the retries: the next start still stops alpha, with its
+    // own PIN, though the settings now name beta.
+    NewCore();
+    core_->SetCharger({"beta", "pb"});
+    core_->ResumeSaved();
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pin-of-alpha/stop"});
+    AnswerCommand(true);
+    QCOMPARE(Commands(), (QStringList{"alpha/start", "alpha/stop", "alpha/stop", "alpha/stop"}));
+    QVERIFY(!QFile::exists("countdown.txt"));
+}
+
+void ChargeControlTest::wrongWallClockNeverStretchesTheCharge_data()
+{
+    QTest::addColumn<qint64>("wallSetMs"); // after 10 minutes of a 60-minute charge
+    QTest::addColumn<bool>("reboot"); // killed and started again after a reboot
+    QTest::addColumn<int>("minutesLeft"); // shown after the correction
+    QTest::newRow("set forward an hour") << 60 * Minute << false << 0;
+    QTest::newRow("set forward 20 minutes") << 20 * Minute << false << 30;
+    QTest::newRow("set back an hour") << -60 * Minute << false << 50;
+    QTest::newRow("set back, then a restart of the machine") << -60 * Minute << true << 50;
+}
+
+void ChargeControlTest::wrongWallClockNeverStretchesTheCharge()
+{
+    QFETCH(qint64, wallSetMs);
+    QFETCH(bool, reboot);
+    QFETCH(int, minutesLeft);
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartCountdown(60, "60");
+    AnswerCommand(true);
+    clock_.Advance(10 * Minute);
+    clock_.SetWall(wallSetMs);
+    core_->PollTick();
+    if (minutesLeft == 0) {
+        QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+        return;
+    }
+    QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    QVERIFY(OpenCommands().isEmpty());
+    if (reboot) {
+        clock_.Reboot();
+        NewCore();
+        core_->SetCharger({"alpha", "pa"});
+        core_->ResumeSaved();
+        // The file's end was put right when the clock went back: the wall
+        // clock alone now says the same.
+        QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    }
+    clock_.Advance(minutesLeft * Minute);
+    core_->PollTick();
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+}
+
+void ChargeControlTest::endBeyondAnyCountdownIsCorrupt()
+{
+    // Year 9999: further ahead than the longest countdown the field starts.
+    QFile file("countdown.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("9999-12-31T23:59:00.000Z\n");
+    file.close();
+    QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
+    core_->SetCharger({"alpha", "pa"});
+    core_->ResumeSaved();
+    QVERIFY(!core_->TimedCharge().Running());
+    QVERIFY(figures.isEmpty());
+    QVERIFY(Commands().isEmpty());
+
+    // The longest one the field starts counts down, and its figure fits.
+    core_->StartCountdown(std::numeric_limits<int>::max(), "2147483647");
+    QCOMPARE(core_->TimedCharge().MinutesLeft(), std::numeric_limits<int>::max());
+}
+
+void ChargeControlTest::savedWorkWaitsForACharger_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("atStart"); // commands before any settings
+    QTest::addColumn<QStringList>("afterSettings"); // once the settings name "alpha"
+    QTest::newRow("first format, end passed") << QByteArray("2026-12-15T19:00:00.000Z\n")
+                                              << QStringList{} << QStringList{"alpha/pa/stop"};
+    QTest::newRow("first format, end ahead")
+        << QByteArray("2026-12-15T21:00:00.000Z\n") << QStringList{} << QStringList{};
+    QTest::newRow("names its charger")
+        << QByteArray("tolvane-charge 2\ncharger=gamma\nstop=button\n")
+        << QStringList{"gamma/pin-of-gamma/stop"} << QStringList{"gamma/pin-of-gamma/stop"};
+}
+
+void ChargeControlTest::savedWorkWaitsForACharger()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, atStart);
+    QFETCH(QStringList, afterSettings);
+    QFile saved("countdown.txt");
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    saved.write(file);
+    saved.close();
+    // No config.txt: the settings dialog opens, nothing is configured yet.
+    core_->ResumeSaved();
+    QCOMPARE(OpenCommands(), atStart);
+    core_->SetCharger({"alpha", "pa"});
+    QCOMPARE(OpenCommands(), afterSettings);
+}
+
+void ChargeControlTest::nothingGoesOutWithoutChargerOrPin()
+{
+    core_->Poll();
+    core_->Start();
+    core_->Stop();
+    core_->StartCountdown(5, "5");
+    QVERIFY(log_.empty());
+    // Known charger, PIN still being read from the keyring.
+    core_->SetCharger({"alpha", ""}, false);
+    core_->Poll();
+    QVERIFY(log_.empty());
+    core_->SetCharger({"alpha", "pa"});
+    core_->Poll();
+    QCOMPARE(log_.size(), std::size_t(1));
+    QCOMPARE(log_[0].charger, QStringLiteral("alpha"));
+    QCOMPARE(log_[0].pin, QStringLiteral("pa"));
+}
+
+void ChargeControlTest::emptyAnswerShowsWhy_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tipStart");
+    QTest::newRow("empty") << ""
+                           << "?"
+                           << "No value at ";
+    QTest::newRow("blanks") << " \n "
+                            << "?"
+                            << "No value at ";
+    QTest::newRow("a number") << "230"
+                              << "230"
+                              << "Received at ";
+}
+
+void ChargeControlTest::emptyAnswerShowsWhy()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, text);
+    QFETCH(QString, tipStart);
+    QSignalSpy shown(core_.get(), &ChargeControl::ReadingShown);
+    core_->SetCharger({"alpha", "pa"});
+    core_->Poll();
+    log_.back().done(ServiceAnswer{true, document, {}});
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0][1].toString(), text);
+    const QString tip = shown[0][2].toString();
+    QVERIFY2(tip.startsWith(tipStart), qPrintable(tip));
+    QCOMPARE(tip.endsWith("the answer was empty"), text == "?");
+}
+
+TOLVANE_CORE_TEST_MAIN(ChargeControlTest)
+#include "ChargeControlTest.moc"
