@@ -79,9 +79,11 @@ void TApplication::CreateForms()
         });
     connect(widget, &TForm4::TimerDialogRequested, timer,
         [widget, timer] { Guard([&] { timer->ShowModal(widget->screen()); }); });
-    connect(
-        timer, &TForm1::CountdownRequested, widget, [widget](int minutes, const QString& typed) {
-            Guard([&] { widget->StartCountdown(minutes, typed); });
+    connect(timer, &TForm1::LimitRequested, widget,
+        [widget](const ChargeLimit& limit, const QString& typed) {
+            // Energy and clock-time limits wait for the charge core.
+            if (limit.kind == ChargeLimit::Kind::Minutes)
+                Guard([&] { widget->StartCountdown(limit.minutes, typed); });
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -3,7 +3,9 @@
 
 #include "ShowModal.h"
 #include "base/ErrorReport.h"
-#include "config/IntParser.h"
+#include "config/ChargeLimit.h"
+
+#include <QToolTip>
 
 TForm1::TForm1(QWidget* parent)
     : QDialog(parent,
@@ -11,13 +13,17 @@ TForm1::TForm1(QWidget* parent)
               Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::TForm1>())
 {
+    qRegisterMetaType<ChargeLimit>();
     ui->setupUi(this);
-    setFixedSize(255, 66);
+    // The controls keep their places; the hint line goes below them.
+    setFixedSize(255, 104);
     using ErrorReport::ConnectHandler;
     ConnectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     ConnectHandler(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     ConnectHandler(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     ConnectHandler(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    ConnectHandler(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::UpdateFieldTip);
+    UpdateFieldTip();
 }
 
 TForm1::~TForm1() = default;
@@ -56,19 +62,36 @@ void TForm1::ShowMinutesLeft(int minutes)
     ui->Edit1->setText(QString::number(minutes));
 }
 
+void TForm1::UpdateFieldTip()
+{
+    QString why;
+    const std::optional<ChargeLimit> limit = ParseChargeLimit(ui->Edit1->text(), &why);
+    ui->Edit1->setToolTip(limit ? DescribeChargeLimit(*limit) : why);
+}
+
+std::optional<ChargeLimit> TForm1::FieldLimit()
+{
+    std::optional<ChargeLimit> limit = ParseChargeLimit(ui->Edit1->text());
+    // Nothing else happens, so the reason shows without waiting for a hover.
+    if (!limit && isVisible())
+        QToolTip::showText(ui->Edit1->mapToGlobal(QPoint(0, ui->Edit1->height())),
+            ui->Edit1->toolTip(), ui->Edit1);
+    return limit;
+}
+
 void TForm1::StartWithTimer()
 {
-    const std::optional<int> minutes = TryStrToInt(ui->Edit1->text());
-    if (!minutes)
+    const std::optional<ChargeLimit> limit = FieldLimit();
+    if (!limit)
         return;
-    emit CountdownRequested(*minutes, ui->Edit1->text());
+    emit LimitRequested(*limit, ui->Edit1->text());
     hide();
 }
 
 void TForm1::StartPreset(const QString& minutes)
 {
     // The test is on what the field held before the preset is written.
-    if (!TryStrToInt(ui->Edit1->text()))
+    if (!FieldLimit())
         return;
     ui->Edit1->setText(minutes);
     StartWithTimer();

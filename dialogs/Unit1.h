@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/ChargeLimit.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -12,11 +14,13 @@ namespace Ui {
 class TForm1;
 }
 
-// The charge timer: starts charging for a number of minutes.
+// The charge timer: starts charging until a limit, a number of minutes, an
+// amount of energy or a clock time (ParseChargeLimit reads the field).
 //
-// Controls (.ui): Edit1 the minutes (it shows the minutes left while a
-// countdown runs); Button1 "Start with timer"; Button2-4 the presets
-// "60 min", "120 min", "180 min".
+// Controls (.ui): Edit1 the limit (it shows the minutes left while a
+// countdown runs; its tooltip says why a text is refused); Button1 "Start
+// with timer"; Button2-4 the presets "60 min", "120 min", "180 min"; Label1
+// the hint naming the three kinds.
 class TForm1 : public QDialog {
     Q_OBJECT
 public:
@@ -40,12 +44,15 @@ public slots:
     void ShowMinutesLeft(int minutes);
 
 signals:
-    // The user chose a countdown: its minutes, and the field's text as typed.
-    void CountdownRequested(int minutes, const QString& typed);
+    // The user chose a limit, and the field's text as typed.
+    void LimitRequested(const ChargeLimit& limit, const QString& typed);
 
 private:
     void StartWithTimer();
     void StartPreset(const QString& minutes);
+    // The field's limit; none: its tooltip says why, shown at once.
+    std::optional<ChargeLimit> FieldLimit();
+    void UpdateFieldTip();
 
     std::unique_ptr<Ui::TForm1> ui;
     bool placed_ = false;

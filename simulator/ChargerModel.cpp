@@ -27,7 +27,7 @@ ChargerModel::ChargerModel(double setAmps, Time ramp)
 
 void ChargerModel::Start(Time t)
 {
-    kwhBefore_ = KilowattHours(t);
+    kwhBefore_ = resetAtStart_ ? 0.0 : KilowattHours(t);
     fromAmps_ = Amps(t);
     targetAmps_ = setAmps_;
     since_ = std::max(t, since_);

@@ -16,6 +16,10 @@ public:
     // from 0 to setAmps (or back) takes.
     explicit ChargerModel(double setAmps = 16.0, Time ramp = std::chrono::seconds(5));
 
+    // The meter keeps its value between charges, like a real one, unless
+    // each start begins a new session at zero (`reset`).
+    void ResetEnergyAtStart(bool reset) { resetAtStart_ = reset; }
+
     void Start(Time t);
     void Stop(Time t);
 
@@ -39,6 +43,7 @@ private:
     double fromAmps_ = 0.0;
     double targetAmps_ = 0.0;
     double kwhBefore_ = 0.0;
+    bool resetAtStart_ = false;
 };
 
 // Like a meter's display: the finest resolution that fits 4 characters,

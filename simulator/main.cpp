@@ -36,6 +36,7 @@ struct Options {
     int refuseStops = 0;
     int refuseStarts = 0;
     bool ignoreStop = false;
+    bool resetEnergy = false;
 };
 
 void PrintUsage(std::FILE* to)
@@ -48,13 +49,17 @@ void PrintUsage(std::FILE* to)
                "  --port P        port, 0 for any free one (default 8091)\n"
                "  --charger ID    charger identifier to accept (default demo)\n"
                "  --pin PIN       PIN to accept (default 1234)\n"
-               "  --current A     charging current once ramped up (default 16, at most 99)\n"
+               "  --current A     charging current once ramped up (default 16, at most 99,\n"
+               "                  which is about 23 kW)\n"
                "  --ramp-ms N     time to ramp the current up or down (default 5000)\n"
                "  --delay-ms N    wait before answering each reading (default 0)\n"
                "  --refuse-stop N answer the next N stop requests with HTTP 500 and go on\n"
                "                  charging, then accept them again (default 0)\n"
                "  --ignore-stop   answer stop requests with OK but go on charging\n"
                "  --refuse-start N answer the next N start requests with HTTP 503\n"
+               "  --reset-energy  start the energy reading at 0 with each accepted start, as a\n"
+               "                  service that counts per session; without it the reading\n"
+               "                  keeps counting across charges, like a meter\n"
                "  --help          show this text\n"
                "\n"
                "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
@@ -82,12 +87,16 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             PrintUsage(stdout);
             return 0;
         }
-        if (name == "--ignore-stop") {
+        if (name == "--ignore-stop" || name == "--reset-energy") {
             if (value) {
-                std::fputs("tolvane-simulator: --ignore-stop takes no value\n", stderr);
+                std::fprintf(stderr, "tolvane-simulator: %.*s takes no value\n",
+                    static_cast<int>(name.size()), name.data());
                 return 2;
             }
-            options.ignoreStop = true;
+            if (name == "--ignore-stop")
+                options.ignoreStop = true;
+            else
+                options.resetEnergy = true;
             continue;
         }
         if (!value) {
@@ -217,6 +226,7 @@ public:
         , refuseStops_(options.refuseStops)
         , refuseStarts_(options.refuseStarts)
     {
+        model_.ResetEnergyAtStart(options.resetEnergy);
     }
 
     void Handle(const httplib::Request& request, httplib::Response& response)

@@ -3,6 +3,7 @@
 #include "dialogs/Unit1.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,13 +12,22 @@ class TimerDialogTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void acceptsWhatTheParserAccepts_data();
-    void acceptsWhatTheParserAccepts();
-    void presetsNeedANumberInTheField();
+    void startsWhatTheGrammarAccepts_data();
+    void startsWhatTheGrammarAccepts();
+    void presetsNeedALimitInTheField_data();
+    void presetsNeedALimitInTheField();
     void presetWritesItsFigure();
+    void fieldSaysWhyInItsTooltip_data();
+    void fieldSaysWhyInItsTooltip();
+    void hintNamesTheKindsBelowTheControls();
     void showsMinutesLeft();
 
 private:
+    ChargeLimit Requested(const QSignalSpy& spy) const
+    {
+        return qvariant_cast<ChargeLimit>(spy.at(0).at(0));
+    }
+
     TForm1 dialog_;
 };
 
@@ -27,25 +37,30 @@ void TimerDialogTest::init()
     dialog_.MinutesField()->setText("60");
 }
 
-void TimerDialogTest::acceptsWhatTheParserAccepts_data()
+void TimerDialogTest::startsWhatTheGrammarAccepts_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("starts");
-    QTest::addColumn<int>("minutes");
-    QTest::newRow("blank before") << " 60" << true << 60;
-    QTest::newRow("hex") << "$3C" << true << 60;
-    QTest::newRow("negative") << "-3" << true << -3;
-    QTest::newRow("blank after") << "60 " << false << 0;
-    QTest::newRow("words") << "an hour" << false << 0;
-    QTest::newRow("empty") << "" << false << 0;
+    QTest::addColumn<QString>("limit"); // as DescribeChargeLimit words it
+    QTest::newRow("blank before") << " 60" << true << "Charge for 60 minutes";
+    QTest::newRow("hex") << "$3C" << true << "Charge for 60 minutes";
+    QTest::newRow("negative") << "-3" << true << "Charge for -3 minutes";
+    QTest::newRow("energy") << "7,5kWh" << true << "Charge until 7.5 kWh are added";
+    QTest::newRow("small energy") << "0.05 kwh" << true << "Charge until 0.05 kWh are added";
+    QTest::newRow("clock time") << "6:30" << true << "Charge until 06:30";
+    QTest::newRow("blank after") << "60 " << false << "";
+    QTest::newRow("words") << "an hour" << false << "";
+    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("too much energy") << "1001 kWh" << false << "";
+    QTest::newRow("no such hour") << "24:00" << false << "";
 }
 
-void TimerDialogTest::acceptsWhatTheParserAccepts()
+void TimerDialogTest::startsWhatTheGrammarAccepts()
 {
     QFETCH(QString, field);
     QFETCH(bool, starts);
-    QFETCH(int, minutes);
-    QSignalSpy requested(&dialog_, &TForm1::CountdownRequested);
+    QFETCH(QString, limit);
+    QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
     dialog_.ShowModal(nullptr);
     QVERIFY(dialog_.isModal());
     dialog_.MinutesField()->setText(field);
@@ -54,34 +69,106 @@ void TimerDialogTest::acceptsWhatTheParserAccepts()
     QCOMPARE(requested.size(), starts ? 1 : 0);
     if (!starts)
         return;
-    QCOMPARE(requested[0][0].toInt(), minutes);
+    QCOMPARE(DescribeChargeLimit(Requested(requested)), limit);
     QCOMPARE(requested[0][1].toString(), field); // shown as typed until the first tick
 }
 
-void TimerDialogTest::presetsNeedANumberInTheField()
+void TimerDialogTest::presetsNeedALimitInTheField_data()
 {
-    QSignalSpy requested(&dialog_, &TForm1::CountdownRequested);
-    dialog_.ShowModal(nullptr);
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("words") << "soon" << false;
+    QTest::newRow("blank after minutes") << "5 " << false;
+    QTest::newRow("energy") << "10 kWh" << true;
+    QTest::newRow("clock time") << "06:30" << true;
+}
+
+void TimerDialogTest::presetsNeedALimitInTheField()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, starts);
     for (int preset : {60, 120, 180}) {
-        dialog_.MinutesField()->setText("soon");
+        QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
+        dialog_.ShowModal(nullptr);
+        dialog_.MinutesField()->setText(field);
         dialog_.PresetButton(preset)->click();
-        QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("soon"));
+        QCOMPARE(dialog_.isVisible(), !starts);
+        if (!starts) {
+            QCOMPARE(dialog_.MinutesField()->text(), field);
+            QVERIFY(requested.isEmpty());
+            continue;
+        }
+        // A preset is always minutes, whatever kind of limit the field held.
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(int(Requested(requested).kind), int(ChargeLimit::Kind::Minutes));
+        QCOMPARE(Requested(requested).minutes, preset);
     }
-    QVERIFY(dialog_.isVisible());
-    QVERIFY(requested.isEmpty());
 }
 
 void TimerDialogTest::presetWritesItsFigure()
 {
-    QSignalSpy requested(&dialog_, &TForm1::CountdownRequested);
+    QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
     dialog_.ShowModal(nullptr);
     dialog_.MinutesField()->setText("5");
     dialog_.PresetButton(120)->click();
     QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("120"));
     QCOMPARE(requested.size(), 1);
-    QCOMPARE(requested[0][0].toInt(), 120);
+    QCOMPARE(Requested(requested).minutes, 120);
     QCOMPARE(requested[0][1].toString(), QStringLiteral("120"));
     QVERIFY(!dialog_.isVisible());
+}
+
+void TimerDialogTest::fieldSaysWhyInItsTooltip_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("words") << "soon"
+                           << "Type a number of minutes, an energy such as 10 kWh, or a clock "
+                              "time such as 06:30.";
+    QTest::newRow("energy too large") << "1500 kWh"
+                                      << "The energy can be at most 1000 kWh.";
+    QTest::newRow("energy") << "7,5 kWh"
+                            << "Charge until 7.5 kWh are added";
+    QTest::newRow("minutes") << "60"
+                             << "Charge for 60 minutes";
+}
+
+void TimerDialogTest::fieldSaysWhyInItsTooltip()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, tip);
+    dialog_.ShowModal(nullptr);
+    QLineEdit* edit = dialog_.findChild<QLineEdit*>("Edit1");
+    QVERIFY(edit);
+    edit->setText(field);
+    // As it is typed, before any button.
+    QCOMPARE(edit->toolTip(), tip);
+    dialog_.StartButton()->click();
+    QCOMPARE(edit->toolTip(), tip);
+    QCOMPARE(edit->text(), field);
+}
+
+void TimerDialogTest::hintNamesTheKindsBelowTheControls()
+{
+    dialog_.ShowModal(nullptr);
+    const auto* hint = dialog_.findChild<QLabel*>("Label1");
+    QVERIFY(hint);
+    QVERIFY(hint->isVisible());
+    QVERIFY(hint->text().contains("kWh"));
+    QVERIFY(hint->text().contains("06:30"));
+    // The controls stay where they were; the hint sits below all of them,
+    // inside the dialog and tall enough for its wrapped text.
+    const QList<QWidget*> controls{dialog_.MinutesField(), dialog_.StartButton(),
+        dialog_.PresetButton(60), dialog_.PresetButton(120), dialog_.PresetButton(180)};
+    const QList<QRect> places{
+        {8, 8, 121, 23}, {140, 8, 105, 25}, {8, 39, 75, 25}, {89, 39, 75, 25}, {170, 39, 75, 25}};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QCOMPARE(controls[i]->geometry(), places[i]);
+        QVERIFY(hint->geometry().top() > controls[i]->geometry().bottom());
+    }
+    QVERIFY(dialog_.rect().contains(hint->geometry()));
+    QVERIFY2(hint->heightForWidth(hint->width()) <= hint->height(),
+        qPrintable(QString::number(hint->heightForWidth(hint->width()))));
 }
 
 void TimerDialogTest::showsMinutesLeft()

@@ -61,6 +61,8 @@ class SimulatorTest : public QObject {
 private slots:
     void modelFollowsStartAndStop_data();
     void modelFollowsStartAndStop();
+    void meterAcrossCharges_data();
+    void meterAcrossCharges();
     void energyDisplay_data();
     void energyDisplay();
     void readingsAlwaysFitTheWidget();
@@ -71,6 +73,8 @@ private slots:
     void stopOptionsOnTheCommandLine();
     void stopsCleanlyOnSignal_data();
     void stopsCleanlyOnSignal();
+    void energyReadingOverHttp_data();
+    void energyReadingOverHttp();
 };
 
 void SimulatorTest::modelFollowsStartAndStop_data()
@@ -128,6 +132,50 @@ void SimulatorTest::modelFollowsStartAndStop()
     }
 
     QCOMPARE(QString::fromStdString(model.Reading(ChargerModel::Kind::Current, ms(at))), current);
+    QCOMPARE(QString::fromStdString(model.Reading(ChargerModel::Kind::Energy, ms(at))), energy);
+}
+
+void SimulatorTest::meterAcrossCharges_data()
+{
+    // 16 A at 230 V is 3.68 kW; each ramp of 5 s costs or adds 2.5 s of it.
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<QString>("energy");
+
+    const QString twoCharges = "start@0 stop@3602500 start@7200000";
+    const qint64 secondHour = 7'200'000 + 3'602'500;
+    QTest::newRow("kept between charges") << false << twoCharges << secondHour << "7.36";
+    QTest::newRow("kept while idle")
+        << false << "start@0 stop@3602500" << 20 * 3'600'000LL << "3.68";
+    QTest::newRow("reset at the second start") << true << twoCharges << secondHour << "3.68";
+    QTest::newRow("reset: kept after a stop")
+        << true << "start@0 stop@3602500" << 20 * 3'600'000LL << "3.68";
+    QTest::newRow("reset: just after the start")
+        << true << twoCharges << 7'200'000LL + 1'000 << "0.00";
+    QTest::newRow("reset: a start while charging")
+        << true << "start@0 start@3602500" << 3'602'500LL + 1'000 << "0.00";
+    QTest::newRow("a start while charging")
+        << false << "start@0 start@3602500" << 3'602'500LL + 1'000 << "3.68";
+}
+
+void SimulatorTest::meterAcrossCharges()
+{
+    QFETCH(bool, reset);
+    QFETCH(QString, events);
+    QFETCH(qint64, at);
+    QFETCH(QString, energy);
+
+    ChargerModel model(16.0, ms(5'000));
+    model.ResetEnergyAtStart(reset);
+    for (const QString& event : events.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = event.split('@');
+        const ms when(parts.at(1).toLongLong());
+        if (parts.at(0) == "start")
+            model.Start(when);
+        else
+            model.Stop(when);
+    }
     QCOMPARE(QString::fromStdString(model.Reading(ChargerModel::Kind::Energy, ms(at))), energy);
 }
 
@@ -377,7 +425,8 @@ void SimulatorTest::stopOptionsOnTheCommandLine_data()
     QTest::addColumn<QStringList>("output"); // each found in stdout and stderr together
 
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QStringList{"\n  --refuse-stop N ", "\n  --ignore-stop "};
+                          << QStringList{"\n  --refuse-stop N ", "\n  --ignore-stop ",
+                                 "\n  --reset-energy "};
     QTest::newRow("negative count")
         << QStringList{"--refuse-stop", "-1"} << 2 << QStringList{"bad value for --refuse-stop"};
     QTest::newRow("not a number") << QStringList{"--refuse-stop=2x"} << 2
@@ -386,6 +435,10 @@ void SimulatorTest::stopOptionsOnTheCommandLine_data()
         << QStringList{"--refuse-stop"} << 2 << QStringList{"--refuse-stop needs a value"};
     QTest::newRow("flag with a value")
         << QStringList{"--ignore-stop=yes"} << 2 << QStringList{"--ignore-stop takes no value"};
+    QTest::newRow("reset flag with a value")
+        << QStringList{"--reset-energy=1"} << 2 << QStringList{"--reset-energy takes no value"};
+    QTest::newRow("current above 99")
+        << QStringList{"--current", "99.5"} << 2 << QStringList{"bad value for --current"};
 }
 
 void SimulatorTest::stopOptionsOnTheCommandLine()
@@ -422,6 +475,50 @@ void SimulatorTest::stopsCleanlyOnSignal()
     QVERIFY(simulator.process.waitForFinished(10'000));
     QCOMPARE(simulator.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(simulator.process.exitCode(), 0);
+}
+
+void SimulatorTest::energyReadingOverHttp_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("meter") << QStringList{} << false;
+    QTest::newRow("reset at each start") << QStringList{"--reset-energy"} << true;
+}
+
+void SimulatorTest::energyReadingOverHttp()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, reset);
+
+    // The highest current, at once: 0.01 kWh in under two seconds.
+    Simulator simulator;
+    QVERIFY(simulator.Start(options +
+        QStringList{"--charger", "A&B C", "--pin", Pin, "--current", "99", "--ramp-ms", "0"}));
+    httplib::Client client("127.0.0.1", simulator.port);
+    client.set_url_encode(false);
+    const auto get = [&](const char* action) {
+        const auto result =
+            client.Get(QStringLiteral("/api.php?%1&%2").arg(Credentials, action).toStdString());
+        return result && result->status == 200 ? QString::fromStdString(result->body) : QString();
+    };
+    const auto energy = [&] { return get("whatisenergy=ask").toDouble(); };
+
+    QCOMPARE(get("start=true"), QStringLiteral("OK"));
+    QTRY_COMPARE(get("whatispower=ask").left(2), QStringLiteral("22"));
+    QTRY_VERIFY_WITH_TIMEOUT(energy() >= 0.01, 30'000);
+    QCOMPARE(get("stop=true"), QStringLiteral("OK"));
+    QTRY_COMPARE(get("whatiscurrent=ask"), QStringLiteral("0.0"));
+    const double charged = energy();
+    QVERIFY(charged >= 0.01);
+    QCOMPARE(energy(), charged); // no current, no change
+
+    QCOMPARE(get("start=true"), QStringLiteral("OK"));
+    const double after = energy();
+    if (reset)
+        QVERIFY2(after < charged, qPrintable(QString::number(after)));
+    else
+        QVERIFY2(after >= charged, qPrintable(QString::number(after)));
+    QCOMPARE(get("stop=true"), QStringLiteral("OK"));
 }
 
 QTEST_GUILESS_MAIN(SimulatorTest)
