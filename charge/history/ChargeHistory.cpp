@@ -58,6 +58,7 @@ struct ChargeHistory::OpenSession {
     bool minuteFlowing = false;
     // Minutes of a pause, written only once charging resumes.
     QList<SampleRecord> held;
+    QList<SampleRecord> unwritten;
 };
 
 ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
@@ -91,13 +92,13 @@ void ChargeHistory::ProgramStarted(const QDateTime& utc)
         changed = true;
         if (session.chargingSeconds == 0 && session.energyKwh == 0 && session.peakKw == 0) {
             if (!store_->DeleteSession(session.id))
-                WriteFailed(utc, QStringLiteral("the removal of an empty session"));
+                WriteFailed(QStringLiteral("the removal of an empty session"));
             continue;
         }
         session.end = session.lastReading;
         session.endedBy = EndReason::NotRunning;
         if (!store_->SaveSession(session, {}))
-            WriteFailed(utc,
+            WriteFailed(
                 QStringLiteral("the end of the session of %1")
                     .arg(session.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm"))));
     }
@@ -198,7 +199,7 @@ void ChargeHistory::Insert()
         if (const std::optional<qint64> id = store_->InsertSession(r))
             r.id = *id;
         else
-            WriteFailed(r.start, QStringLiteral("the start of a session"));
+            WriteFailed(QStringLiteral("the start of the session at %1").arg(LocalClock(r.start)));
     }
     emit Changed();
 }
@@ -280,27 +281,36 @@ void ChargeHistory::FlushMinute()
     o.held.append(sample);
     if (!flowing)
         return;
-    QList<SampleRecord> samples;
-    samples.swap(o.held);
-    Save(samples, QStringLiteral("the minute to %1").arg(LocalClock(sample.utc.addSecs(60))));
+    o.unwritten.append(o.held);
+    o.held.clear();
+    Save(QStringLiteral("the minute to %1").arg(LocalClock(sample.utc.addSecs(60))));
     emit Changed();
 }
 
-void ChargeHistory::Save(const QList<SampleRecord>& samples, const QString& what)
+void ChargeHistory::Save(const QString& what)
 {
-    SessionRecord& r = open_->record;
+    OpenSession& o = *open_;
+    SessionRecord& r = o.record;
+    // What failed is tried again with the next write; a day of it at most.
+    constexpr qsizetype MostUnwritten = 24 * 60;
+    if (o.unwritten.size() > MostUnwritten)
+        o.unwritten.remove(0, o.unwritten.size() - MostUnwritten);
     if (!EnsureStore(r.lastReading))
         return;
     if (r.id == 0) {
         const std::optional<qint64> id = store_->InsertSession(r);
         if (!id) {
-            WriteFailed(r.lastReading, what);
+            WriteFailed(what);
             return;
         }
         r.id = *id;
     }
-    if (!store_->SaveSession(r, samples))
-        WriteFailed(r.lastReading, what);
+    if (!store_->SaveSession(r, o.unwritten)) {
+        WriteFailed(what);
+        return;
+    }
+    o.unwritten.clear();
+    writeProblem_.clear();
 }
 
 void ChargeHistory::Close(const QDateTime& end, EndReason why)
@@ -314,9 +324,9 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     r.endedBy = why;
     if (!keep) {
         if (r.id != 0 && store_->IsOpen() && !store_->DeleteSession(r.id))
-            WriteFailed(end, QStringLiteral("the removal of an empty session"));
+            WriteFailed(QStringLiteral("the removal of an empty session"));
     } else {
-        Save({}, QStringLiteral("the end of the session"));
+        Save(QStringLiteral("the end of the session at %1").arg(LocalClock(end)));
     }
     const SessionRecord closed = r;
     open_.reset();
@@ -331,10 +341,9 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     emit Changed();
 }
 
-void ChargeHistory::WriteFailed(const QDateTime& utc, const QString& what)
+void ChargeHistory::WriteFailed(const QString& what)
 {
-    writeProblem_ =
-        QStringLiteral("Not recorded at %1: %2 (%3).").arg(LocalClock(utc), what, store_->Error());
+    writeProblem_ = QStringLiteral("Not recorded: %1 (%2).").arg(what, store_->Error());
 }
 
 QString ChargeHistory::Problem() const

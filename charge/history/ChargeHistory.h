@@ -82,10 +82,10 @@ private:
     void Insert();
     void Feed(const PollSample& sample);
     void FlushMinute();
-    void Save(const QList<SampleRecord>& samples, const QString& what);
+    void Save(const QString& what);
     void Close(const QDateTime& end, EndReason why);
     void WatchStart(const PollSample& sample, bool above);
-    void WriteFailed(const QDateTime& utc, const QString& what);
+    void WriteFailed(const QString& what);
 
     std::unique_ptr<HistoryStore> store_;
     bool storeTried_ = false;
