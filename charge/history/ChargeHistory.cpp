@@ -371,6 +371,8 @@ QString ChargeHistory::Problem() const
 
 QList<SessionRecord> ChargeHistory::Sessions()
 {
+    if (!storeTried_)
+        EnsureStore(QDateTime::currentDateTimeUtc());
     QList<SessionRecord> sessions = store_->Sessions();
     if (!open_)
         return sessions;
