@@ -34,6 +34,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # Library packages come from the binary itself; the keyring daemon is only
 # reached over D-Bus, so no linker can see it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt SQL loads its SQLite driver as a plugin at run time: no linker sees it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # The keychain library loads libsecret at run time to reach the keyring.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, gnome-keyring | kwalletmanager")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-wine")

@@ -1,0 +1,408 @@
+#include "ChargeHistory.h"
+
+#include "HistoryCsv.h"
+#include "HistoryStore.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+bool Reads(const PollSample& s)
+{
+    return s.current || s.power;
+}
+
+bool AboveZero(const PollSample& s)
+{
+    return (s.current && *s.current > 0) || (s.power && *s.power > 0);
+}
+
+// Charging time counts the current; power stands in when the current failed.
+bool CurrentFlows(const PollSample& s)
+{
+    return s.current ? *s.current > 0 : s.power && *s.power > 0;
+}
+
+QDateTime MinuteOf(const QDateTime& utc)
+{
+    return QDateTime::fromSecsSinceEpoch(utc.toSecsSinceEpoch() / 60 * 60, Qt::UTC);
+}
+
+QString LocalClock(const QDateTime& utc)
+{
+    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+struct ChargeHistory::OpenSession {
+    SessionRecord record;
+    bool everFlowed = false;
+    // The meter: what earlier stretches added, and where this one began.
+    double addedBefore = 0;
+    double stretchStart = 0;
+    QDateTime lastPoll; // the last poll with a current or power reading
+    bool lastPollFlowing = false;
+    qint64 chargingMs = 0;
+    QDateTime zeroSince; // the first zero reading since anything flowed
+
+    // The minute under way.
+    QDateTime minute;
+    double minKw = std::numeric_limits<double>::max();
+    double maxKw = 0;
+    double sumKw = 0;
+    int powerReadings = 0;
+    bool minuteFlowing = false;
+    // Minutes of a pause, written only once charging resumes.
+    QList<SampleRecord> held;
+    QList<SampleRecord> unwritten;
+};
+
+ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
+    : QObject(parent)
+    , store_(std::make_unique<HistoryStore>(databasePath))
+{
+}
+
+ChargeHistory::~ChargeHistory() = default;
+
+bool ChargeHistory::EnsureStore(const QDateTime& utc)
+{
+    if (store_->IsOpen())
+        return true;
+    // A newer file stays untouched for as long as this program runs; any
+    // other failure (a lock, say) is tried again at the next write.
+    if (storeTried_ && store_->Newer())
+        return false;
+    storeTried_ = true;
+    return store_->OpenForRecording(utc);
+}
+
+void ChargeHistory::ProgramStarted(const QDateTime& utc)
+{
+    if (!EnsureStore(utc))
+        return;
+    bool changed = false;
+    for (SessionRecord session : store_->OpenSessions()) {
+        if (open_ && session.id == open_->record.id)
+            continue;
+        changed = true;
+        if (session.chargingSeconds == 0 && session.energyKwh == 0 && session.peakKw == 0) {
+            if (!store_->DeleteSession(session.id))
+                WriteFailed(QStringLiteral("the removal of an empty session"));
+            continue;
+        }
+        session.end = session.lastReading;
+        session.endedBy = EndReason::NotRunning;
+        if (!store_->SaveSession(session, {}))
+            WriteFailed(
+                QStringLiteral("the end of the session of %1")
+                    .arg(session.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm"))));
+    }
+    if (changed)
+        emit Changed();
+}
+
+void ChargeHistory::StartAccepted(const QString& charger, const QDateTime& utc)
+{
+    stopReason_.reset();
+    firstAbove_.reset();
+    startWatched_ = utc;
+    if (open_ && open_->record.charger != charger)
+        Close(open_->record.lastReading, EndReason::NotRunning);
+    if (!open_) {
+        Open(charger, utc);
+        Insert();
+    }
+}
+
+void ChargeHistory::StopConfirmed(EndReason why, const QDateTime&)
+{
+    startWatched_ = QDateTime();
+    if (open_)
+        stopReason_ = why;
+}
+
+void ChargeHistory::PollCompleted(const QString& charger, const PollSample& sample)
+{
+    const bool above = AboveZero(sample);
+    WatchStart(sample, above);
+    // Another charger is watched now: the old one's session is over as far
+    // as anyone here can tell.
+    if (open_ && open_->record.charger != charger)
+        Close(open_->record.lastReading, EndReason::NotRunning);
+    if (!open_) {
+        if (!above) {
+            firstAbove_.reset();
+            return;
+        }
+        if (!firstAbove_ || firstAboveCharger_ != charger) {
+            firstAbove_ = sample;
+            firstAboveCharger_ = charger;
+            return;
+        }
+        const PollSample first = *firstAbove_;
+        firstAbove_.reset();
+        Open(charger, first.utc);
+        Feed(first);
+        Feed(sample);
+        Insert();
+    } else {
+        Feed(sample);
+    }
+    if (!Reads(sample) || above)
+        return;
+    if (stopReason_)
+        Close(sample.utc, *stopReason_);
+    else if (open_->zeroSince.secsTo(sample.utc) >= ChargerStoppedAfterSeconds)
+        Close(open_->zeroSince, EndReason::ChargerStopped);
+}
+
+void ChargeHistory::WatchStart(const PollSample& sample, bool above)
+{
+    if (above) {
+        startWatched_ = QDateTime();
+        if (notCharging_) {
+            notCharging_ = false;
+            emit NotChargingCleared();
+        }
+        return;
+    }
+    if (!startWatched_.isValid() || !Reads(sample) ||
+        startWatched_.secsTo(sample.utc) < NotChargingAfterSeconds)
+        return;
+    const QDateTime start = startWatched_;
+    startWatched_ = QDateTime();
+    notCharging_ = true;
+    emit Note(QStringLiteral("Not charging"),
+        QStringLiteral("Start was accepted at %1, but no current flows. The car may be full, "
+                       "unplugged or waiting for its own schedule.")
+            .arg(LocalClock(start)));
+}
+
+void ChargeHistory::Open(const QString& charger, const QDateTime& start)
+{
+    open_ = std::make_unique<OpenSession>();
+    SessionRecord& r = open_->record;
+    r.charger = charger;
+    r.start = start;
+    r.lastReading = start;
+}
+
+void ChargeHistory::Insert()
+{
+    SessionRecord& r = open_->record;
+    if (EnsureStore(r.start)) {
+        if (const std::optional<qint64> id = store_->InsertSession(r))
+            r.id = *id;
+        else
+            WriteFailed(QStringLiteral("the start of the session at %1").arg(LocalClock(r.start)));
+    }
+    emit Changed();
+}
+
+void ChargeHistory::Feed(const PollSample& s)
+{
+    OpenSession& o = *open_;
+    SessionRecord& r = o.record;
+    // A new minute closes the one before, with the figures it ended with.
+    const QDateTime minute = MinuteOf(s.utc);
+    if (Reads(s) && o.minute.isValid() && minute != o.minute)
+        FlushMinute();
+    if (s.energy) {
+        const double meter = *s.energy;
+        if (!r.meterStart) {
+            r.meterStart = meter;
+            o.stretchStart = meter;
+        } else if (r.meterEnd && meter < *r.meterEnd) {
+            // The meter was reset: keep what was added and count on from here.
+            o.addedBefore += *r.meterEnd - o.stretchStart;
+            o.stretchStart = meter;
+        }
+        r.meterEnd = meter;
+        r.energyKwh = o.addedBefore + meter - o.stretchStart;
+    }
+    if (!Reads(s))
+        return;
+    o.minute = minute;
+
+    if (r.lastReading.secsTo(s.utc) > GapSeconds)
+        r.gaps = true;
+    r.lastReading = s.utc;
+
+    const bool flowing = CurrentFlows(s);
+    if (o.lastPoll.isValid()) {
+        // Both ends flowing counts the whole interval, one end half of it.
+        const qint64 interval = o.lastPoll.msecsTo(s.utc);
+        o.chargingMs += interval * (int(o.lastPollFlowing) + int(flowing)) / 2;
+        r.chargingSeconds = o.chargingMs / 1000;
+    }
+    o.lastPoll = s.utc;
+    o.lastPollFlowing = flowing;
+
+    if (s.power) {
+        r.peakKw = std::max(r.peakKw, *s.power);
+        o.minKw = std::min(o.minKw, *s.power);
+        o.maxKw = std::max(o.maxKw, *s.power);
+        o.sumKw += *s.power;
+        ++o.powerReadings;
+    }
+    if (AboveZero(s)) {
+        o.everFlowed = true;
+        o.minuteFlowing = true;
+        o.zeroSince = QDateTime();
+    } else if (!o.zeroSince.isValid()) {
+        o.zeroSince = s.utc;
+    }
+}
+
+void ChargeHistory::FlushMinute()
+{
+    OpenSession& o = *open_;
+    SampleRecord sample;
+    sample.utc = o.minute;
+    if (o.powerReadings > 0) {
+        sample.minKw = o.minKw;
+        sample.maxKw = o.maxKw;
+        sample.meanKw = o.sumKw / o.powerReadings;
+    }
+    if (o.record.meterStart)
+        sample.energyKwh = o.record.energyKwh;
+    const bool flowing = o.minuteFlowing;
+    o.minute = QDateTime();
+    o.minKw = std::numeric_limits<double>::max();
+    o.maxKw = o.sumKw = 0;
+    o.powerReadings = 0;
+    o.minuteFlowing = false;
+    // Idle minutes cost nothing unless charging resumes and makes them a pause.
+    o.held.append(sample);
+    if (!flowing)
+        return;
+    o.unwritten.append(o.held);
+    o.held.clear();
+    Save(QStringLiteral("the minute to %1").arg(LocalClock(sample.utc.addSecs(60))));
+    emit Changed();
+}
+
+void ChargeHistory::Save(const QString& what)
+{
+    OpenSession& o = *open_;
+    SessionRecord& r = o.record;
+    // What failed is tried again with the next write; a day of it at most.
+    constexpr qsizetype MostUnwritten = 24 * 60;
+    if (o.unwritten.size() > MostUnwritten)
+        o.unwritten.remove(0, o.unwritten.size() - MostUnwritten);
+    if (!EnsureStore(r.lastReading))
+        return;
+    if (r.id == 0) {
+        const std::optional<qint64> id = store_->InsertSession(r);
+        if (!id) {
+            WriteFailed(what);
+            return;
+        }
+        r.id = *id;
+    }
+    if (!store_->SaveSession(r, o.unwritten)) {
+        WriteFailed(what);
+        return;
+    }
+    o.unwritten.clear();
+    writeProblem_.clear();
+}
+
+void ChargeHistory::Close(const QDateTime& end, EndReason why)
+{
+    OpenSession& o = *open_;
+    if (o.minute.isValid() && o.minuteFlowing)
+        FlushMinute();
+    SessionRecord& r = o.record;
+    const bool keep = o.everFlowed;
+    r.end = end;
+    r.endedBy = why;
+    if (!keep) {
+        if (r.id != 0 && store_->IsOpen() && !store_->DeleteSession(r.id))
+            WriteFailed(QStringLiteral("the removal of an empty session"));
+    } else {
+        Save(QStringLiteral("the end of the session at %1").arg(LocalClock(end)));
+    }
+    const SessionRecord closed = r;
+    open_.reset();
+    stopReason_.reset();
+    firstAbove_.reset();
+    if (keep && why == EndReason::ChargerStopped) {
+        emit Note(QStringLiteral("Charging ended"),
+            QStringLiteral("%1 kWh in %2. The charger stopped by itself.")
+                .arg(QString::number(closed.energyKwh, 'f', 1),
+                    DurationText(closed.chargingSeconds)));
+    }
+    emit Changed();
+}
+
+void ChargeHistory::WriteFailed(const QString& what)
+{
+    writeProblem_ = QStringLiteral("Not recorded: %1 (%2).").arg(what, store_->Error());
+}
+
+QString ChargeHistory::Problem() const
+{
+    QStringList problems;
+    const QString file = QFileInfo(store_->Path()).fileName();
+    if (!store_->SetAside().isEmpty()) {
+        problems << QStringLiteral("%1 could not be read (%2). It was kept as %3 and a new history "
+                                   "was started.")
+                        .arg(file, store_->OpenProblem(), store_->SetAside());
+    }
+    if (store_->Newer()) {
+        problems << QStringLiteral(
+            "%1. It is left as it is, and no charging is recorded until that "
+            "version runs again.")
+                        .arg(store_->OpenProblem());
+    } else if (storeTried_ && !store_->IsOpen()) {
+        problems << QStringLiteral("The charging history cannot be recorded in %1: %2.")
+                        .arg(store_->Path(), store_->Error());
+    }
+    if (!writeProblem_.isEmpty())
+        problems << writeProblem_;
+    return problems.join(u'\n');
+}
+
+QList<SessionRecord> ChargeHistory::Sessions()
+{
+    if (!storeTried_)
+        EnsureStore(QDateTime::currentDateTimeUtc());
+    QList<SessionRecord> sessions = store_->Sessions();
+    if (!open_)
+        return sessions;
+    const SessionRecord& current = open_->record;
+    // The file's row lags by up to a minute; one that never flowed is no
+    // session yet.
+    sessions.removeIf(
+        [&current](const SessionRecord& s) { return current.id != 0 && s.id == current.id; });
+    if (open_->everFlowed)
+        sessions.prepend(current);
+    return sessions;
+}
+
+QList<MonthTotal> ChargeHistory::MonthTotals()
+{
+    return TotalsPerMonth(Sessions());
+}
+
+QList<SampleRecord> ChargeHistory::Samples(qint64 sessionId)
+{
+    return store_->Samples(sessionId);
+}
+
+bool ChargeHistory::ExportCsv(
+    const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error)
+{
+    if (!store_->IsOpen()) {
+        // Nothing recorded here: the file may still be read as it is.
+        return ExportHistoryCsv(store_->Path(), file, from, to, error);
+    }
+    const auto [begin, before] = LocalDateRange(from, to);
+    return WriteHistoryCsv(file, store_->Sessions(begin, before, true), error);
+}

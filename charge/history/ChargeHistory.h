@@ -1,0 +1,103 @@
+#pragma once
+
+#include "HistoryRecord.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class HistoryStore;
+
+// One complete poll as the core read it. A reading is empty when it failed
+// or was not a plain number.
+struct PollSample {
+    QDateTime utc;
+    std::optional<double> current; // A
+    std::optional<double> power; // kW
+    std::optional<double> energy; // the meter, kWh
+};
+
+// The charging history: decides where sessions begin and end from the
+// core's events, and keeps them in history.sqlite. Time comes only with the
+// events, so there is no timer and an idle poll costs a few comparisons.
+//
+// A session opens when a Start is accepted, or when current or power reads
+// above zero in two complete polls in a row. It closes when a poll reads
+// zero after a confirmed Stop, after ten minutes of zero readings (the
+// charger stopped), or at the next ProgramStarted when the program ended
+// meanwhile. A session in which nothing ever flowed is not kept.
+//
+// Nothing here throws or waits: what cannot be written is said by Problem()
+// and the sessions go on in memory.
+class ChargeHistory : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 ChargerStoppedAfterSeconds = 10 * 60;
+    static constexpr qint64 NotChargingAfterSeconds = 2 * 60;
+    static constexpr qint64 GapSeconds = 60;
+
+    explicit ChargeHistory(const QString& databasePath, QObject* parent = nullptr);
+    ~ChargeHistory() override;
+
+    // Opens the file and closes what an earlier run left open, at the time
+    // of the last reading it had.
+    void ProgramStarted(const QDateTime& utc);
+    void StartAccepted(const QString& charger, const QDateTime& utc);
+    // Tolvane's own Stop was accepted, and why it was sent.
+    void StopConfirmed(EndReason why, const QDateTime& utc);
+    void PollCompleted(const QString& charger, const PollSample& sample);
+
+    // What could not be recorded, or where a damaged file was kept; empty
+    // when all is well.
+    QString Problem() const;
+    bool SessionOpen() const { return open_ != nullptr; }
+    // "Not charging" was noted for the last Start and nothing flowed since.
+    bool NotCharging() const { return notCharging_; }
+
+    // For the window: newest first, the open session with its latest figures.
+    QList<SessionRecord> Sessions();
+    QList<MonthTotal> MonthTotals();
+    QList<SampleRecord> Samples(qint64 sessionId);
+    // CSV of the closed sessions that started on the local dates from..to.
+    bool ExportCsv(
+        const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error);
+
+signals:
+    // A desktop note: "Charging ended", "Not charging".
+    void Note(const QString& summary, const QString& body);
+    // A reading above zero followed "Not charging".
+    void NotChargingCleared();
+    // Sessions or their figures changed.
+    void Changed();
+
+private:
+    struct OpenSession;
+
+    bool EnsureStore(const QDateTime& utc);
+    void Open(const QString& charger, const QDateTime& start);
+    void Insert();
+    void Feed(const PollSample& sample);
+    void FlushMinute();
+    void Save(const QString& what);
+    void Close(const QDateTime& end, EndReason why);
+    void WatchStart(const PollSample& sample, bool above);
+    void WriteFailed(const QString& what);
+
+    std::unique_ptr<HistoryStore> store_;
+    bool storeTried_ = false;
+    QString writeProblem_;
+
+    std::unique_ptr<OpenSession> open_;
+    // A confirmed Stop waiting for a poll that reads zero.
+    std::optional<EndReason> stopReason_;
+    // Before a session: the first of the polls in a row reading above zero.
+    std::optional<PollSample> firstAbove_;
+    QString firstAboveCharger_;
+    // The last accepted Start, until something flows or two minutes pass.
+    QDateTime startWatched_;
+    bool notCharging_ = false;
+};

@@ -1,0 +1,101 @@
+#include "HistoryCsv.h"
+
+#include "HistoryStore.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+QString Field(const QString& text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&
+        !text.contains(u'\n'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString LocalIso(const QDateTime& utc)
+{
+    if (!utc.isValid())
+        return {};
+    const QDateTime local = utc.toLocalTime();
+    // Spelled out as an offset, so that the text says which hour it meant
+    // also across a daylight-saving change.
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+std::pair<std::optional<QDateTime>, std::optional<QDateTime>> LocalDateRange(
+    std::optional<QDate> from, std::optional<QDate> to)
+{
+    std::optional<QDateTime> begin;
+    std::optional<QDateTime> before;
+    if (from)
+        begin = from->startOfDay().toUTC();
+    if (to)
+        before = to->addDays(1).startOfDay().toUTC();
+    return {begin, before};
+}
+
+QByteArray HistoryCsv(const QList<SessionRecord>& sessions)
+{
+    QList<SessionRecord> oldestFirst = sessions;
+    std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
+        [](const SessionRecord& a, const SessionRecord& b) { return a.start < b.start; });
+    QString text =
+        QStringLiteral("charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps\r\n");
+    for (const SessionRecord& s : oldestFirst) {
+        const QStringList fields{
+            Field(s.charger),
+            LocalIso(s.start),
+            LocalIso(s.end),
+            QString::number(s.energyKwh, 'f', 3),
+            QString::number(s.ChargingMinutes()),
+            QString::number(s.peakKw, 'f', 2),
+            s.endedBy ? EndReasonCode(*s.endedBy) : QString(),
+            s.gaps ? QStringLiteral("yes") : QStringLiteral("no"),
+        };
+        text += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
+bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions, QString* error)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(HistoryCsv(sessions)) < 0 || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("Could not write %1: %2").arg(file, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::optional<QDate> from,
+    std::optional<QDate> to, QString* error)
+{
+    if (from && to && *from > *to) {
+        if (error)
+            *error = QStringLiteral("The range ends before it starts.");
+        return false;
+    }
+    HistoryStore store(databasePath);
+    if (!store.OpenForReading()) {
+        if (error)
+            *error = QStringLiteral("Cannot read the charging history: %1.").arg(store.Error());
+        return false;
+    }
+    const auto [begin, before] = LocalDateRange(from, to);
+    const QList<SessionRecord> sessions = store.Sessions(begin, before, true);
+    if (store.Failed()) {
+        if (error)
+            *error = QStringLiteral("Cannot read the charging history: %1.").arg(store.Error());
+        return false;
+    }
+    return WriteHistoryCsv(file, sessions, error);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "HistoryRecord.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// The local days from..to (both included) as [begin, before) in UTC; an
+// empty end is open.
+std::pair<std::optional<QDateTime>, std::optional<QDateTime>> LocalDateRange(
+    std::optional<QDate> from, std::optional<QDate> to);
+
+// The CSV text, oldest session first: UTF-8, a header row, CR LF line ends,
+// quoting as RFC 4180 says; times ISO 8601 in local time with their offset,
+// numbers with a decimal point whatever the locale.
+QByteArray HistoryCsv(const QList<SessionRecord>& sessions);
+
+// Writes the CSV to `file` in one piece: it is either complete or not there.
+bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions, QString* error);
+
+// The whole export from the command line: reads the history file without
+// changing it and writes the closed sessions that started on the local
+// dates from..to. False and a message for the user when it cannot.
+bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::optional<QDate> from,
+    std::optional<QDate> to, QString* error);

@@ -1,0 +1,489 @@
+#include "HistoryStore.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// SQLite's primary result codes, as Qt SQL passes them in nativeErrorCode.
+enum SqliteCode {
+    Busy = 5,
+    Locked = 6,
+    Corrupt = 11,
+    CantOpen = 14,
+    NotADatabase = 26,
+};
+
+// Each entry takes the file from the version before it to its own number:
+// [0] creates version 1. Later versions append here and never change an
+// entry once released.
+const char* const Migrations[][4] = {
+    {
+        "CREATE TABLE sessions ("
+        " id INTEGER PRIMARY KEY,"
+        " charger TEXT NOT NULL,"
+        " start_utc INTEGER NOT NULL,"
+        " end_utc INTEGER,"
+        " last_reading_utc INTEGER NOT NULL,"
+        " meter_start_kwh REAL,"
+        " meter_end_kwh REAL,"
+        " energy_kwh REAL NOT NULL DEFAULT 0,"
+        " charging_seconds INTEGER NOT NULL DEFAULT 0,"
+        " peak_kw REAL NOT NULL DEFAULT 0,"
+        " ended_by TEXT,"
+        " gaps INTEGER NOT NULL DEFAULT 0)",
+        "CREATE INDEX sessions_by_start ON sessions (start_utc)",
+        "CREATE TABLE samples ("
+        " session_id INTEGER NOT NULL REFERENCES sessions (id) ON DELETE CASCADE,"
+        " minute_utc INTEGER NOT NULL,"
+        " min_kw REAL,"
+        " mean_kw REAL,"
+        " max_kw REAL,"
+        " energy_kwh REAL,"
+        " PRIMARY KEY (session_id, minute_utc)) WITHOUT ROWID",
+        nullptr,
+    },
+};
+constexpr int MigrationCount = int(sizeof Migrations / sizeof Migrations[0]);
+static_assert(MigrationCount == HistoryStore::SchemaVersion);
+
+QString NewConnectionName()
+{
+    static QAtomicInteger<quint64> next;
+    return QStringLiteral("tolvane-history-%1").arg(next.fetchAndAddRelaxed(1));
+}
+
+int CodeOf(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : 0;
+}
+
+QString TextOf(const QSqlError& error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+
+QVariant Seconds(const QDateTime& utc)
+{
+    return utc.isValid() ? QVariant(utc.toSecsSinceEpoch()) : QVariant();
+}
+
+QVariant Number(const std::optional<double>& value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QDateTime Time(const QVariant& seconds)
+{
+    return seconds.isNull() ? QDateTime()
+                            : QDateTime::fromSecsSinceEpoch(seconds.toLongLong(), Qt::UTC);
+}
+
+std::optional<double> OptionalNumber(const QVariant& value)
+{
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+
+// history.sqlite -> history.damaged-20250301-220105.sqlite, so that the kept
+// file still opens with its write-ahead log beside it.
+QString AsideName(const QString& path, const QDateTime& nowUtc, int attempt)
+{
+    const QFileInfo info(path);
+    QString name = info.completeBaseName() + QStringLiteral(".damaged-") +
+        nowUtc.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 0)
+        name += QStringLiteral("-%1").arg(attempt);
+    if (!info.suffix().isEmpty())
+        name += u'.' + info.suffix();
+    return info.dir().filePath(name);
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(QString path)
+    : path_(std::move(path))
+    , connection_(NewConnectionName())
+{
+}
+
+HistoryStore::~HistoryStore()
+{
+    Close();
+}
+
+QSqlDatabase HistoryStore::Database() const
+{
+    return QSqlDatabase::database(connection_, false);
+}
+
+void HistoryStore::Close()
+{
+    if (!QSqlDatabase::contains(connection_))
+        return;
+    {
+        QSqlDatabase db = Database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+    open_ = false;
+}
+
+void HistoryStore::Fail(const QSqlError& error)
+{
+    failed_ = true;
+    lastCode_ = CodeOf(error);
+    error_ = TextOf(error);
+}
+
+bool HistoryStore::Run(QSqlQuery& query)
+{
+    failed_ = false;
+    if (query.exec())
+        return true;
+    Fail(query.lastError());
+    return false;
+}
+
+bool HistoryStore::Run(const QString& statement)
+{
+    QSqlQuery query(Database());
+    failed_ = false;
+    if (query.exec(statement))
+        return true;
+    Fail(query.lastError());
+    return false;
+}
+
+HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
+{
+    Close();
+    newer_ = false;
+    const bool existed = QFileInfo::exists(path_);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        if (!db.isValid()) {
+            error_ = QStringLiteral("the SQLite driver of Qt SQL is not installed");
+            lastCode_ = 0;
+            return Opened::Failed;
+        }
+        db.setDatabaseName(path_);
+        // The window's thread never waits for a lock: a busy file fails at
+        // once and is tried again with the next write.
+        db.setConnectOptions(readOnly
+                ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000")
+                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!db.open()) {
+            Fail(db.lastError());
+            return existed && lastCode_ == CantOpen ? Opened::Damaged : Opened::Failed;
+        }
+    }
+    open_ = true;
+    auto damagedOrFailed = [this] {
+        return lastCode_ == Corrupt || lastCode_ == NotADatabase || lastCode_ == CantOpen
+            ? Opened::Damaged
+            : Opened::Failed;
+    };
+    // A small page cache: the file is read little, and memory counts.
+    Run(QStringLiteral("PRAGMA cache_size = -256"));
+    QSqlQuery version(Database());
+    if (!version.exec(QStringLiteral("PRAGMA user_version")) || !version.next()) {
+        Fail(version.lastError());
+        return damagedOrFailed();
+    }
+    const int fileVersion = version.value(0).toInt();
+    version.finish();
+    if (fileVersion > SchemaVersion) {
+        newer_ = true;
+        openProblem_ = error_ =
+            QStringLiteral("%1 was written by a newer Tolvane (schema %2; this one knows %3)")
+                .arg(QFileInfo(path_).fileName())
+                .arg(fileVersion)
+                .arg(SchemaVersion);
+        Close();
+        return Opened::Failed;
+    }
+    if (fileVersion > 0) {
+        QSqlQuery check(Database());
+        if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")) || !check.next()) {
+            Fail(check.lastError());
+            return damagedOrFailed();
+        }
+        if (check.value(0).toString() != QLatin1String("ok")) {
+            error_ = check.value(0).toString();
+            lastCode_ = Corrupt;
+            return Opened::Damaged;
+        }
+    }
+    if (readOnly)
+        return fileVersion > 0 ? Opened::Ok : Opened::Failed;
+    if (!Run(QStringLiteral("PRAGMA journal_mode = WAL")))
+        return damagedOrFailed();
+    Run(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (fileVersion < SchemaVersion && !Migrate(fileVersion)) {
+        // Tables of ours where none should be: someone else's file.
+        if (lastCode_ == 1)
+            return Opened::Damaged;
+        return damagedOrFailed();
+    }
+    return Opened::Ok;
+}
+
+bool HistoryStore::Migrate(int from)
+{
+    QSqlDatabase db = Database();
+    if (!db.transaction()) {
+        Fail(db.lastError());
+        return false;
+    }
+    for (int step = from; step < SchemaVersion; ++step) {
+        for (const char* const* statement = Migrations[step]; *statement; ++statement) {
+            if (!Run(QString::fromLatin1(*statement))) {
+                db.rollback();
+                return false;
+            }
+        }
+    }
+    if (!Run(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)) || !db.commit()) {
+        if (lastCode_ == 0)
+            Fail(db.lastError());
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool HistoryStore::MoveAside(const QDateTime& nowUtc)
+{
+    Close();
+    QString aside;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        aside = AsideName(path_, nowUtc, attempt);
+        if (!QFileInfo::exists(aside))
+            break;
+    }
+    if (!QFile::rename(path_, aside)) {
+        error_ = QStringLiteral("%1 is damaged and could not be renamed").arg(path_);
+        return false;
+    }
+    // The log holds committed data of the kept file; the shared-memory
+    // index is rebuilt from it.
+    QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path_ + QStringLiteral("-shm"));
+    setAside_ = aside;
+    return true;
+}
+
+bool HistoryStore::OpenForRecording(const QDateTime& nowUtc)
+{
+    switch (TryOpen(false)) {
+    case Opened::Ok:
+        return true;
+    case Opened::Failed:
+        Close();
+        return false;
+    case Opened::Damaged:
+        break;
+    }
+    const QString why = error_;
+    if (!MoveAside(nowUtc))
+        return false;
+    if (TryOpen(false) != Opened::Ok) {
+        Close();
+        return false;
+    }
+    openProblem_ = why;
+    return true;
+}
+
+bool HistoryStore::OpenForReading()
+{
+    if (!QFileInfo::exists(path_)) {
+        error_ = QStringLiteral("%1 does not exist").arg(path_);
+        return false;
+    }
+    const Opened opened = TryOpen(true);
+    if (opened == Opened::Ok)
+        return true;
+    if (opened == Opened::Damaged)
+        error_ = QStringLiteral("%1 is damaged: %2").arg(path_, error_);
+    else if (!newer_ && open_)
+        error_ = QStringLiteral("%1 holds no charging history").arg(path_);
+    Close();
+    return false;
+}
+
+std::optional<qint64> HistoryStore::InsertSession(const SessionRecord& session)
+{
+    if (!open_)
+        return std::nullopt;
+    QSqlQuery insert(Database());
+    insert.prepare(QStringLiteral(
+        "INSERT INTO sessions (charger, start_utc, end_utc, last_reading_utc, meter_start_kwh,"
+        " meter_end_kwh, energy_kwh, charging_seconds, peak_kw, ended_by, gaps)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.addBindValue(session.charger);
+    insert.addBindValue(Seconds(session.start));
+    insert.addBindValue(Seconds(session.end));
+    insert.addBindValue(
+        Seconds(session.lastReading.isValid() ? session.lastReading : session.start));
+    insert.addBindValue(Number(session.meterStart));
+    insert.addBindValue(Number(session.meterEnd));
+    insert.addBindValue(session.energyKwh);
+    insert.addBindValue(session.chargingSeconds);
+    insert.addBindValue(session.peakKw);
+    insert.addBindValue(session.endedBy ? QVariant(EndReasonCode(*session.endedBy)) : QVariant());
+    insert.addBindValue(session.gaps ? 1 : 0);
+    if (!Run(insert))
+        return std::nullopt;
+    return insert.lastInsertId().toLongLong();
+}
+
+bool HistoryStore::SaveSession(const SessionRecord& session, const QList<SampleRecord>& newSamples)
+{
+    if (!open_)
+        return false;
+    QSqlDatabase db = Database();
+    if (!db.transaction()) {
+        Fail(db.lastError());
+        return false;
+    }
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral(
+        "UPDATE sessions SET end_utc = ?, last_reading_utc = ?, meter_start_kwh = ?,"
+        " meter_end_kwh = ?, energy_kwh = ?, charging_seconds = ?, peak_kw = ?, ended_by = ?,"
+        " gaps = ? WHERE id = ?"));
+    update.addBindValue(Seconds(session.end));
+    update.addBindValue(
+        Seconds(session.lastReading.isValid() ? session.lastReading : session.start));
+    update.addBindValue(Number(session.meterStart));
+    update.addBindValue(Number(session.meterEnd));
+    update.addBindValue(session.energyKwh);
+    update.addBindValue(session.chargingSeconds);
+    update.addBindValue(session.peakKw);
+    update.addBindValue(session.endedBy ? QVariant(EndReasonCode(*session.endedBy)) : QVariant());
+    update.addBindValue(session.gaps ? 1 : 0);
+    update.addBindValue(session.id);
+    bool ok = Run(update);
+    if (ok && !newSamples.isEmpty()) {
+        QSqlQuery sample(db);
+        sample.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO samples (session_id, minute_utc,"
+                           " min_kw, mean_kw, max_kw, energy_kwh) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const SampleRecord& s : newSamples) {
+            sample.addBindValue(session.id);
+            sample.addBindValue(Seconds(s.utc));
+            sample.addBindValue(Number(s.minKw));
+            sample.addBindValue(Number(s.meanKw));
+            sample.addBindValue(Number(s.maxKw));
+            sample.addBindValue(Number(s.energyKwh));
+            if (!(ok = Run(sample)))
+                break;
+        }
+    }
+    if (ok && db.commit())
+        return true;
+    if (ok)
+        Fail(db.lastError());
+    db.rollback();
+    return false;
+}
+
+bool HistoryStore::DeleteSession(qint64 id)
+{
+    if (!open_)
+        return false;
+    QSqlQuery remove(Database());
+    remove.prepare(QStringLiteral("DELETE FROM sessions WHERE id = ?"));
+    remove.addBindValue(id);
+    return Run(remove);
+}
+
+QList<SessionRecord> HistoryStore::SelectSessions(const QString& where, const QVariantList& values)
+{
+    QList<SessionRecord> sessions;
+    if (!open_)
+        return sessions;
+    QSqlQuery select(Database());
+    select.setForwardOnly(true);
+    select.prepare(QStringLiteral("SELECT id, charger, start_utc, end_utc, last_reading_utc,"
+                                  " meter_start_kwh, meter_end_kwh, energy_kwh, charging_seconds,"
+                                  " peak_kw, ended_by, gaps FROM sessions %1"
+                                  " ORDER BY start_utc DESC, id DESC")
+                       .arg(where));
+    for (const QVariant& value : values)
+        select.addBindValue(value);
+    if (!Run(select))
+        return sessions;
+    while (select.next()) {
+        SessionRecord s;
+        s.id = select.value(0).toLongLong();
+        s.charger = select.value(1).toString();
+        s.start = Time(select.value(2));
+        s.end = Time(select.value(3));
+        s.lastReading = Time(select.value(4));
+        s.meterStart = OptionalNumber(select.value(5));
+        s.meterEnd = OptionalNumber(select.value(6));
+        s.energyKwh = select.value(7).toDouble();
+        s.chargingSeconds = select.value(8).toLongLong();
+        s.peakKw = select.value(9).toDouble();
+        s.endedBy = EndReasonFromCode(select.value(10).toString());
+        s.gaps = select.value(11).toInt() != 0;
+        sessions.append(s);
+    }
+    return sessions;
+}
+
+QList<SessionRecord> HistoryStore::Sessions(
+    const std::optional<QDateTime>& from, const std::optional<QDateTime>& before, bool closedOnly)
+{
+    QStringList conditions;
+    QVariantList values;
+    if (from) {
+        conditions << QStringLiteral("start_utc >= ?");
+        values << Seconds(*from);
+    }
+    if (before) {
+        conditions << QStringLiteral("start_utc < ?");
+        values << Seconds(*before);
+    }
+    if (closedOnly)
+        conditions << QStringLiteral("end_utc IS NOT NULL");
+    const QString where = conditions.isEmpty()
+        ? QString()
+        : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return SelectSessions(where, values);
+}
+
+QList<SessionRecord> HistoryStore::OpenSessions()
+{
+    return SelectSessions(QStringLiteral("WHERE end_utc IS NULL"), {});
+}
+
+QList<SampleRecord> HistoryStore::Samples(qint64 sessionId)
+{
+    QList<SampleRecord> samples;
+    if (!open_)
+        return samples;
+    QSqlQuery select(Database());
+    select.setForwardOnly(true);
+    select.prepare(
+        QStringLiteral("SELECT minute_utc, min_kw, mean_kw, max_kw, energy_kwh FROM samples"
+                       " WHERE session_id = ? ORDER BY minute_utc"));
+    select.addBindValue(sessionId);
+    if (!Run(select))
+        return samples;
+    while (select.next()) {
+        samples.append({Time(select.value(0)), OptionalNumber(select.value(1)),
+            OptionalNumber(select.value(2)), OptionalNumber(select.value(3)),
+            OptionalNumber(select.value(4))});
+    }
+    return samples;
+}

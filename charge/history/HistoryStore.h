@@ -1,0 +1,84 @@
+#pragma once
+
+#include "HistoryRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QSqlDatabase;
+class QSqlError;
+class QSqlQuery;
+
+// The history file: SQLite through Qt SQL, one connection of its own per
+// store. No call throws and none waits for a lock: a failing one returns
+// false or nothing, and Error() says why.
+class HistoryStore {
+public:
+    // The schema this build writes; PRAGMA user_version holds the file's.
+    static constexpr int SchemaVersion = 1;
+
+    explicit HistoryStore(QString path);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    const QString& Path() const { return path_; }
+
+    // Opens the file to record into, creating or migrating it. A damaged
+    // file (not a database, corrupt, unopenable) is renamed, never deleted,
+    // and a new one starts; SetAside() then names where it went. A file of
+    // a newer schema is left as it is and nothing is recorded. False when
+    // nothing can be recorded for now; Error() says why.
+    bool OpenForRecording(const QDateTime& nowUtc);
+    // Opens an existing file to read only: nothing is created, changed or
+    // moved.
+    bool OpenForReading();
+    bool IsOpen() const { return open_; }
+    // The file was of a newer schema and is left untouched.
+    bool Newer() const { return newer_; }
+    // Where a damaged file was moved to; empty when none was.
+    const QString& SetAside() const { return setAside_; }
+    // Why the file was set aside, or why a newer one is left alone.
+    const QString& OpenProblem() const { return openProblem_; }
+    // The last failure's text, and whether the last statement failed.
+    const QString& Error() const { return error_; }
+    bool Failed() const { return failed_; }
+
+    std::optional<qint64> InsertSession(const SessionRecord& session);
+    // Writes the session's row and the new samples in one transaction.
+    bool SaveSession(const SessionRecord& session, const QList<SampleRecord>& newSamples);
+    bool DeleteSession(qint64 id);
+
+    // Sessions newest first, optionally those that started in [from, before)
+    // and only closed ones.
+    QList<SessionRecord> Sessions(const std::optional<QDateTime>& from = std::nullopt,
+        const std::optional<QDateTime>& before = std::nullopt, bool closedOnly = false);
+    QList<SessionRecord> OpenSessions();
+    QList<SampleRecord> Samples(qint64 sessionId);
+
+private:
+    enum class Opened { Ok, Damaged, Failed };
+    Opened TryOpen(bool readOnly);
+    bool Migrate(int from);
+    bool MoveAside(const QDateTime& nowUtc);
+    void Close();
+    QSqlDatabase Database() const;
+    bool Run(QSqlQuery& query);
+    bool Run(const QString& statement);
+    void Fail(const QSqlError& error);
+    QList<SessionRecord> SelectSessions(const QString& where, const QVariantList& values);
+
+    QString path_;
+    QString connection_;
+    bool open_ = false;
+    bool newer_ = false;
+    QString setAside_;
+    QString openProblem_;
+    QString error_;
+    bool failed_ = false;
+    int lastCode_ = 0; // the SQLite result code of the last failure
+};

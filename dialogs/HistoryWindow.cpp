@@ -1,0 +1,192 @@
+#include "HistoryWindow.h"
+#include "ui_HistoryWindow.h"
+
+#include "PowerCurve.h"
+#include "base/ErrorReport.h"
+#include "charge/history/ChargeHistory.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLocale>
+
+namespace {
+
+constexpr int IdRole = Qt::UserRole;
+
+QString Clock(const QDateTime& utc)
+{
+    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString Kwh(double kwh)
+{
+    return QString::number(kwh, 'f', 1);
+}
+
+} // namespace
+
+HistoryWindow::HistoryWindow(ChargeHistory& history, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , ui(std::make_unique<Ui::HistoryWindow>())
+    , history_(history)
+{
+    ui->setupUi(this);
+    ui->ProblemLabel->hide();
+    const QDate today = QDate::currentDate();
+    ui->FromDate->setDate(QDate(today.year(), today.month(), 1));
+    ui->ToDate->setDate(today);
+    ui->FromDate->setEnabled(false);
+    ui->ToDate->setEnabled(false);
+    for (QTreeWidget* list : {ui->SessionList, ui->MonthList})
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->Splitter->setStretchFactor(0, 2);
+    ui->Splitter->setStretchFactor(1, 3);
+
+    using ErrorReport::ConnectHandler;
+    ConnectHandler(ui->SessionList, &QTreeWidget::itemSelectionChanged, this,
+        &HistoryWindow::ShowSelectedCurve);
+    ConnectHandler(ui->ExportButton, &QPushButton::clicked, this, &HistoryWindow::ExportClick);
+    connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->RangeBox, &QCheckBox::toggled, this, [this](bool on) {
+        ui->FromDate->setEnabled(on);
+        ui->ToDate->setEnabled(on);
+    });
+    // Closed, the window does not read the file at all.
+    connect(&history_, &ChargeHistory::Changed, this, [this] {
+        if (isVisible())
+            ErrorReport::Guard([this] { Reload(); });
+    });
+}
+
+HistoryWindow::~HistoryWindow() = default;
+
+QTreeWidget* HistoryWindow::SessionList() const
+{
+    return ui->SessionList;
+}
+
+QTreeWidget* HistoryWindow::MonthList() const
+{
+    return ui->MonthList;
+}
+
+PowerCurve* HistoryWindow::Curve() const
+{
+    return ui->Curve;
+}
+
+QLabel* HistoryWindow::ProblemLabel() const
+{
+    return ui->ProblemLabel;
+}
+
+QLabel* HistoryWindow::StatusLabel() const
+{
+    return ui->StatusLabel;
+}
+
+QPushButton* HistoryWindow::ExportButton() const
+{
+    return ui->ExportButton;
+}
+
+void HistoryWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ErrorReport::Guard([this] { Reload(); });
+}
+
+void HistoryWindow::Reload()
+{
+    const QString problem = history_.Problem();
+    ui->ProblemLabel->setText(problem);
+    ui->ProblemLabel->setVisible(!problem.isEmpty());
+
+    const QTreeWidgetItem* current = ui->SessionList->currentItem();
+    const qint64 selected = current ? current->data(0, IdRole).toLongLong() : 0;
+    const QList<SessionRecord> sessions = history_.Sessions();
+    {
+        const QSignalBlocker quiet(ui->SessionList);
+        ui->SessionList->clear();
+        QTreeWidgetItem* reselect = nullptr;
+        for (const SessionRecord& s : sessions) {
+            const QDateTime start = s.start.toLocalTime();
+            auto* item = new QTreeWidgetItem(ui->SessionList,
+                {start.toString(QStringLiteral("ddd d MMM yyyy")),
+                    Clock(s.start) + QChar(0x2013) +
+                        (s.open() ? QString(QChar(0x2026)) : Clock(s.end)),
+                    Kwh(s.energyKwh), DurationText(s.chargingSeconds),
+                    s.open()        ? tr("charging")
+                        : s.endedBy ? EndReasonText(*s.endedBy)
+                                    : QString()});
+            item->setData(0, IdRole, s.id);
+            item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            if (s.gaps)
+                item->setToolTip(0, tr("Readings were missing for more than a minute."));
+            if (s.id == selected)
+                reselect = item;
+        }
+        if (!reselect)
+            reselect = ui->SessionList->topLevelItem(0);
+        ui->SessionList->setCurrentItem(reselect);
+    }
+    for (int column = 0; column < ui->SessionList->columnCount(); ++column)
+        ui->SessionList->resizeColumnToContents(column);
+
+    ui->MonthList->clear();
+    for (const MonthTotal& m : TotalsPerMonth(sessions)) {
+        auto* item = new QTreeWidgetItem(ui->MonthList,
+            {m.month.toString(QStringLiteral("MMMM yyyy")), QString::number(m.sessions),
+                Kwh(m.energyKwh), DurationText(m.chargingSeconds)});
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    for (int column = 0; column < ui->MonthList->columnCount(); ++column)
+        ui->MonthList->resizeColumnToContents(column);
+    ShowSelectedCurve();
+}
+
+void HistoryWindow::ShowSelectedCurve()
+{
+    const QTreeWidgetItem* item = ui->SessionList->currentItem();
+    ui->Curve->SetSamples(
+        item ? history_.Samples(item->data(0, IdRole).toLongLong()) : QList<SampleRecord>());
+}
+
+QString HistoryWindow::ChooseFile(const QString& suggested)
+{
+    if (chooseFile_)
+        return chooseFile_(suggested);
+    return QFileDialog::getSaveFileName(
+        this, tr("Export charging history"), suggested, tr("CSV files (*.csv)"));
+}
+
+void HistoryWindow::ExportClick()
+{
+    QString suggested = QStringLiteral("charging-history.csv");
+    if (ui->RangeBox->isChecked()) {
+        suggested = QStringLiteral("charging-history-%1-to-%2.csv")
+                        .arg(ui->FromDate->date().toString(Qt::ISODate),
+                            ui->ToDate->date().toString(Qt::ISODate));
+    }
+    const QString file = ChooseFile(suggested);
+    if (!file.isEmpty())
+        ExportTo(file);
+}
+
+void HistoryWindow::ExportTo(const QString& file)
+{
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    if (ui->RangeBox->isChecked()) {
+        from = ui->FromDate->date();
+        to = ui->ToDate->date();
+    }
+    QString error;
+    if (!history_.ExportCsv(file, from, to, &error)) {
+        ui->StatusLabel->setText(error);
+        emit ExportFailed(error);
+        return;
+    }
+    ui->StatusLabel->setText(tr("Exported to %1.").arg(QDir::toNativeSeparators(file)));
+    emit Exported(file);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ChargeHistory;
+class PowerCurve;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace Ui {
+class HistoryWindow;
+}
+
+// The charging history: sessions newest first, totals per month, the
+// selected session's power curve, and CSV export of all sessions or a range
+// of days. It reads only while shown; closed, it costs nothing.
+//
+// Controls (.ui): ProblemLabel what the history could not record;
+// SessionList, MonthList; Curve; RangeBox, FromDate, ToDate the export's
+// range; ExportButton "Export…"; StatusLabel the export's outcome;
+// CloseButton.
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryWindow(ChargeHistory& history, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Asks where the CSV goes, starting from a suggested name; empty to
+    // cancel. A file dialog unless a test sets its own.
+    using FileChooser = std::function<QString(const QString& suggested)>;
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    QTreeWidget* SessionList() const;
+    QTreeWidget* MonthList() const;
+    PowerCurve* Curve() const;
+    QLabel* ProblemLabel() const;
+    QLabel* StatusLabel() const;
+    QPushButton* ExportButton() const;
+
+    void Reload();
+
+signals:
+    // A CSV was written, or could not be.
+    void Exported(const QString& file);
+    void ExportFailed(const QString& message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowSelectedCurve();
+    void ExportClick();
+    void ExportTo(const QString& file);
+    QString ChooseFile(const QString& suggested);
+
+    std::unique_ptr<Ui::HistoryWindow> ui;
+    ChargeHistory& history_;
+    FileChooser chooseFile_;
+};

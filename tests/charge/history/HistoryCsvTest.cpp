@@ -1,0 +1,93 @@
+#include "HistoryScript.h"
+#include "support/TestMain.h"
+
+#include "charge/history/HistoryCsv.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+namespace {
+
+const QString File = QStringLiteral("history.sqlite");
+
+const QByteArray Header = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps\r\n";
+const QByteArray Winter =
+    "\"Garage, "
+    "\"\"left\"\"\",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,0.500,2,11.00,stop,no\r\n";
+const QByteArray Midnight =
+    "\"Carport\nnorth\",2025-02-01T00:30:00+01:00,2025-02-01T00:31:05+01:00,0.600,1,11.00,"
+    "charger-stopped,no\r\n";
+const QByteArray Summer =
+    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes\r\n";
+
+} // namespace
+
+// Runs under TZ=Europe/Berlin (see CMakeLists.txt), in a German locale: the
+// file must not care.
+class HistoryCsvTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void range_data();
+    void range();
+    void openSessionIsNotExported();
+
+private:
+    TestSupport::TempWorkDir dir_;
+};
+
+void HistoryCsvTest::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    HistoryScript winter(File, QDateTime(QDate(2025, 1, 15), QTime(19, 0), Qt::UTC),
+        QStringLiteral("Garage, \"left\""));
+    winter.Run("polls 0-120 16 11 3+0.02; stop 121; poll 125 0 0 3.5");
+    HistoryScript summer(File, QDateTime(QDate(2025, 7, 15), QTime(18, 0), Qt::UTC));
+    summer.Run("polls 0-60 16 7.4 10+0.02; polls 65-125 ? ? ?; polls 130-200 16 7.4 11+0.02;"
+               "stop 201; poll 205 0 0 12.25");
+    // Still 31 January in UTC, already 1 February here.
+    HistoryScript midnight(File, QDateTime(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC),
+        QStringLiteral("Carport\nnorth"));
+    midnight.Run("polls 0-60 16 11 1+0.01; polls 65-665 0 0 1.6");
+    QCOMPARE(midnight.History().Problem(), QString());
+}
+
+void HistoryCsvTest::range_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QByteArray>("rows");
+    QTest::newRow("all") << QDate() << QDate() << Winter + Midnight + Summer;
+    QTest::newRow("from a local date") << QDate(2025, 2, 1) << QDate() << Midnight + Summer;
+    QTest::newRow("to a local date") << QDate() << QDate(2025, 1, 31) << Winter;
+    QTest::newRow("one day") << QDate(2025, 7, 15) << QDate(2025, 7, 15) << Summer;
+    QTest::newRow("an empty day") << QDate(2025, 1, 31) << QDate(2025, 1, 31) << QByteArray();
+}
+
+void HistoryCsvTest::range()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QByteArray, rows);
+    auto given = [](const QDate& date) {
+        return date.isValid() ? std::optional(date) : std::nullopt;
+    };
+    QString error;
+    QVERIFY2(ExportHistoryCsv(File, QStringLiteral("out.csv"), given(from), given(to), &error),
+        qPrintable(error));
+    QCOMPARE(TestSupport::ReadBytes(QStringLiteral("out.csv")), Header + rows);
+}
+
+void HistoryCsvTest::openSessionIsNotExported()
+{
+    HistoryScript open(File, QDateTime(QDate(2025, 8, 1), QTime(6, 0), Qt::UTC));
+    open.Run("polls 0-300 16 11 1+0.01");
+    QString error;
+    QVERIFY(
+        open.History().ExportCsv(QStringLiteral("window.csv"), std::nullopt, std::nullopt, &error));
+    QCOMPARE(
+        TestSupport::ReadBytes(QStringLiteral("window.csv")), Header + Winter + Midnight + Summer);
+}
+
+TOLVANE_CORE_TEST_MAIN(HistoryCsvTest)
+#include "HistoryCsvTest.moc"
