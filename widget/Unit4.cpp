@@ -413,8 +413,8 @@ void TForm4::Button1Click()
 void TForm4::RequestReading(int step)
 {
     pollStep_ = step;
-    const QString url = BuildServiceUrl(
-        ServiceHost(), chargerId_, chargerPin_, QString::fromLatin1(Readings[step].action));
+    const QString url =
+        BuildServiceUrl(chargerId_, chargerPin_, QString::fromLatin1(Readings[step].action));
     readings_->Get(url, [this, step](const ServiceAnswer& answer) {
         if (closing_) {
             pollStep_ = -1;
@@ -524,7 +524,7 @@ void TForm4::WatchReachability(const ServiceAnswer& answer)
 
 QString TForm4::UrlFor(Command command) const
 {
-    return BuildServiceUrl(ServiceHost(), chargerId_, chargerPin_,
+    return BuildServiceUrl(chargerId_, chargerPin_,
         command == Command::Start ? QStringLiteral("start=true") : QStringLiteral("stop=true"));
 }
 
