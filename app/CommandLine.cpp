@@ -66,7 +66,10 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     request.desktop = parser.isSet(desktop);
     if (parser.isSet(help)) {
         request.action = Action::Help;
-        request.text = parser.helpText().replace(QLatin1String("<executable_name>"), program);
+        // Qt names the program after the application object, when there is one.
+        const QString text = parser.helpText();
+        request.text =
+            QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
         return request;
     }
     if (parser.isSet(version)) {
