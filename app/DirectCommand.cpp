@@ -145,10 +145,12 @@ int ShowStatus(bool json, QTextStream& out, QTextStream& err)
 
     // All four at once: a service that does not answer costs one time
     // limit, not four.
-    RequestRunner runner;
     std::array<Polled, Readings.size()> polled;
     int left = int(Readings.size());
     QEventLoop loop;
+    // Last in, first out: a runner going away answers what is left while
+    // the rest is still there.
+    RequestRunner runner;
     for (std::size_t i = 0; i < Readings.size(); ++i) {
         runner.Get(
             BuildServiceUrl(access.charger, access.pin, QString::fromLatin1(Readings[i].action)),

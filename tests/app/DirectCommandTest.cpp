@@ -101,7 +101,8 @@ void DirectCommandTest::initTestCase()
 void DirectCommandTest::withoutRunningTolvane_data()
 {
     QTest::addColumn<QString>("service"); // simulator options; "none": nothing listens
-    QTest::addColumn<QString>("settings"); // "keyring", "file" (PIN on line 2), "none"
+    // "keyring", "file" (PIN on line 2), "no keyring" (none answers), "none"
+    QTest::addColumn<QString>("settings");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // regular expressions
@@ -129,6 +130,11 @@ void DirectCommandTest::withoutRunningTolvane_data()
     QTest::newRow("stop unreachable")
         << "none"
         << "keyring" << stop << 1 << silent << "^tolvane: Stop failed: connection refused\n$";
+    QTest::newRow("no keyring: sent without a PIN")
+        << ""
+        << "no keyring" << stop << 1 << silent
+        << "^tolvane: no PIN could be read from the keyring: .*; the request goes without "
+           "one\ntolvane: Stop failed: HTTP 403\n$";
     QTest::newRow("no settings in the folder")
         << ""
         << "none" << stop << 1 << silent << "^tolvane: no settings in .*\n$";
@@ -172,7 +178,11 @@ void DirectCommandTest::withoutRunningTolvane()
     if (service != QLatin1String("none"))
         QVERIFY(simulator.Start(service.split(u' ', Qt::SkipEmptyParts)));
 
-    const Run run = RunTolvane(arguments, folder.path());
+    QProcessEnvironment environment;
+    if (settings == QLatin1String("no keyring"))
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("no-bus")));
+    const Run run = RunTolvane(arguments, folder.path(), environment);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(QRegularExpression(out).match(run.out).hasMatch(), qPrintable(run.out));
     QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
