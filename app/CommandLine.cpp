@@ -50,8 +50,9 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         "Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or "
         "a clock time (06:30).",
         "LIMIT");
-    const QCommandLineOption status =
-        Option("status", "Print the readings, the limit and the last command's outcome.");
+    const QCommandLineOption status = Option("status",
+        "Print the readings; from the running Tolvane also the limit, what "
+        "is left and the last command's outcome.");
     const QCommandLineOption json = Option("json", "With --status: print them as JSON.");
     const QCommandLineOption exportHistory =
         Option("export-history", "Write the charging history to FILE as CSV.", "FILE");
