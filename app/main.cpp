@@ -1,18 +1,52 @@
 #include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/DirectCommand.h"
+#include "app/HandOver.h"
 #include "app/SingleInstance.h"
+#include "app/WorkingFolder.h"
 #include "base/ErrorReport.h"
 #include "widget/Unit4.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QTextStream>
 
+#include <cstdio>
 #include <memory>
 
-int main(int argc, char** argv)
+namespace {
+
+// Command-line actions show no window, so they need no display.
+int RunAction(const CommandLineRequest& request, int& argc, char** argv)
+{
+    const QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool oneRuns = false;
+    {
+        // Only looked at, then let go: a strip starting meanwhile, at
+        // login say, must find the folder free.
+        const SingleInstance probe;
+        oneRuns = !probe.Acquired();
+    }
+    int exitCode = ExitFailed;
+    if (oneRuns && HandOverToRunning(request, &exitCode))
+        return exitCode;
+    return RunDirectly(request, out, err, oneRuns);
+}
+
+int RunWindow(int& argc, char** argv, const QString& folderProblem)
 {
     PreferX11UnderWayland();
     std::unique_ptr<TApplication> app;
     try {
         app = std::make_unique<TApplication>(argc, argv);
+        if (!folderProblem.isEmpty()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Tolvane"), folderProblem);
+            return ExitFailed;
+        }
         const SingleInstance instance;
         if (instance.HeldElsewhere()) {
             QMessageBox::information(nullptr, QStringLiteral("Tolvane"),
@@ -25,6 +59,44 @@ int main(int argc, char** argv)
         return app->Run();
     } catch (const std::exception& e) {
         ErrorReport::ShowStartupError(e);
-        return 1;
+        return ExitFailed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using Action = CommandLineRequest::Action;
+    const CommandLineRequest request = ParseCommandLine(ArgumentsOf(argc, argv));
+    switch (request.action) {
+    case Action::Help:
+    case Action::Version:
+        std::fputs(qUtf8Printable(request.text), stdout);
+        return ExitOk;
+    case Action::BadArguments:
+        std::fprintf(stderr, "%s\n", qUtf8Printable(request.text));
+        return ExitBadArguments;
+    default:
+        break;
+    }
+
+    // From the menu the files go to the user's data folder; from a shell
+    // they stay in the folder it was started in.
+    QString folderProblem;
+    if (request.desktop)
+        EnterFolder(DesktopFolder(QProcessEnvironment::systemEnvironment()), &folderProblem);
+
+    if (request.action == Action::Window)
+        return RunWindow(argc, argv, folderProblem);
+    if (!folderProblem.isEmpty()) {
+        std::fprintf(stderr, "tolvane: %s\n", qUtf8Printable(folderProblem));
+        return ExitFailed;
+    }
+    try {
+        return RunAction(request, argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tolvane: %s\n", qUtf8Printable(ErrorReport::MessageOf(e)));
+        return ExitFailed;
     }
 }

@@ -89,12 +89,12 @@ BENCHMARK(BM_TryStrToInt);
 
 void BM_BuildServiceUrl(benchmark::State& state)
 {
-    const QString host = ServiceHost();
+    const QString base = ServiceBaseUrl();
     const QString charger = QStringLiteral("demo");
     const QString pin = QStringLiteral("12 34&5");
     const QString action = QStringLiteral("whatisvoltage=ask");
     for (auto _ : state)
-        benchmark::DoNotOptimize(BuildServiceUrl(host, charger, pin, action));
+        benchmark::DoNotOptimize(BuildServiceUrl(base, charger, pin, action));
 }
 BENCHMARK(BM_BuildServiceUrl);
 
@@ -133,8 +133,8 @@ bool WidgetPoll(QEventLoop& loop)
 // The demo charger's URL for reading `i`.
 QString DemoUrl(std::size_t i)
 {
-    return BuildServiceUrl(ServiceHost(), QStringLiteral("demo"), QStringLiteral("1234"),
-        QString::fromLatin1(Actions[i]));
+    return BuildServiceUrl(
+        QStringLiteral("demo"), QStringLiteral("1234"), QString::fromLatin1(Actions[i]));
 }
 
 std::array<std::string, 4> Targets()

@@ -36,7 +36,7 @@ bool CommandQueue::Has(Command command, const Charger& charger) const
 void CommandQueue::SendNow(const Order& order)
 {
     underWay_ = order;
-    const QString url = BuildServiceUrl(ServiceHost(), order.charger.id, order.charger.pin,
+    const QString url = BuildServiceUrl(order.charger.id, order.charger.pin,
         order.command == Command::Start ? QStringLiteral("start=true")
                                         : QStringLiteral("stop=true"));
     // The runner's time limit counts from here, not from the click.

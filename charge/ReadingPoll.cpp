@@ -91,8 +91,8 @@ void ReadingPoll::Cancel()
 void ReadingPoll::Request(int step)
 {
     step_ = step;
-    const QString url = BuildServiceUrl(
-        ServiceHost(), charger_.id, charger_.pin, QString::fromLatin1(Readings[step].action));
+    const QString url =
+        BuildServiceUrl(charger_.id, charger_.pin, QString::fromLatin1(Readings[step].action));
     transport_.Read(url,
         [this, step, generation = generation_, mine = *generation_](const ServiceAnswer& answer) {
             if (*generation != mine)

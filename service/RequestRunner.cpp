@@ -56,6 +56,12 @@ bool IsRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// X509_V_ERR_* values of OpenSSL, which curl reports as they are.
+constexpr long Unspecified = 1;
+constexpr long CertificateNotYetValid = 9;
+constexpr long CertificateExpired = 10;
+constexpr long HostnameMismatch = 62;
+
 // curl's own messages can quote the whole address, query and all, so reasons
 // are chosen here from the result code alone.
 QString ReasonFor(CURLcode result, CURL* easy)
@@ -84,8 +90,20 @@ QString ReasonFor(CURLcode result, CURL* easy)
     case CURLE_TOO_LARGE:
 #endif
         return QStringLiteral("answer too large");
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        // OpenSSL's verdict on the chain. A chain it refuses ends the
+        // handshake with its reason; curl checks the name after a handshake
+        // that passed, and leaves the verdict at "unspecified" when the name
+        // is wrong.
+        long verdict = 0;
+        curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verdict);
+        if (verdict == 0 || verdict == Unspecified || verdict == HostnameMismatch)
+            return QStringLiteral("secure connection failed: the certificate is not for this host");
+        if (verdict == CertificateExpired || verdict == CertificateNotYetValid)
+            return QStringLiteral("secure connection failed: the certificate is out of date");
+        return QStringLiteral("secure connection failed: the certificate is not trusted");
+    }
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
@@ -139,13 +157,19 @@ curl_slist* RequestHeaders()
     return headers;
 }
 
-void Configure(CURL* easy, void* owner, Intake* intake)
+void Configure(CURL* easy, void* owner, Intake* intake, const QByteArray& caFile)
 {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, owner);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Never through a proxy named in the environment: the query holds the PIN.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    // The library's defaults, said out loud: the PIN goes only to a server
+    // that proves it is the one named in the address.
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, RequestHeaders());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(RequestRunner::MaxBodySize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &KeepBody);
@@ -225,7 +249,7 @@ RequestRunner::PendingPtr RequestRunner::Start(const QString& url, Callback done
         Complete(pending, Failure(QStringLiteral("network error")));
         return pending;
     }
-    Configure(pending->easy, pending.get(), &pending->intake);
+    Configure(pending->easy, pending.get(), &pending->intake, caFile_);
     Send(pending, target.toEncoded());
     return pending;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -53,6 +54,11 @@ public:
     void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
     std::chrono::milliseconds TimeLimit() const { return timeLimit_; }
 
+    // Trusts the certificate authorities in this PEM file instead of the
+    // system's, for https:// requests started from now on. For tests with a
+    // certificate of their own; the program never sets it.
+    void SetCaFile(const QString& path) { caFile_ = path.toLocal8Bit(); }
+
     static constexpr qint64 MaxBodySize = 1024 * 1024;
 
 signals:
@@ -75,6 +81,7 @@ private:
 
     std::unique_ptr<CurlMulti> multi_;
     std::chrono::milliseconds timeLimit_{10000};
+    QByteArray caFile_;
     std::vector<PendingPtr> pending_;
     int waiting_ = 0;
     bool idlePosted_ = false;

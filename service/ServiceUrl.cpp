@@ -2,17 +2,30 @@
 
 #include <QUrl>
 
+QString ServiceBaseUrl()
+{
+    return QStringLiteral(TOLVANE_SERVICE_URL);
+}
+
 QString ServiceHost()
 {
-    return QStringLiteral(TOLVANE_SERVICE_HOST);
+    return QUrl(ServiceBaseUrl()).host();
 }
 
 QString BuildServiceUrl(
-    const QString& host, const QString& charger, const QString& pin, const QString& action)
+    const QString& base, const QString& charger, const QString& pin, const QString& action)
 {
+    QString url = base.contains(QLatin1String("://")) ? base
+                                                      : QStringLiteral("http://") + base + u':' +
+            QString::number(ServicePort) + QStringLiteral("/api.php");
     // toPercentEncoding leaves exactly RFC 3986's unreserved characters alone.
-    return QStringLiteral("http://") + host + u':' + QString::number(ServicePort) +
-        QStringLiteral("/api.php?charger=") +
+    url += url.contains(u'?') ? u'&' : u'?';
+    return url + QStringLiteral("charger=") +
         QString::fromLatin1(QUrl::toPercentEncoding(charger)) + QStringLiteral("&pin=") +
         QString::fromLatin1(QUrl::toPercentEncoding(pin)) + u'&' + action;
+}
+
+QString BuildServiceUrl(const QString& charger, const QString& pin, const QString& action)
+{
+    return BuildServiceUrl(ServiceBaseUrl(), charger, pin, action);
 }

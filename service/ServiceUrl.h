@@ -2,12 +2,22 @@
 
 #include <QString>
 
-// Host name of the charging service, fixed at build time.
+// Base URL of the charging service, fixed at build time:
+// "http://localhost:8091/api.php" unless the build says otherwise.
+QString ServiceBaseUrl();
+
+// Host name in the base URL.
 QString ServiceHost();
 
+// Port of the simulator and of services given by host name alone.
 inline constexpr int ServicePort = 8091;
 
-// http://host:8091/api.php?charger=..&pin=..&action, both values
-// percent-encoded as RFC 3986 prescribes for query components.
+// base?charger=..&pin=..&action, both values percent-encoded as RFC 3986
+// prescribes for query components; a base that already has a query gets
+// them after an '&'. A base without a scheme is a host name alone, taken as
+// http://host:8091/api.php.
 QString BuildServiceUrl(
-    const QString& host, const QString& charger, const QString& pin, const QString& action);
+    const QString& base, const QString& charger, const QString& pin, const QString& action);
+
+// The same against the compiled-in base URL.
+QString BuildServiceUrl(const QString& charger, const QString& pin, const QString& action);

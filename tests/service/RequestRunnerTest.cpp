@@ -3,9 +3,11 @@
 #include "support/HttpTestServer.h"
 #include "support/TestMain.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -113,6 +115,90 @@ private:
     int open_ = 0;
 };
 
+// A certificate authority made for one test, and a certificate it signed for
+// "localhost" alone, by the openssl command.
+class TestCertificates {
+public:
+    bool Make()
+    {
+        if (!dir_.isValid())
+            return false;
+        const QString ext = Path("server.ext");
+        QFile file(ext);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                       "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n") < 0)
+            return false;
+        file.close();
+        const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"),
+            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+            QStringLiteral("-nodes")};
+        return Openssl(QStringList{"req", "-x509"} + ec +
+                   QStringList{"-keyout", Path("ca.key"), "-out", CaFile(), "-days", "2", "-subj",
+                       "/CN=Tolvane test authority", "-addext", "basicConstraints=critical,CA:TRUE",
+                       "-addext", "keyUsage=critical,keyCertSign"}) &&
+            Openssl(QStringList{"req"} + ec +
+                QStringList{
+                    "-keyout", KeyFile(), "-out", Path("server.csr"), "-subj", "/CN=localhost"}) &&
+            Openssl({"x509", "-req", "-in", Path("server.csr"), "-CA", CaFile(), "-CAkey",
+                Path("ca.key"), "-set_serial", "2", "-days", "2", "-extfile", ext, "-out",
+                CertificateFile()});
+    }
+    QString CaFile() const { return Path("ca.pem"); }
+    QString CertificateFile() const { return Path("server.pem"); }
+    QString KeyFile() const { return Path("server.key"); }
+
+private:
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    static bool Openssl(const QStringList& arguments)
+    {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(WaitMs) || openssl.exitCode() != 0) {
+            qWarning() << "openssl" << arguments << openssl.readAllStandardError();
+            return false;
+        }
+        return true;
+    }
+    QTemporaryDir dir_;
+};
+
+// An HTTPS server on 127.0.0.1 in a thread of its own.
+class TlsServer {
+public:
+    TlsServer(const TestCertificates& certificates)
+        : server_(certificates.CertificateFile().toLocal8Bit().constData(),
+              certificates.KeyFile().toLocal8Bit().constData())
+    {
+        server_.Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("230", "text/plain");
+        });
+    }
+    ~TlsServer()
+    {
+        if (thread_.joinable()) {
+            server_.stop();
+            thread_.join();
+        }
+    }
+    int Start()
+    {
+        if (!server_.is_valid())
+            return -1;
+        const int port = server_.bind_to_any_port("127.0.0.1");
+        if (port < 0)
+            return -1;
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return port;
+    }
+
+private:
+    httplib::SSLServer server_;
+    std::thread thread_;
+};
+
 } // namespace
 
 class RequestRunnerTest : public QObject {
@@ -139,6 +225,8 @@ private slots:
     void cancelAll();
     void hostileService_data();
     void hostileService();
+    void secureConnection_data();
+    void secureConnection();
 };
 
 void RequestRunnerTest::answerReachesCaller_data()
@@ -703,6 +791,47 @@ void RequestRunnerTest::hostileService()
     QTRY_VERIFY_WITH_TIMEOUT(flood.ClientClosed(), WaitMs);
     // What was read, plus what the two sockets' buffers could hold.
     QVERIFY2(flood.BytesSent() < 8 * 1024 * 1024, qPrintable(QString::number(flood.BytesSent())));
+}
+
+void RequestRunnerTest::secureConnection_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("trustTestAuthority");
+    QTest::addColumn<QString>("reason"); // empty: answered
+
+    QTest::newRow("certificate for the host") << "localhost" << true << "";
+    // The same server, asked by its address: the certificate names only "localhost".
+    QTest::newRow("wrong host name")
+        << "127.0.0.1" << true << "secure connection failed: the certificate is not for this host";
+    QTest::newRow("authority not trusted")
+        << "localhost" << false << "secure connection failed: the certificate is not trusted";
+}
+
+void RequestRunnerTest::secureConnection()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, trustTestAuthority);
+    QFETCH(QString, reason);
+
+    TestCertificates certificates;
+    QVERIFY(certificates.Make());
+    TlsServer server(certificates);
+    const int port = server.Start();
+    QVERIFY(port > 0);
+
+    RequestRunner runner;
+    if (trustTestAuthority)
+        runner.SetCaFile(certificates.CaFile());
+    const ServiceAnswer answer =
+        runner.NavigateAndWait(QStringLiteral("https://%1:%2/api.php").arg(host).arg(port) + Query);
+    if (reason.isEmpty()) {
+        QVERIFY2(answer.ok, qPrintable(answer.reason));
+        QCOMPARE(answer.document, QStringLiteral("230"));
+        return;
+    }
+    QVERIFY(!answer.ok);
+    QCOMPARE(answer.reason, reason);
+    QVERIFY(answer.document.isEmpty());
 }
 
 TOLVANE_CORE_TEST_MAIN(RequestRunnerTest)

@@ -1,0 +1,132 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+#include <utility>
+
+namespace {
+
+QCommandLineOption Option(const char* name, const char* description, const char* value = nullptr)
+{
+    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
+        value ? QString::fromLatin1(value) : QString());
+}
+
+CommandLineRequest Bad(const QString& program, const QString& why)
+{
+    CommandLineRequest request;
+    request.action = CommandLineRequest::Action::BadArguments;
+    request.text = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(program, why);
+    return request;
+}
+
+} // namespace
+
+CommandLineRequest ParseCommandLine(const QStringList& arguments)
+{
+    using Action = CommandLineRequest::Action;
+    const QString program = arguments.isEmpty() ? QStringLiteral("tolvane")
+                                                : QFileInfo(arguments.constFirst()).fileName();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Watches an electric-vehicle charger on an always-on-top strip.\n"
+        "Without options, shows the strip for the charger named in config.txt in the\n"
+        "working folder. With one of --start, --stop, --charge, --status or\n"
+        "--export-history, does that and ends: through the Tolvane running in this\n"
+        "folder, or on its own when none runs. The PIN always comes from the keyring.\n"
+        "Exit code 0 when done, 1 when the charger refused or could not be reached\n"
+        "(the reason goes to standard error), 2 for a bad argument."));
+    // Not addHelpOption: its --help-all promises Qt's own options, which
+    // this parser does not take.
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+    parser.addOption(help);
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption start = Option("start", "Start charging.");
+    const QCommandLineOption stop = Option("stop", "Stop charging.");
+    const QCommandLineOption charge = Option("charge",
+        "Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or "
+        "a clock time (06:30).",
+        "LIMIT");
+    const QCommandLineOption status = Option("status",
+        "Print the readings; from the running Tolvane also the limit, what "
+        "is left and the last command's outcome.");
+    const QCommandLineOption json = Option("json", "With --status: print them as JSON.");
+    const QCommandLineOption exportHistory =
+        Option("export-history", "Write the charging history to FILE as CSV.", "FILE");
+    QCommandLineOption desktop = Option("desktop", "Started from the desktop's menu.");
+    desktop.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({start, stop, charge, status, json, exportHistory, desktop});
+
+    if (!parser.parse(arguments))
+        return Bad(program, parser.errorText());
+
+    CommandLineRequest request;
+    request.desktop = parser.isSet(desktop);
+    if (parser.isSet(help)) {
+        request.action = Action::Help;
+        // Qt names the program after the application object, when there is one.
+        const QString text = parser.helpText();
+        request.text =
+            QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
+        return request;
+    }
+    if (parser.isSet(version)) {
+        request.action = Action::Version;
+        request.text = QStringLiteral("Tolvane %1\n").arg(QStringLiteral(TOLVANE_VERSION));
+        return request;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return Bad(program,
+            QStringLiteral("unexpected argument '%1'")
+                .arg(parser.positionalArguments().constFirst()));
+
+    int actions = 0;
+    for (const auto& [option, action] :
+        {std::pair{&start, Action::Start}, {&stop, Action::Stop}, {&charge, Action::Charge},
+            {&status, Action::Status}, {&exportHistory, Action::ExportHistory}}) {
+        // The same option twice counts once.
+        if (!parser.isSet(*option))
+            continue;
+        ++actions;
+        request.action = action;
+    }
+    if (actions > 1)
+        return Bad(program,
+            QStringLiteral(
+                "give only one of --start, --stop, --charge, --status and --export-history"));
+    if (parser.isSet(json) && request.action != Action::Status)
+        return Bad(program, QStringLiteral("--json goes with --status only"));
+    request.json = parser.isSet(json);
+
+    if (request.action == Action::Charge) {
+        const QStringList values = parser.values(charge);
+        request.limit = values.constLast().trimmed();
+        if (request.limit.isEmpty())
+            return Bad(program,
+                QStringLiteral("--charge needs a limit: minutes (45), energy (10 kWh) or a "
+                               "clock time (06:30)"));
+        if (values.size() > 1)
+            return Bad(program, QStringLiteral("give --charge only once"));
+    }
+    if (request.action == Action::ExportHistory) {
+        const QStringList values = parser.values(exportHistory);
+        request.file = values.constLast();
+        if (request.file.isEmpty())
+            return Bad(program, QStringLiteral("--export-history needs a file name"));
+        if (values.size() > 1)
+            return Bad(program, QStringLiteral("give --export-history only once"));
+    }
+    return request;
+}
+
+QStringList ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    arguments.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}

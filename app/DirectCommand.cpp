@@ -1,0 +1,236 @@
+#include "DirectCommand.h"
+
+#include "config/ConfigFile.h"
+#include "config/PinStore.h"
+#include "service/HtmlText.h"
+#include "service/RequestRunner.h"
+#include "service/ServiceUrl.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct Reading {
+    const char* action;
+    const char* key; // in --json
+    const char* quantity;
+    const char* unit;
+    int limit; // longest answer the strip shows, in UTF-16 code units
+};
+
+// As the strip polls and shows them.
+constexpr std::array<Reading, 4> Readings{{
+    {"whatisvoltage=ask", "voltage", "Voltage", "V", 3},
+    {"whatiscurrent=ask", "current", "Current", "A", 4},
+    {"whatispower=ask", "power", "Power", "kW", 4},
+    {"whatisenergy=ask", "energy", "Energy", "kWh", 4},
+}};
+
+struct Access {
+    QString charger;
+    QString pin;
+};
+
+QString Folder()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+// The charger and PIN as the strip would use them; false, with the reason
+// on `err`, when the folder holds no usable settings.
+bool ReadAccess(Access* access, QTextStream& err)
+{
+    if (!ConfigFileExists()) {
+        err << "tolvane: no settings in " << Folder()
+            << ": start Tolvane there once and enter the charger and PIN\n";
+        return false;
+    }
+    QStringList lines;
+    try {
+        lines = ReadConfigLines();
+    } catch (const std::exception& e) {
+        err << "tolvane: cannot read the settings: " << ErrorReport::MessageOf(e) << '\n';
+        return false;
+    }
+    access->charger = ConfigLine(lines, 0);
+    if (access->charger.isEmpty()) {
+        err << "tolvane: the settings in " << Folder() << " name no charger\n";
+        return false;
+    }
+    // Older files hold the PIN on line 2; the strip still takes it from there.
+    access->pin = ConfigLine(lines, 1);
+    if (access->pin.isEmpty()) {
+        QString problem;
+        access->pin = PinStore::ReadPin(&problem);
+        if (!problem.isEmpty())
+            err << "tolvane: no PIN could be read from the keyring: " << problem
+                << "; the request goes without one\n";
+    }
+    return true;
+}
+
+int SendCommand(bool start, QTextStream& err)
+{
+    Access access;
+    if (!ReadAccess(&access, err))
+        return ExitFailed;
+    RequestRunner runner;
+    const ServiceAnswer answer = runner.NavigateAndWait(BuildServiceUrl(access.charger, access.pin,
+        start ? QStringLiteral("start=true") : QStringLiteral("stop=true")));
+    if (answer.ok)
+        return ExitOk;
+    err << "tolvane: " << (start ? "Start" : "Stop") << " failed: " << answer.reason << '\n';
+    return ExitFailed;
+}
+
+bool HoldsPin(const QString& text, const QString& pin)
+{
+    return !pin.isEmpty() &&
+        (text.contains(pin) ||
+            text.contains(QString::fromLatin1(QUrl::toPercentEncoding(pin)), Qt::CaseInsensitive));
+}
+
+// A reading as the strip takes it: the answer's text, when short enough;
+// nothing with the reason otherwise.
+struct Polled {
+    QString text;
+    QString problem;
+};
+
+Polled Take(const Reading& reading, const ServiceAnswer& answer, const QString& pin)
+{
+    if (!answer.ok)
+        return {QString(), answer.reason};
+    const QString text = HtmlToPlainText(GetDocumentHtml(answer));
+    // The answer itself is never printed when it is not a reading: it might
+    // quote the query, PIN and all.
+    if (text.isEmpty() || text.size() > reading.limit || HoldsPin(text, pin))
+        return {QString(), QStringLiteral("the answer is not a reading")};
+    return {text, QString()};
+}
+
+// Digits, at most one point with digits after it, an optional sign: what
+// the strip counts as a number.
+bool IsPlainDecimal(QStringView text)
+{
+    if (text.startsWith(u'+') || text.startsWith(u'-'))
+        text = text.mid(1);
+    const qsizetype point = text.indexOf(u'.');
+    const auto digits = [](QStringView part) {
+        return !part.isEmpty() &&
+            std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    return digits(point < 0 ? text : text.left(point)) &&
+        (point < 0 || digits(text.mid(point + 1)));
+}
+
+// Numbers for scripts; any other short answer as the charger gave it.
+QJsonValue JsonReading(const QString& text)
+{
+    return IsPlainDecimal(text) ? QJsonValue(text.toDouble()) : QJsonValue(text);
+}
+
+int ShowStatus(bool json, QTextStream& out, QTextStream& err)
+{
+    Access access;
+    if (!ReadAccess(&access, err))
+        return ExitFailed;
+
+    // All four at once: a service that does not answer costs one time
+    // limit, not four.
+    std::array<Polled, Readings.size()> polled;
+    int left = int(Readings.size());
+    QEventLoop loop;
+    // Last in, first out: a runner going away answers what is left while
+    // the rest is still there.
+    RequestRunner runner;
+    for (std::size_t i = 0; i < Readings.size(); ++i) {
+        runner.Get(
+            BuildServiceUrl(access.charger, access.pin, QString::fromLatin1(Readings[i].action)),
+            [&, i](const ServiceAnswer& answer) {
+                polled[i] = Take(Readings[i], answer, access.pin);
+                if (--left == 0)
+                    loop.quit();
+            });
+    }
+    if (left > 0)
+        loop.exec();
+
+    bool complete = true;
+    for (std::size_t i = 0; i < Readings.size(); ++i) {
+        if (polled[i].problem.isEmpty())
+            continue;
+        complete = false;
+        err << "tolvane: no " << QString::fromLatin1(Readings[i].quantity).toLower() << ": "
+            << polled[i].problem << '\n';
+    }
+
+    if (json) {
+        QJsonObject readings;
+        for (std::size_t i = 0; i < Readings.size(); ++i)
+            readings.insert(QLatin1String(Readings[i].key),
+                polled[i].problem.isEmpty() ? JsonReading(polled[i].text) : QJsonValue());
+        QJsonObject problems;
+        for (std::size_t i = 0; i < Readings.size(); ++i)
+            if (!polled[i].problem.isEmpty())
+                problems.insert(QLatin1String(Readings[i].key), polled[i].problem);
+        const QJsonObject status{
+            {QStringLiteral("charger"), access.charger},
+            {QStringLiteral("source"), QStringLiteral("poll")},
+            {QStringLiteral("readings"), readings},
+            {QStringLiteral("problems"), problems},
+        };
+        out << QJsonDocument(status).toJson(QJsonDocument::Indented);
+    } else {
+        out << "Charger: " << access.charger << '\n';
+        for (std::size_t i = 0; i < Readings.size(); ++i) {
+            out << Readings[i].quantity << ": ";
+            if (polled[i].problem.isEmpty())
+                out << polled[i].text << ' ' << Readings[i].unit << '\n';
+            else
+                out << "?\n";
+        }
+    }
+    return complete ? ExitOk : ExitFailed;
+}
+
+} // namespace
+
+int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream& err, bool oneRuns)
+{
+    using Action = CommandLineRequest::Action;
+    switch (request.action) {
+    case Action::Start:
+        return SendCommand(true, err);
+    case Action::Stop:
+        return SendCommand(false, err);
+    case Action::Status:
+        return ShowStatus(request.json, out, err);
+    case Action::Charge:
+        if (oneRuns)
+            err << "tolvane: the Tolvane running in " << Folder()
+                << " did not take the charge over\n";
+        else
+            err << "tolvane: no Tolvane runs in " << Folder()
+                << ": a charge with a limit needs the strip; start Tolvane there first\n";
+        return ExitFailed;
+    case Action::ExportHistory:
+        // TODO(lead): route to the history export once it is merged.
+        err << "tolvane: this build keeps no charging history\n";
+        return ExitFailed;
+    case Action::Window:
+    case Action::Help:
+    case Action::Version:
+    case Action::BadArguments:
+        break;
+    }
+    err << "tolvane: nothing to do\n";
+    return ExitBadArguments;
+}

@@ -1,0 +1,167 @@
+#include "support/TestMain.h"
+
+#include "app/CommandLine.h"
+#include "app/WorkingFolder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using Action = CommandLineRequest::Action;
+Q_DECLARE_METATYPE(CommandLineRequest::Action)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void helpNamesEveryAction();
+    void desktopFolder_data();
+    void desktopFolder();
+    void enterFolderCreatesIt();
+};
+
+void CommandLineTest::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("value"); // the limit or the file
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("desktop");
+    QTest::addColumn<QString>("error"); // part of the message for a bad argument
+
+    QTest::newRow("nothing") << QStringList{} << Action::Window << "" << false << false << "";
+    QTest::newRow("from the menu")
+        << QStringList{"--desktop"} << Action::Window << "" << false << true << "";
+    QTest::newRow("help") << QStringList{"--help"} << Action::Help << "" << false << false << "";
+    QTest::newRow("-h") << QStringList{"-h"} << Action::Help << "" << false << false << "";
+    QTest::newRow("help wins") << QStringList{"--start", "--help"} << Action::Help << "" << false
+                               << false << "";
+    QTest::newRow("version") << QStringList{"--version"} << Action::Version << "" << false << false
+                             << "";
+    QTest::newRow("start") << QStringList{"--start"} << Action::Start << "" << false << false << "";
+    QTest::newRow("start twice") << QStringList{"--start", "--start"} << Action::Start << ""
+                                 << false << false << "";
+    QTest::newRow("stop") << QStringList{"--stop"} << Action::Stop << "" << false << false << "";
+    QTest::newRow("stop from the menu's action")
+        << QStringList{"--desktop", "--stop"} << Action::Stop << "" << false << true << "";
+    QTest::newRow("charge minutes")
+        << QStringList{"--charge", "45"} << Action::Charge << "45" << false << false << "";
+    QTest::newRow("charge energy, one argument")
+        << QStringList{"--charge=10 kWh"} << Action::Charge << "10 kWh" << false << false << "";
+    QTest::newRow("charge until") << QStringList{"--charge", "06:30"} << Action::Charge << "06:30"
+                                  << false << false << "";
+    QTest::newRow("status") << QStringList{"--status"} << Action::Status << "" << false << false
+                            << "";
+    QTest::newRow("status json") << QStringList{"--json", "--status"} << Action::Status << ""
+                                 << true << false << "";
+    QTest::newRow("export") << QStringList{"--export-history", "out file.csv"}
+                            << Action::ExportHistory << "out file.csv" << false << false << "";
+
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << Action::BadArguments << ""
+                                    << false << false << "Unknown option 'frobnicate'";
+    QTest::newRow("no PIN option") << QStringList{"--pin", "1234"} << Action::BadArguments << ""
+                                   << false << false << "Unknown option 'pin'";
+    QTest::newRow("stray argument") << QStringList{"--start", "now"} << Action::BadArguments << ""
+                                    << false << false << "unexpected argument 'now'";
+    QTest::newRow("two actions") << QStringList{"--start", "--stop"} << Action::BadArguments << ""
+                                 << false << false << "only one of";
+    QTest::newRow("json alone") << QStringList{"--json"} << Action::BadArguments << "" << false
+                                << false << "--json goes with --status only";
+    QTest::newRow("json with start") << QStringList{"--start", "--json"} << Action::BadArguments
+                                     << "" << false << false << "--json goes with --status only";
+    QTest::newRow("charge without limit") << QStringList{"--charge"} << Action::BadArguments << ""
+                                          << false << false << "Missing value after '--charge'";
+    QTest::newRow("charge with an empty limit")
+        << QStringList{"--charge", " "} << Action::BadArguments << "" << false << false
+        << "--charge needs a limit";
+    QTest::newRow("charge twice") << QStringList{"--charge", "45", "--charge", "50"}
+                                  << Action::BadArguments << "" << false << false
+                                  << "--charge only once";
+    QTest::newRow("export without file")
+        << QStringList{"--export-history", ""} << Action::BadArguments << "" << false << false
+        << "needs a file name";
+}
+
+void CommandLineTest::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, value);
+    QFETCH(bool, json);
+    QFETCH(bool, desktop);
+    QFETCH(QString, error);
+
+    arguments.prepend(QStringLiteral("/usr/bin/tolvane"));
+    const CommandLineRequest request = ParseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    if (action == Action::BadArguments) {
+        QVERIFY2(request.text.contains(error), qPrintable(request.text));
+        QVERIFY(request.text.startsWith(QLatin1String("tolvane: ")));
+        return;
+    }
+    QCOMPARE(request.action == Action::Charge ? request.limit : request.file, value);
+    QCOMPARE(request.json, json);
+    QCOMPARE(request.desktop, desktop);
+}
+
+void CommandLineTest::helpNamesEveryAction()
+{
+    const CommandLineRequest request = ParseCommandLine({"/usr/bin/tolvane", "--help"});
+    for (const char* option : {"--start", "--stop", "--charge <LIMIT>", "--status", "--json",
+             "--export-history <FILE>", "--version", "Usage: tolvane"})
+        QVERIFY2(request.text.contains(QLatin1String(option)), option);
+    // Known to the menu entry only.
+    QVERIFY(!request.text.contains(QLatin1String("--desktop")));
+    QVERIFY(!request.text.contains(QLatin1String("--pin")));
+}
+
+void CommandLineTest::desktopFolder_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("default") << QStringList{"HOME=/home/ann"} << "/home/ann/.local/share/tolvane";
+    QTest::newRow("XDG_DATA_HOME")
+        << QStringList{"HOME=/home/ann", "XDG_DATA_HOME=/data/ann/"} << "/data/ann/tolvane";
+    QTest::newRow("relative XDG_DATA_HOME ignored")
+        << QStringList{"HOME=/home/ann", "XDG_DATA_HOME=data"} << "/home/ann/.local/share/tolvane";
+    QTest::newRow("TOLVANE_HOME first")
+        << QStringList{"HOME=/home/ann", "XDG_DATA_HOME=/data/ann", "TOLVANE_HOME=/srv/car"}
+        << "/srv/car";
+    QTest::newRow("relative TOLVANE_HOME from the home folder")
+        << QStringList{"HOME=/home/ann", "TOLVANE_HOME=cars/blue"} << "/home/ann/cars/blue";
+}
+
+void CommandLineTest::desktopFolder()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, expected);
+    QProcessEnvironment env;
+    for (const QString& pair : environment)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    QCOMPARE(DesktopFolder(env), expected);
+}
+
+void CommandLineTest::enterFolderCreatesIt()
+{
+    const QString previous = QDir::currentPath();
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("share/tolvane"));
+    QString problem;
+    QVERIFY2(EnterFolder(folder, &problem), qPrintable(problem));
+    const QString entered = QDir::currentPath();
+    QDir::setCurrent(previous);
+    QCOMPARE(entered, QFileInfo(folder).canonicalFilePath());
+
+    // A file where the folder should be.
+    const QString blocked = root.filePath(QStringLiteral("file"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(!EnterFolder(blocked + QStringLiteral("/tolvane"), &problem));
+    QVERIFY(problem.contains(QLatin1String("Cannot create")));
+    QCOMPARE(QDir::currentPath(), previous);
+}
+
+TOLVANE_CORE_TEST_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"
