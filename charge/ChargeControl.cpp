@@ -52,6 +52,8 @@ ChargeControl::ChargeControl(
     ErrorReport::ConnectHandler(minuteClock_, &QTimer::timeout, this, &ChargeControl::MinuteTick);
 
     connect(poll_, &ReadingPoll::Shown, this, &ChargeControl::ReadingShown);
+    connect(poll_, &ReadingPoll::Shown, this,
+        [this](int step, const QString& text) { status_.readings.at(std::size_t(step)) = text; });
     connect(poll_, &ReadingPoll::Answered, this, &ChargeControl::WatchReachability);
     connect(poll_, &ReadingPoll::Completed, this, &ChargeControl::PollCompleted);
     connect(guard_, &StopGuard::Changed, this, [this] {
@@ -193,6 +195,7 @@ void ChargeControl::CommandFinished(
     const QString outcome = answer.ok
         ? QStringLiteral("%1 accepted at %2").arg(name, Now())
         : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
+    status_.lastOutcome = outcome;
     emit CommandAnswered(command, answer.ok, outcome);
     if (command == Command::Stop)
         guard_->Answered(charger, answer);
@@ -214,6 +217,24 @@ void ChargeControl::StartCountdown(int minutes, const QString& typed)
     shownMinutes_ = countdown_.MinutesLeft();
     UpdateFigureTip();
     Save();
+}
+
+void ChargeControl::StartLimit(const ChargeLimit& limit, const QString& typed)
+{
+    if (limit.kind == ChargeLimit::Kind::Minutes)
+        StartCountdown(limit.minutes, typed);
+}
+
+ChargeStatus ChargeControl::Status() const
+{
+    ChargeStatus status = status_;
+    status.charger = charger_.id;
+    if (countdown_.Running()) {
+        status.limit = QStringLiteral("Charging stops at %1").arg(EndTime());
+        status.left = QString::number(countdown_.MinutesLeft());
+    }
+    status.stopUnconfirmed = guard_->Unconfirmed();
+    return status;
 }
 
 void ChargeControl::MinuteTick()

@@ -5,15 +5,27 @@
 #include "CommandQueue.h"
 #include "Countdown.h"
 #include "StopGuard.h"
+#include "config/ChargeLimit.h"
 #include "config/CountdownFile.h"
 
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Notes;
+
+// What the core knows right now, for those who ask from outside the window.
+struct ChargeStatus {
+    QString charger;
+    std::array<QString, 4> readings; // as shown: voltage, current, power, energy
+    QString limit; // the running limit in words; empty when none runs
+    QString left; // the figure: minutes or kWh left
+    QString lastOutcome; // "Stop accepted at 22:40:01", empty before any command
+    bool stopUnconfirmed = false;
+};
 class QTimer;
 class ReadingPoll;
 class Transport;
@@ -57,6 +69,10 @@ public:
     // A countdown of `minutes`, the figure showing `typed` until the first
     // tick.
     void StartCountdown(int minutes, const QString& typed);
+    // A timed charge with any limit the timer field takes.
+    void StartLimit(const ChargeLimit& limit, const QString& typed);
+    ChargeStatus Status() const;
+
     // Takes up what an earlier run left to do: a timed charge, or a Stop
     // not yet confirmed. What belongs to the configured charger waits until
     // there is one. Only the first call in a run reads the file.
@@ -116,6 +132,7 @@ private:
     bool pinKnown_ = true;
     Charger limitCharger_; // the charger the timed charge belongs to
     bool closing_ = false;
+    ChargeStatus status_;
     bool resumed_ = false; // what the file held has been taken up
     int shownMinutes_ = 0; // what the figure last showed
     std::optional<SavedCharge> waitingForCharger_;
