@@ -81,9 +81,7 @@ void TApplication::CreateForms()
         [widget, timer] { Guard([&] { timer->ShowModal(widget->screen()); }); });
     connect(timer, &TForm1::LimitRequested, widget,
         [widget](const ChargeLimit& limit, const QString& typed) {
-            // Energy and clock-time limits wait for the charge core.
-            if (limit.kind == ChargeLimit::Kind::Minutes)
-                Guard([&] { widget->StartCountdown(limit.minutes, typed); });
+            Guard([&] { widget->StartLimit(limit, typed); });
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include "ReadingPoll.h"
 #include "Transport.h"
 #include "base/ErrorReport.h"
+#include "charge/limits/StopTime.h"
 #include "config/PinStore.h"
 
 #include <QTime>
@@ -131,6 +132,8 @@ void ChargeControl::PollTick()
 
 void ChargeControl::PollCompleted(const Charger& charger, const PollTexts& poll)
 {
+    if (energy_ && energyCounting_ && charger.id == limitCharger_.id)
+        CountEnergy(poll);
     guard_->PollCompleted(charger, poll);
     emit PollFinished();
 }
@@ -147,7 +150,7 @@ void ChargeControl::WatchReachability(const ServiceAnswer& answer)
         return;
     }
     failingReason_ = answer.reason;
-    if (!countdown_.Running()) {
+    if (!limit_) {
         failingSinceMs_.reset();
         return;
     }
@@ -167,10 +170,30 @@ void ChargeControl::Start()
 {
     if (charger_.id.isEmpty())
         return;
+    // A Start by hand means charging without a limit.
+    if (limit_ && limitCharger_.id == charger_.id) {
+        DropLimit();
+        emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+        Save();
+    }
+    SendStart();
+}
+
+void ChargeControl::SendStart()
+{
     // Starting again ends the guard over an earlier Stop of this charger.
     guard_->Dismiss(charger_);
     UpdateFigureTip();
     commands_->Send(Command::Start, charger_);
+}
+
+void ChargeControl::DropLimit()
+{
+    limit_.reset();
+    energy_.reset();
+    energyCounting_ = false;
+    minuteClock_->stop();
+    countdown_.Stop();
 }
 
 void ChargeControl::Stop()
@@ -178,10 +201,9 @@ void ChargeControl::Stop()
     if (charger_.id.isEmpty())
         return;
     // A timed charge of another charger keeps its end.
-    if (!countdown_.Running() || limitCharger_.id == charger_.id) {
+    if (!limit_ || limitCharger_.id == charger_.id) {
         emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
-        minuteClock_->stop();
-        countdown_.Stop();
+        DropLimit();
     }
     guard_->Ask(charger_, StopGuard::Cause::Button);
     UpdateFigureTip();
@@ -196,6 +218,8 @@ void ChargeControl::CommandFinished(
         ? QStringLiteral("%1 accepted at %2").arg(name, Now())
         : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
     status_.lastOutcome = outcome;
+    if (command == Command::Start && answer.ok && energy_ && charger.id == limitCharger_.id)
+        energyCounting_ = true;
     emit CommandAnswered(command, answer.ok, outcome);
     if (command == Command::Stop)
         guard_->Answered(charger, answer);
@@ -205,36 +229,59 @@ void ChargeControl::CommandFinished(
 
 void ChargeControl::StartCountdown(int minutes, const QString& typed)
 {
-    if (charger_.id.isEmpty())
-        return;
-    if (!minuteClock_->isActive())
-        minuteClock_->start();
-    emit FigureShown(typed, Tone::Keep, QString());
-    Start();
-    countdown_.Start(minutes);
-    limitCharger_ = charger_;
-    // Until the first tick the figure shows the field as typed.
-    shownMinutes_ = countdown_.MinutesLeft();
-    UpdateFigureTip();
-    Save();
+    StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
 }
 
 void ChargeControl::StartLimit(const ChargeLimit& limit, const QString& typed)
 {
-    if (limit.kind == ChargeLimit::Kind::Minutes)
-        StartCountdown(limit.minutes, typed);
+    if (charger_.id.isEmpty())
+        return;
+    DropLimit();
+    SendStart();
+    limit_ = limit;
+    limitCharger_ = charger_;
+    switch (limit.kind) {
+    case ChargeLimit::Kind::Minutes:
+        minuteClock_->start();
+        countdown_.Start(limit.minutes);
+        // Until the first tick the figure shows the field as typed.
+        emit FigureShown(typed, Tone::Keep, QString());
+        shownMinutes_ = countdown_.MinutesLeft();
+        break;
+    case ChargeLimit::Kind::ClockTime:
+        minuteClock_->start();
+        countdown_.StartUntil(StopTime(limit.clock, clock_.NowUtc()));
+        ShowMinutesLeft(countdown_.MinutesLeft());
+        break;
+    case ChargeLimit::Kind::Energy:
+        energy_.emplace(limit.kwh);
+        lastPower_.reset();
+        ShowEnergyLeft();
+        break;
+    }
+    UpdateFigureTip();
+    Save();
 }
 
 ChargeStatus ChargeControl::Status() const
 {
     ChargeStatus status = status_;
     status.charger = charger_.id;
-    if (countdown_.Running()) {
-        status.limit = QStringLiteral("Charging stops at %1").arg(EndTime());
-        status.left = QString::number(countdown_.MinutesLeft());
+    if (limit_) {
+        status.limit = DescribeChargeLimit(*limit_);
+        status.left = LimitLeft();
     }
     status.stopUnconfirmed = guard_->Unconfirmed();
     return status;
+}
+
+QString ChargeControl::LimitLeft() const
+{
+    if (!limit_)
+        return {};
+    if (energy_)
+        return EnergyLeftText(energy_->Left()) + QStringLiteral(" kWh");
+    return QStringLiteral("%1 minutes").arg(countdown_.MinutesLeft());
 }
 
 void ChargeControl::MinuteTick()
@@ -248,7 +295,7 @@ void ChargeControl::MinuteTick()
 void ChargeControl::TickCountdown(bool minuteTick)
 {
     if (countdown_.Passed()) {
-        EndCountdown(StopGuard::Cause::LimitEnd);
+        EndLimit(StopGuard::Cause::LimitEnd);
         return;
     }
     const int minutes = countdown_.MinutesLeft();
@@ -268,14 +315,63 @@ void ChargeControl::ShowMinutesLeft(int minutes)
     emit MinutesLeftShown(minutes);
 }
 
-void ChargeControl::EndCountdown(StopGuard::Cause cause)
+void ChargeControl::ShowEnergyLeft()
 {
-    const QString end = EndTime();
-    minuteClock_->stop();
-    countdown_.Stop();
+    const double left = energy_->Left();
+    emit FigureShown(
+        EnergyLeftText(left), left > 0 ? Tone::Green : Tone::Red, EnergyLeftAccessibleName(left));
+}
+
+// Energy counts from the first reading after the limit's Start was
+// accepted, and only the limit's own charger's readings.
+void ChargeControl::CountEnergy(const PollTexts& poll)
+{
+    energy_->Read(QStringView(poll[PollTexts::Energy]));
+    lastPower_ = MeterReading(poll[PollTexts::Power]);
+    if (energy_->Reached()) {
+        EndLimit(StopGuard::Cause::LimitEnd);
+        return;
+    }
+    ShowEnergyLeft();
+    UpdateFigureTip();
+    Save();
+}
+
+void ChargeControl::EndLimit(StopGuard::Cause cause)
+{
+    const ChargeLimit limit = *limit_;
+    QString endText;
+    QString note;
+    switch (limit.kind) {
+    case ChargeLimit::Kind::Minutes:
+        endText = EndTime();
+        break;
+    case ChargeLimit::Kind::Energy:
+        note = QStringLiteral("%1 kWh added.").arg(energy_->Added(), 0, 'f', 1);
+        break;
+    case ChargeLimit::Kind::ClockTime: {
+        const QString at = limit.clock.toString(QStringLiteral("HH:mm"));
+        // A tick comes every five seconds while the machine is awake: an end
+        // found this late passed while it slept, or while Tolvane was closed.
+        const qint64 lateMs = countdown_.End().msecsTo(clock_.NowUtc());
+        if (cause == StopGuard::Cause::EndedWhileClosed)
+            note =
+                QStringLiteral("The stop time %1 passed while Tolvane was closed; stopped at %2.")
+                    .arg(at, clock_.NowUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
+        else if (lateMs > 60000)
+            note = StopTimeLateNote(limit.clock, clock_.NowUtc());
+        else
+            note = QStringLiteral("Stop time %1 reached.").arg(at);
+        break;
+    }
+    }
+    DropLimit();
     emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
-    guard_->Ask(limitCharger_, cause, end);
-    ShowMinutesLeft(0);
+    guard_->Ask(limitCharger_, cause, endText, false, note);
+    if (limit.kind == ChargeLimit::Kind::Energy)
+        emit FigureShown(EnergyLeftText(0), Tone::Red, EnergyLeftAccessibleName(0));
+    else
+        ShowMinutesLeft(0);
 }
 
 void ChargeControl::ResumeSaved()
@@ -302,19 +398,41 @@ void ChargeControl::Resume(const SavedCharge& saved)
         const QString stopOwner = saved.stopCharger.isEmpty() ? owner : saved.stopCharger;
         guard_->Ask(ChargerNamed(stopOwner),
             StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
-            saved.endText, true);
+            saved.endText, true, saved.note);
     }
-    if (!saved.end)
-        return;
-    const std::optional<qint64> bootEnd =
-        saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
-    if (!countdown_.Resume(*saved.end, bootEnd)) {
+    std::optional<ChargeLimit> limit;
+    if (saved.limit.isEmpty() && saved.end)
+        limit = ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
+    else if (!saved.limit.isEmpty())
+        limit = ParseChargeLimit(saved.limit);
+    if (!limit) {
         Save();
         return;
     }
     limitCharger_ = ChargerNamed(owner);
+    if (limit->kind == ChargeLimit::Kind::Energy) {
+        limit_ = limit;
+        energy_ = EnergyCount::Resume(
+            limit->kwh, EnergyCount::Saved{saved.baseline, saved.last, saved.added});
+        energyCounting_ = true;
+        if (energy_->Reached()) {
+            EndLimit(StopGuard::Cause::EndedWhileClosed);
+            return;
+        }
+        ShowEnergyLeft();
+        UpdateFigureTip();
+        Save();
+        return;
+    }
+    const std::optional<qint64> bootEnd =
+        saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
+    if (!saved.end || !countdown_.Resume(*saved.end, bootEnd)) {
+        Save();
+        return;
+    }
+    limit_ = limit;
     if (countdown_.Passed()) {
-        EndCountdown(StopGuard::Cause::EndedWhileClosed);
+        EndLimit(StopGuard::Cause::EndedWhileClosed);
         return;
     }
     minuteClock_->start();
@@ -337,6 +455,12 @@ void ChargeControl::UpdateFigureTip()
                   .arg(guard_->Reason());
     else if (guard_->StillCharging())
         tip = QStringLiteral("Still charging after Stop");
+    else if (energy_)
+        tip = EnergyLimitTip(energy_->Target(), energy_->Added(),
+            lastPower_ && *lastPower_ > 0 ? lastPower_ : std::nullopt,
+            energy_->MissedWhileClosed());
+    else if (limit_ && limit_->kind == ChargeLimit::Kind::ClockTime)
+        tip = StopTimeTip(countdown_.End(), clock_.NowUtc());
     else if (countdown_.Running())
         tip = QStringLiteral("Charging stops at %1").arg(EndTime());
     emit FigureTipChanged(tip);
@@ -348,15 +472,28 @@ void ChargeControl::Save()
 {
     resumed_ = true;
     SavedCharge saved;
-    if (countdown_.Running()) {
+    if (limit_) {
         saved.charger = limitCharger_.id;
+        if (limit_->kind == ChargeLimit::Kind::Energy)
+            saved.limit = QStringLiteral("%1 kWh").arg(FormatKwh(limit_->kwh));
+        else if (limit_->kind == ChargeLimit::Kind::ClockTime)
+            saved.limit = limit_->clock.toString(QStringLiteral("HH:mm"));
+    }
+    if (countdown_.Running()) {
         saved.end = ToSecond(countdown_.End());
         saved.bootId = clock_.BootId();
         saved.bootEndMs = countdown_.BootEndMs();
     }
+    if (energy_) {
+        const EnergyCount::Saved count = energy_->Save();
+        saved.baseline = count.baseline;
+        saved.last = count.last;
+        saved.added = count.added;
+    }
     if (guard_->Unconfirmed()) {
         saved.stopOwed = StopGuard::CauseName(guard_->WhyAsked());
         saved.endText = guard_->EndText();
+        saved.note = guard_->Note();
         if (saved.charger.isEmpty())
             saved.charger = guard_->Target().id;
         else if (saved.charger != guard_->Target().id)

@@ -5,6 +5,7 @@
 #include "CommandQueue.h"
 #include "Countdown.h"
 #include "StopGuard.h"
+#include "charge/limits/EnergyCount.h"
 #include "config/ChargeLimit.h"
 #include "config/CountdownFile.h"
 
@@ -87,6 +88,10 @@ public:
     void TellStopFailure() { guard_->TellFailure(); }
 
     const Countdown& TimedCharge() const { return countdown_; }
+    // A timed charge of any kind runs, and what it has left in words:
+    // "42 minutes", "3.4 kWh".
+    bool LimitRunning() const { return limit_.has_value(); }
+    QString LimitLeft() const;
     const StopGuard& Guard() const { return *guard_; }
     QTimer* MinuteClock() const { return minuteClock_; }
     Transport& Link() { return *transport_; }
@@ -109,9 +114,13 @@ private:
     void PollCompleted(const Charger& charger, const PollTexts& poll);
     void WatchReachability(const ServiceAnswer& answer);
     void CommandFinished(Command command, const Charger& charger, const ServiceAnswer& answer);
+    void SendStart();
     void TickCountdown(bool minuteTick);
-    void EndCountdown(StopGuard::Cause cause);
+    void CountEnergy(const PollTexts& poll);
+    void EndLimit(StopGuard::Cause cause);
+    void DropLimit();
     void ShowMinutesLeft(int minutes);
+    void ShowEnergyLeft();
     void UpdateFigureTip();
     QString EndTime() const;
     void Resume(const SavedCharge& saved);
@@ -130,7 +139,13 @@ private:
 
     Charger charger_;
     bool pinKnown_ = true;
-    Charger limitCharger_; // the charger the timed charge belongs to
+    // The running timed charge, and the charger it belongs to. Minutes and
+    // stop times count down to a point in time; energy counts readings.
+    std::optional<ChargeLimit> limit_;
+    Charger limitCharger_;
+    std::optional<EnergyCount> energy_;
+    bool energyCounting_ = false; // the limit's Start has been accepted
+    std::optional<double> lastPower_;
     bool closing_ = false;
     ChargeStatus status_;
     bool resumed_ = false; // what the file held has been taken up

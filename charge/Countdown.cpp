@@ -33,6 +33,14 @@ void Countdown::Start(int minutes)
     end_ = clock_.NowUtc().addMSecs(ticks * MinuteMs);
 }
 
+void Countdown::StartUntil(const QDateTime& end)
+{
+    running_ = true;
+    stopAtMs_ = clock_.SinceBootMs() + clock_.NowUtc().msecsTo(end);
+    figureOffset_ = 0;
+    end_ = end;
+}
+
 bool Countdown::Resume(const QDateTime& end, std::optional<qint64> bootEndMs)
 {
     const qint64 wallLeft = clock_.NowUtc().msecsTo(end);

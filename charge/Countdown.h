@@ -18,6 +18,8 @@ public:
     // minute, so 0 at the first; a negative figure shows 0 at the first tick
     // and stops at the second.
     void Start(int minutes);
+    // Counts down to a point in time (UTC), as a stop time does.
+    void StartUntil(const QDateTime& end);
     // Takes up a saved end (UTC), with its sleep-proof twin when the machine
     // has not restarted since. False, and idle, for an end further ahead
     // than any countdown can reach: the file that held it is corrupt.

@@ -38,9 +38,11 @@ std::optional<StopGuard::Cause> StopGuard::CauseFromName(const QString& name)
     return std::nullopt;
 }
 
-void StopGuard::Ask(const Charger& charger, Cause cause, const QString& endText, bool earlierRun)
+void StopGuard::Ask(const Charger& charger, Cause cause, const QString& endText, bool earlierRun,
+    const QString& note)
 {
     earlierRun_ = earlierRun;
+    note_ = note;
     unconfirmed_ = true;
     target_ = charger;
     cause_ = cause;
@@ -117,7 +119,9 @@ void StopGuard::Answered(const Charger& charger, const ServiceAnswer& answer)
         pollsToWatch_ = 2;
         chargingPolls_ = 0;
     }
-    if (!endText_.isEmpty()) {
+    if (!note_.isEmpty()) {
+        notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"), note_);
+    } else if (!endText_.isEmpty()) {
         QString body = QStringLiteral("The timer ran out at %1").arg(endText_);
         if (cause_ == Cause::EndedWhileClosed)
             body += QStringLiteral(", while Tolvane was closed.");
@@ -133,6 +137,7 @@ void StopGuard::Answered(const Charger& charger, const ServiceAnswer& answer)
         notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"), QString());
     }
     endText_.clear();
+    note_.clear();
     emit Changed();
     emit Confirmed();
 }

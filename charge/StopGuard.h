@@ -30,9 +30,10 @@ public:
     // A Stop for `charger`, and why. `endText` says for a limit's end when
     // it ran out ("22:40").
     // `earlierRun`: a program that ended before its Stop was confirmed left
-    // it to this one.
-    void Ask(
-        const Charger& charger, Cause cause, const QString& endText = {}, bool earlierRun = false);
+    // it to this one. `note`, when given, is what the desktop is told once
+    // the Stop is confirmed.
+    void Ask(const Charger& charger, Cause cause, const QString& endText = {},
+        bool earlierRun = false, const QString& note = {});
     // A Start for that charger ends the guard over an earlier Stop.
     void Dismiss(const Charger& charger);
 
@@ -49,6 +50,7 @@ public:
     const Charger& Target() const { return target_; }
     Cause WhyAsked() const { return cause_; }
     const QString& EndText() const { return endText_; }
+    const QString& Note() const { return note_; }
     // The last failure of an unconfirmed Stop; empty before the first answer.
     const QString& Reason() const { return reason_; }
     bool StillCharging() const { return stillCharging_; }
@@ -74,6 +76,7 @@ private:
     Cause cause_ = Cause::Button;
     QString endText_;
     bool earlierRun_ = false;
+    QString note_;
     qint64 firstSentMs_ = 0;
     QString reason_;
     bool failureNotified_ = false;

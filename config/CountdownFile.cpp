@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <cmath>
+
 namespace {
 // A few short lines; anything larger is not this file.
 constexpr qint64 MaxSize = 4096;
@@ -56,6 +58,18 @@ void SaveCharge(const SavedCharge& saved)
         bytes += "stop-charger=" + Encode(saved.stopCharger) + '\n';
     if (!saved.endText.isEmpty())
         bytes += "end-text=" + Encode(saved.endText) + '\n';
+    if (!saved.note.isEmpty())
+        bytes += "note=" + Encode(saved.note) + '\n';
+    if (!saved.limit.isEmpty())
+        bytes += "limit=" + Encode(saved.limit) + '\n';
+    // Round trips exactly: the count must not drift with each restart.
+    auto number = [](double value) { return QByteArray::number(value, 'g', 17); };
+    if (saved.baseline)
+        bytes += "baseline=" + number(*saved.baseline) + '\n';
+    if (saved.last)
+        bytes += "last=" + number(*saved.last) + '\n';
+    if (saved.added != 0)
+        bytes += "added=" + number(saved.added) + '\n';
     WriteWholeFile(FileName(), bytes);
 }
 
@@ -112,6 +126,21 @@ std::optional<SavedCharge> LoadCharge(bool* corrupt)
             saved.stopCharger = Decode(value);
         } else if (key == "end-text") {
             saved.endText = Decode(value);
+        } else if (key == "note") {
+            saved.note = Decode(value);
+        } else if (key == "limit") {
+            saved.limit = Decode(value);
+        } else if (key == "baseline" || key == "last" || key == "added") {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok || !std::isfinite(number))
+                return bad();
+            if (key == "baseline")
+                saved.baseline = number;
+            else if (key == "last")
+                saved.last = number;
+            else
+                saved.added = number;
         }
     }
     if (saved.charger.isEmpty() || saved.Empty())

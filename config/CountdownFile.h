@@ -27,8 +27,18 @@ struct SavedCharge {
     QString stopOwed;
     // What the Stop's note says of the end, "22:40".
     QString endText;
+    // Or the whole body of that note, for the other limits.
+    QString note;
+    // The running limit when it is not a number of minutes: "energy 10",
+    // "clock 06:30".
+    QString limit;
+    // An energy limit's count: the meter's baseline and last reading, and
+    // what was added, in kWh.
+    std::optional<double> baseline;
+    std::optional<double> last;
+    double added = 0;
 
-    bool Empty() const { return !end && stopOwed.isEmpty(); }
+    bool Empty() const { return !end && stopOwed.isEmpty() && limit.isEmpty(); }
     bool operator==(const SavedCharge&) const = default;
 };
 

@@ -471,6 +471,11 @@ void TForm4::StartCountdown(int minutes, const QString& typed)
     core_->StartCountdown(minutes, typed);
 }
 
+void TForm4::StartLimit(const ChargeLimit& limit, const QString& typed)
+{
+    core_->StartLimit(limit, typed);
+}
+
 void TForm4::Timer2Timer()
 {
     core_->MinuteTick();
@@ -551,12 +556,12 @@ bool TForm4::AgreeToClose()
         }
         return answer == CloseAnswer::KeepCharging;
     }
-    if (!core_->TimedCharge().Running())
+    if (!core_->LimitRunning())
         return true;
     const CloseAnswer answer =
-        Ask(QStringLiteral("A timed charge has %1 minutes left. If Tolvane closes now, the charger "
-                           "keeps charging until Tolvane is started again.")
-                .arg(core_->TimedCharge().MinutesLeft()),
+        Ask(QStringLiteral("A timed charge has %1 left. If Tolvane closes now, the charger keeps "
+                           "charging until Tolvane is started again.")
+                .arg(core_->LimitLeft()),
             QStringLiteral("Stop charging and close"), QStringLiteral("Close and keep charging"));
     if (answer == CloseAnswer::StopAndClose) {
         // The window goes when the charger confirms the Stop.

@@ -10,6 +10,7 @@
 #include <memory>
 
 class ChargeControl;
+struct ChargeLimit;
 class Countdown;
 class ImageLabel;
 class QLabel;
@@ -106,6 +107,8 @@ public slots:
     void ApplyConfirmedSettings(const QStringList& lines, const QString& pin);
     // The timer dialog's choice: a countdown of `minutes`, shown as typed.
     void StartCountdown(int minutes, const QString& typed);
+    // The timer dialog's choice of any limit it takes.
+    void StartLimit(const ChargeLimit& limit, const QString& typed);
 
 signals:
     // The settings dialog is to be shown, starting from these values.

@@ -108,6 +108,13 @@ private slots:
     void nothingGoesOutWithoutChargerOrPin();
     void emptyAnswerShowsWhy_data();
     void emptyAnswerShowsWhy();
+    void energyLimitCountsFromTheAcceptedStart_data();
+    void energyLimitCountsFromTheAcceptedStart();
+    void energyLimitSurvivesARestart_data();
+    void energyLimitSurvivesARestart();
+    void stopTimeLimit_data();
+    void stopTimeLimit();
+    void startByHandEndsALimit();
 
 private:
     void NewCore(); // a program start in the same folder
@@ -116,6 +123,8 @@ private:
     // "charger/action" of every command sent, in order.
     QStringList Commands() const;
     QStringList OpenCommands() const;
+    // One complete poll with these four answers.
+    void PollWith(const QStringList& answers);
 
     std::unique_ptr<TestSupport::TempWorkDir> dir_;
     TestClock clock_;
@@ -179,6 +188,17 @@ QStringList ChargeControlTest::OpenCommands() const
         if (request.command && !request.answered)
             commands.append(request.charger + '/' + request.pin + '/' + request.action);
     return commands;
+}
+
+void ChargeControlTest::PollWith(const QStringList& answers)
+{
+    core_->Poll();
+    for (const QString& answer : answers) {
+        Request& request = log_.back();
+        QVERIFY(!request.command && !request.answered);
+        request.answered = true;
+        request.done(ServiceAnswer{true, answer, {}});
+    }
 }
 
 void ChargeControlTest::stopStaysOwedUntilConfirmed_data()
@@ -412,6 +432,147 @@ void ChargeControlTest::emptyAnswerShowsWhy()
     const QString tip = shown[0][2].toString();
     QVERIFY2(tip.startsWith(tipStart), qPrintable(tip));
     QCOMPARE(tip.endsWith("the answer was empty"), text == "?");
+}
+
+void ChargeControlTest::energyLimitCountsFromTheAcceptedStart_data()
+{
+    QTest::addColumn<QStringList>("energies"); // one poll each, after the Start is taken
+    QTest::addColumn<int>("stopsAfter"); // polls; 0: not within them
+    QTest::addColumn<QString>("figure"); // after the last poll
+    QTest::newRow("rises") << QStringList{"20.0", "22.5", "25.0", "30.0"} << 4 << "0.0";
+    QTest::newRow("short of it") << QStringList{"20.0", "26.6"} << 0 << "3.4";
+    QTest::newRow("meter reset keeps what was added")
+        << QStringList{"20.0", "26.0", "0.5", "4.5"} << 4 << "0.0";
+    QTest::newRow("no number leaves the count")
+        << QStringList{"20.0", "?", "err", "23.0"} << 0 << "7.0";
+}
+
+void ChargeControlTest::energyLimitCountsFromTheAcceptedStart()
+{
+    QFETCH(QStringList, energies);
+    QFETCH(int, stopsAfter);
+    QFETCH(QString, figure);
+    QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
+    QSignalSpy tips(core_.get(), &ChargeControl::FigureTipChanged);
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(*ParseChargeLimit("10 kWh"), "10 kWh");
+    QCOMPARE(figures.last()[0].toString(), QStringLiteral("10.0"));
+    // A reading before the charger took the Start is no baseline.
+    PollWith({"230", "0", "0", "5.0"});
+    AnswerCommand(true);
+    for (int poll = 0; poll < energies.size(); ++poll) {
+        PollWith({"230", "16.0", "8.0", energies[poll]});
+        QCOMPARE(OpenCommands().size(), poll + 1 == stopsAfter ? 1 : 0);
+    }
+    QCOMPARE(figures.last()[0].toString(), figure);
+    if (stopsAfter == 0) {
+        QCOMPARE(figures.last()[2].toString(), "kWh left " + figure);
+        QVERIFY2(tips.last()[0].toString().startsWith("Charging stops after 10 kWh: "),
+            qPrintable(tips.last()[0].toString()));
+        QCOMPARE(LoadCharge()->limit, QStringLiteral("10 kWh"));
+        return;
+    }
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    AnswerCommand(true);
+    QCOMPARE(notes_.notes, QStringList{"Charging stopped: 10.0 kWh added."});
+    QVERIFY(!core_->LimitRunning());
+    QVERIFY(!QFile::exists("countdown.txt"));
+}
+
+void ChargeControlTest::energyLimitSurvivesARestart_data()
+{
+    QTest::addColumn<QString>("firstReading"); // after the restart; 6 kWh were added before
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<bool>("missed"); // the tip says energy went uncounted
+    QTest::newRow("the meter counted on") << "27.0"
+                                          << "3.0" << false;
+    QTest::newRow("counted on past the limit") << "30.5"
+                                               << "0.0" << false;
+    QTest::newRow("where it was") << "26.0"
+                                  << "4.0" << false;
+    QTest::newRow("reset meanwhile") << "1.0"
+                                     << "4.0" << true;
+}
+
+void ChargeControlTest::energyLimitSurvivesARestart()
+{
+    QFETCH(QString, firstReading);
+    QFETCH(QString, figure);
+    QFETCH(bool, missed);
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(*ParseChargeLimit("10 kWh"), "10 kWh");
+    AnswerCommand(true);
+    PollWith({"230", "16.0", "8.0", "20.0"});
+    PollWith({"230", "16.0", "8.0", "26.0"});
+    NewCore(); // killed
+    QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
+    QSignalSpy tips(core_.get(), &ChargeControl::FigureTipChanged);
+    core_->SetCharger({"alpha", "pa"});
+    core_->ResumeSaved();
+    QVERIFY(core_->LimitRunning());
+    QCOMPARE(figures.last()[0].toString(), QStringLiteral("4.0"));
+    QVERIFY(OpenCommands().isEmpty()); // no new Start: it was taken before
+    PollWith({"230", "16.0", "8.0", firstReading});
+    QCOMPARE(figures.last()[0].toString(), figure);
+    QCOMPARE(OpenCommands().size(), figure == "0.0" ? 1 : 0);
+    if (figure != "0.0")
+        QCOMPARE(tips.last()[0].toString().contains("closed"), missed);
+}
+
+void ChargeControlTest::stopTimeLimit_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("minutesLeft"); // the clock reads 21:00 Berlin time
+    QTest::addColumn<qint64>("asleepMs"); // then the machine sleeps past it
+    QTest::addColumn<QString>("note");
+    QTest::newRow("later today") << "21:30" << 30 << qint64(0)
+                                 << "Charging stopped: Stop time 21:30 reached.";
+    QTest::newRow("tomorrow morning")
+        << "6:30" << 570 << qint64(0) << "Charging stopped: Stop time 06:30 reached.";
+    QTest::newRow("asleep past it")
+        << "21:30" << 30 << 42 * Minute
+        << "Charging stopped: The stop time 21:30 passed while the computer slept; stopped at "
+           "22:12.";
+}
+
+void ChargeControlTest::stopTimeLimit()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, minutesLeft);
+    QFETCH(qint64, asleepMs);
+    QFETCH(QString, note);
+    QSignalSpy tips(core_.get(), &ChargeControl::FigureTipChanged);
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(*ParseChargeLimit(typed), typed);
+    AnswerCommand(true);
+    QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    QVERIFY(tips.last()[0].toString().startsWith("Charging stops at "));
+    if (asleepMs == 0) {
+        clock_.Advance((minutesLeft - 1) * Minute);
+        core_->PollTick();
+        QVERIFY(OpenCommands().isEmpty());
+        clock_.Advance(Minute);
+    } else {
+        clock_.Advance(minutesLeft * Minute + asleepMs);
+    }
+    core_->PollTick();
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    AnswerCommand(true);
+    QCOMPARE(notes_.notes, QStringList{note});
+}
+
+void ChargeControlTest::startByHandEndsALimit()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(*ParseChargeLimit("45"), "45");
+    AnswerCommand(true);
+    core_->Start();
+    AnswerCommand(true);
+    QVERIFY(!core_->LimitRunning());
+    QVERIFY(!QFile::exists("countdown.txt"));
+    clock_.Advance(46 * Minute);
+    core_->PollTick();
+    QVERIFY(OpenCommands().isEmpty());
 }
 
 TOLVANE_CORE_TEST_MAIN(ChargeControlTest)
