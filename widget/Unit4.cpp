@@ -310,7 +310,7 @@ void TForm4::LoadConfig()
         QString pin = ConfigLine(memoLines_, 1);
         QString pinProblem;
         if (pin.isEmpty())
-            pin = PinStore::ReadPin(&pinProblem);
+            pin = PinStore::ReadPin(ConfigLine(memoLines_, 0), &pinProblem);
         SetPlainToolTip(ui->Label9,
             pinProblem.isEmpty()
                 ? QString()
