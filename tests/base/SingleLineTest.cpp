@@ -47,7 +47,8 @@ void SingleLineTest::firstLineOnly_data()
     QTest::newRow("paragraph separator") << QString::fromUtf16(u"\u2029bay7\u2029") << "bay7";
     QTest::newRow("tab is no break") << "bay\t7"
                                      << "bay\t7";
-    QTest::newRow("other letters") << QString::fromUtf16(u"G\u00E4rage\n2") << QString::fromUtf16(u"G\u00E4rage");
+    QTest::newRow("other letters")
+        << QString::fromUtf16(u"G\u00E4rage\n2") << QString::fromUtf16(u"G\u00E4rage");
 }
 
 void SingleLineTest::firstLineOnly()

@@ -27,7 +27,8 @@ void ServiceUrlTest::noLineBreakReachesTheUrl_data()
                                   << "12\r34"
                                   << "charger=bay&pin=12";
     QTest::newRow("unicode separators")
-        << QString::fromUtf16(u"bay7\u2028x") << QString::fromUtf16(u"\u20291234\u0085") << "charger=bay7&pin=1234";
+        << QString::fromUtf16(u"bay7\u2028x") << QString::fromUtf16(u"\u20291234\u0085")
+        << "charger=bay7&pin=1234";
     QTest::newRow("vertical tab and form feed") << "bay7\v"
                                                 << "\f1234"
                                                 << "charger=bay7&pin=1234";
