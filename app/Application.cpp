@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "base/ErrorReport.h"
+#include "dialogs/ShowModal.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "widget/Unit4.h"
@@ -42,8 +43,10 @@ void LoadApplicationFonts()
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // No display name: the X11 platform would append it to every window's
+    // title, and cut the narrow dialogs' to "Settings — T". The strip's own
+    // title is "Tolvane".
     setApplicationName(QStringLiteral("Tolvane"));
-    setApplicationDisplayName(QStringLiteral("Tolvane"));
     setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
     setDesktopFileName(QStringLiteral("tolvane"));
     // The pictures are linked in from a static library: register them
@@ -71,14 +74,24 @@ void TApplication::CreateForms()
     TForm5* settings = form5_.get();
     TForm1* timer = form1_.get();
     using ErrorReport::Guard;
+    // The dialogs stay in front of the strip, with no taskbar entry of their own.
     connect(widget, &TForm4::SettingsRequested, settings,
-        [settings](const ConfigRecord& current) { Guard([&] { settings->ShowModal(current); }); });
+        [widget, settings](const ConfigRecord& current) {
+            Guard([&] {
+                SetOwnerWindow(settings, widget);
+                settings->ShowModal(current);
+            });
+        });
     connect(settings, &TForm5::Confirmed, widget,
         [widget](const QStringList& lines, const QString& pin) {
             Guard([&] { widget->ApplyConfirmedSettings(lines, pin); });
         });
-    connect(widget, &TForm4::TimerDialogRequested, timer,
-        [widget, timer] { Guard([&] { timer->ShowModal(widget->screen()); }); });
+    connect(widget, &TForm4::TimerDialogRequested, timer, [widget, timer] {
+        Guard([&] {
+            SetOwnerWindow(timer, widget);
+            timer->ShowModal(widget->screen());
+        });
+    });
     connect(timer, &TForm1::LimitRequested, widget,
         [widget](const ChargeLimit& limit, const QString& typed) {
             Guard([&] { widget->StartLimit(limit, typed); });

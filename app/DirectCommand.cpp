@@ -68,7 +68,7 @@ bool ReadAccess(Access* access, QTextStream& err)
     access->pin = ConfigLine(lines, 1);
     if (access->pin.isEmpty()) {
         QString problem;
-        access->pin = PinStore::ReadPin(&problem);
+        access->pin = PinStore::ReadPin(access->charger, &problem);
         if (!problem.isEmpty())
             err << "tolvane: no PIN could be read from the keyring: " << problem
                 << "; the request goes without one\n";

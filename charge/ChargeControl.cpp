@@ -45,7 +45,7 @@ ChargeControl::ChargeControl(
     , guard_(new StopGuard(clock, *commands_, *notes_, this))
     , countdown_(clock)
     , minuteClock_(new QTimer(this))
-    , pinLookup_([](const QString&) { return PinStore::ReadPin(); })
+    , pinLookup_([](const QString& charger) { return PinStore::ReadPin(charger); })
 {
     minuteClock_->setObjectName(QStringLiteral("Timer2"));
     minuteClock_->setInterval(60000);

@@ -112,7 +112,8 @@ void WriteWholeFile(
     const QString path = QDir::toNativeSeparators(QDir::current().absoluteFilePath(name));
     auto createError = [&path](const QString& reason) {
         return EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)));
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)),
+            Reason(reason));
     };
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
@@ -136,28 +137,36 @@ void WriteWholeFile(
         throw createError(file.errorString());
 }
 
-void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+void SaveConfigFile(const QString& charger, int opacity, int top, int left)
 {
-    const QByteArray bytes = EncodeConfigLines({charger, QString(), QString::number(opacity),
-        QString::number(top), QString::number(left)});
-    // The PIN is stored before the file is put in place, so that a keyring
-    // failure leaves the old file and the old PIN as they were; should the
-    // file then fail after all, the old PIN goes back.
-    const QString oldPin = PinStore::ReadPin();
-    bool pinWritten = false;
+    WriteWholeFile(QString::fromLatin1(ConfigFileName),
+        EncodeConfigLines({SingleLine(charger), QString(), QString::number(opacity),
+            QString::number(top), QString::number(left)}));
+}
+
+QString SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+{
+    // The charger the old file named owns a PIN stored the old way.
+    QString previous;
     try {
-        WriteWholeFile(QString::fromLatin1(ConfigFileName), bytes, [&pin, &pinWritten] {
-            PinStore::WritePin(pin);
-            pinWritten = true;
-        });
-    } catch (const EFCreateError&) {
-        if (pinWritten && oldPin != pin) {
-            try {
-                PinStore::WritePin(oldPin);
-            } catch (const PinStore::PinStoreError&) {
-                // The file error is the one the user must see.
-            }
-        }
-        throw;
+        if (ConfigFileExists())
+            previous = ConfigLine(ReadConfigLines(), 0);
+    } catch (const ErrorReport::Error&) {
+        // An unreadable file owns nothing.
     }
+    const QString saved = SingleLine(charger);
+    const QString onePin = SingleLine(pin);
+    // The file first: settings that a keyring cannot keep are not lost.
+    SaveConfigFile(saved, opacity, top, left);
+    PinStore::OneDeadline one;
+    QString problem;
+    try {
+        PinStore::WritePin(saved, onePin);
+    } catch (const PinStore::PinStoreError& e) {
+        // Without a keyring there is nothing to remove an empty PIN from.
+        if (!onePin.isEmpty())
+            problem = e.reason();
+    }
+    PinStore::RetireLegacyPin(previous, saved);
+    return problem;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ErrorReport.h"
+#include "base/SingleLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,16 @@ inline constexpr qsizetype MaxConfigLineLength = 4096;
 class EFCreateError : public ErrorReport::Error {
 public:
     using Error::Error;
+    EFCreateError(QString message, QString reason)
+        : Error(std::move(message))
+        , reason_(std::move(reason))
+    {
+    }
+    // What the system said, without the file's name; empty when unknown.
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 // Raised when the file cannot be opened for reading.
 class EFOpenError : public ErrorReport::Error {
@@ -65,10 +76,20 @@ QStringList DecodeConfigLines(const QByteArray& bytes);
 // Line `index` (0-based); a missing line reads as empty.
 QString ConfigLine(const QStringList& lines, int index);
 
-// Writes the five lines, with line 2 left empty: the PIN goes to the
-// keyring. The file is replaced atomically, so a failure leaves the old one
-// whole. Throws EFCreateError, EWriteError or PinStoreError.
-void SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left);
+// Writes the five lines, with line 2 left empty, and nothing else: the file
+// is replaced atomically, so a failure leaves the old one whole. The
+// charger is written as one line (SingleLine). Throws EFCreateError or
+// EWriteError.
+void SaveConfigFile(const QString& charger, int opacity, int top, int left);
+
+// Saves the file as SaveConfigFile does, then the PIN in the keyring under
+// the charger's name (an empty PIN removes the stored one), all keyring
+// calls within one deadline. A file that cannot be saved throws as
+// SaveConfigFile does and leaves the keyring alone. A keyring that cannot
+// keep the PIN fails nothing: the result then says why ("the keyring
+// answered …"), and is empty otherwise. The PIN never goes to the file.
+[[nodiscard]] QString SaveConfig(
+    const QString& charger, const QString& pin, int opacity, int top, int left);
 
 // Replaces a file in the current folder as a whole, or leaves it as it was:
 // written to a temporary file, checked, then renamed over it.

@@ -2,27 +2,55 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
+
+#include <optional>
 
 namespace PinStore {
 namespace {
 std::chrono::milliseconds deadline{60000};
+// Set while a OneDeadline lives.
+std::optional<QDeadlineTimer> shared;
 
 struct Outcome {
     bool finished = false;
     QKeychain::Error error = QKeychain::NoError;
     QString errorString;
     QString text;
+
+    bool Found() const { return finished && error == QKeychain::NoError; }
+    bool NotFound() const { return finished && error == QKeychain::EntryNotFound; }
 };
+
+QString Timeout()
+{
+    return QStringLiteral("the keyring did not answer within %1 seconds")
+        .arg(std::max<qint64>(1, deadline.count() / 1000));
+}
+
+// Why an outcome is not a success, in words.
+QString Reason(const Outcome& outcome)
+{
+    if (!outcome.finished)
+        return Timeout();
+    if (outcome.error == QKeychain::NoError)
+        return QString();
+    return QStringLiteral("the keyring answered \"%1\"").arg(outcome.errorString);
+}
 
 // Runs a keychain job and waits for it without blocking the window. A job
 // whose deadline passes is abandoned, not deleted: it deletes itself when it
-// finally ends.
+// finally ends. Once a shared deadline has passed, no job starts at all.
 Outcome Run(QKeychain::Job* job, bool read)
 {
     Outcome outcome;
+    const QDeadlineTimer until = shared ? *shared : QDeadlineTimer(deadline);
+    if (until.hasExpired()) {
+        delete job;
+        return outcome;
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -40,51 +68,99 @@ Outcome Run(QKeychain::Job* job, bool read)
     job->setInsecureFallback(false);
     job->start();
     if (!outcome.finished) {
-        timer.start(deadline);
+        timer.start(std::max<qint64>(0, until.remainingTime()));
         loop.exec();
     }
     // The loop goes with this frame: the abandoned job must not reach it.
     QObject::disconnect(job, &QKeychain::Job::finished, &loop, nullptr);
     return outcome;
 }
+
+Outcome Read(const QString& key)
+{
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(key);
+    return Run(job, true);
+}
+
+Outcome Write(const QString& key, const QString& text)
+{
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(key);
+    job->setTextData(text);
+    return Run(job, false);
+}
+
+Outcome Erase(const QString& key)
+{
+    auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(key);
+    return Run(job, false);
+}
 } // namespace
+
+QString EntryKey(const QString& charger)
+{
+    return QString::fromLatin1(LegacyEntryKey) + u':' + charger;
+}
 
 void SetDeadline(std::chrono::milliseconds d)
 {
     deadline = d;
 }
 
-QString ReadPin(QString* problem)
+OneDeadline::OneDeadline()
+    : outermost_(!shared)
 {
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(QString::fromLatin1(EntryKey));
-    const Outcome outcome = Run(job, true);
-    QString why;
-    if (!outcome.finished)
-        why = QStringLiteral("the keyring did not answer within %1 seconds")
-                  .arg(deadline.count() / 1000);
-    else if (outcome.error == QKeychain::EntryNotFound)
-        why = QStringLiteral("none is stored");
-    else if (outcome.error != QKeychain::NoError)
-        why = QStringLiteral("the keyring answered \"%1\"").arg(outcome.errorString);
+    if (outermost_)
+        shared = QDeadlineTimer(deadline);
+}
+
+OneDeadline::~OneDeadline()
+{
+    if (outermost_)
+        shared.reset();
+}
+
+QString ReadPin(const QString& charger, QString* problem)
+{
+    OneDeadline one;
+    Outcome outcome = Read(EntryKey(charger));
+    if (outcome.NotFound())
+        outcome = Read(QString::fromLatin1(LegacyEntryKey));
+    const QString why = outcome.NotFound() ? QStringLiteral("none is stored") : Reason(outcome);
     if (problem)
         *problem = why;
     return why.isEmpty() ? outcome.text : QString();
 }
 
-void WritePin(const QString& pin)
+void WritePin(const QString& charger, const QString& pin)
 {
-    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(QString::fromLatin1(EntryKey));
-    job->setTextData(pin);
-    const Outcome outcome = Run(job, false);
-    if (!outcome.finished)
-        throw PinStoreError(
-            QStringLiteral("Cannot store the PIN: the keyring did not answer within %1 seconds")
-                .arg(deadline.count() / 1000));
-    if (outcome.error != QKeychain::NoError)
-        throw PinStoreError(
-            QStringLiteral("Cannot store the PIN in the keyring: %1").arg(outcome.errorString));
+    const Outcome outcome =
+        pin.isEmpty() ? Erase(EntryKey(charger)) : Write(EntryKey(charger), pin);
+    if (outcome.Found() || (pin.isEmpty() && outcome.NotFound()))
+        return;
+    throw PinStoreError(Reason(outcome));
+}
+
+void RetireLegacyPin(const QString& owner, const QString& saved)
+{
+    if (owner.isEmpty())
+        return;
+    OneDeadline one;
+    if (owner == saved) {
+        Erase(QString::fromLatin1(LegacyEntryKey));
+        return;
+    }
+    const Outcome legacy = Read(QString::fromLatin1(LegacyEntryKey));
+    if (!legacy.Found())
+        return;
+    const Outcome own = Read(EntryKey(owner));
+    if (own.NotFound() && !Write(EntryKey(owner), legacy.text).Found())
+        return;
+    if (!own.Found() && !own.NotFound())
+        return;
+    Erase(QString::fromLatin1(LegacyEntryKey));
 }
 
 } // namespace PinStore

@@ -6,25 +6,63 @@
 
 #include <chrono>
 
-// The charger PIN lives in the user's keyring, never in the settings file.
+// The charger PIN lives in the user's keyring, never in the settings file:
+// one entry per charger, so that Tolvanes in other folders with other
+// chargers keep theirs.
 namespace PinStore {
 
 inline constexpr auto ServiceName = "Tolvane";
-inline constexpr auto EntryKey = "charger-pin";
+// Where every folder's PIN used to go. It counts for the charger that
+// config.txt names as long as that charger has no entry of its own.
+inline constexpr auto LegacyEntryKey = "charger-pin";
+
+// The entry that keeps this charger's PIN.
+QString EntryKey(const QString& charger);
 
 class PinStoreError : public ErrorReport::Error {
 public:
-    using Error::Error;
+    explicit PinStoreError(QString reason)
+        : Error(QStringLiteral("Cannot store the PIN: ") + reason)
+        , reason_(std::move(reason))
+    {
+    }
+    // Why, in words: "the keyring answered …", "… did not answer …".
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
-// The stored PIN; empty when there is none or no keyring answers in time.
-// `problem`, when given, says why no PIN could be read (empty when one was).
-QString ReadPin(QString* problem = nullptr);
+// The charger's stored PIN, else the one stored the old way; empty when
+// there is none or no keyring answers in time. `problem`, when given, says
+// why no PIN could be read (empty when one was).
+QString ReadPin(const QString& charger, QString* problem = nullptr);
 
-// Stores the PIN; throws PinStoreError naming the reason when it cannot.
-void WritePin(const QString& pin);
+// Stores the charger's PIN; an empty one removes the entry (none stored is
+// no error). Throws PinStoreError naming the reason when it cannot.
+void WritePin(const QString& charger, const QString& pin);
+
+// Moves a PIN stored the old way to the entry of `owner`, the charger it
+// was saved with, unless that charger has one of its own, then removes the
+// old entry. When `owner` is `saved`, the charger whose PIN was just
+// written, the old PIN is out of date and only removed. An empty owner
+// leaves it where it is. Failures are left for the next save to retry.
+void RetireLegacyPin(const QString& owner, const QString& saved);
 
 // How long a keyring call may take: long enough for an unlock prompt.
 void SetDeadline(std::chrono::milliseconds deadline);
+
+// While one lives, every keyring call in this thread shares a single
+// deadline: a save that needs several calls waits no longer than one.
+class OneDeadline {
+public:
+    OneDeadline();
+    ~OneDeadline();
+    OneDeadline(const OneDeadline&) = delete;
+    OneDeadline& operator=(const OneDeadline&) = delete;
+
+private:
+    bool outermost_;
+};
 
 } // namespace PinStore

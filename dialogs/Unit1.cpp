@@ -59,7 +59,11 @@ QPushButton* TForm1::PresetButton(int minutes) const
 
 void TForm1::ShowMinutesLeft(int minutes)
 {
+    // A new figure must not turn the next key press into an append.
+    const bool selected = ui->Edit1->selectedText() == ui->Edit1->text();
     ui->Edit1->setText(QString::number(minutes));
+    if (selected)
+        ui->Edit1->selectAll();
 }
 
 void TForm1::UpdateFieldTip()

@@ -2,9 +2,12 @@
 #include "ui_Unit5.h"
 
 #include "ShowModal.h"
+#include "SingleLineInput.h"
 #include "base/ErrorReport.h"
 #include "config/ConfigFile.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -18,6 +21,9 @@ TForm5::TForm5(QWidget* parent)
     setFixedSize(182, 122);
     // A longer identifier would make the file unusable at the next start.
     ui->Edit1->setMaxLength(int(MaxConfigLineLength));
+    // A line break would end the line in config.txt and the value in a URL.
+    new SingleLineInput(ui->Edit1);
+    new SingleLineInput(ui->Edit2);
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Light));
     setPalette(background);
@@ -67,14 +73,80 @@ void TForm5::FormActivate()
     ui->Edit2->setText(current_.pin);
 }
 
+void TForm5::SetSaving(bool saving)
+{
+    saving_ = saving;
+    // Disabled controls lose the focus: it goes back where it was.
+    if (saving)
+        focusBeforeSaving_ = focusWidget();
+    for (QWidget* control : {static_cast<QWidget*>(ui->Edit1), static_cast<QWidget*>(ui->Edit2),
+             static_cast<QWidget*>(ui->TrackBar1), static_cast<QWidget*>(ui->Button1),
+             static_cast<QWidget*>(ui->Memo1)})
+        control->setEnabled(!saving);
+    if (saving) {
+        setCursor(Qt::WaitCursor);
+    } else {
+        unsetCursor();
+        if (focusBeforeSaving_)
+            focusBeforeSaving_->setFocus();
+    }
+}
+
+void TForm5::reject()
+{
+    if (!saving_)
+        QDialog::reject();
+}
+
+void TForm5::closeEvent(QCloseEvent* event)
+{
+    if (saving_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
 void TForm5::Button1Click()
 {
+    // A keyring may take its time: the save runs once, and shows it runs.
+    if (saving_)
+        return;
+    const QString charger = SingleLine(ui->Edit1->text());
+    const QString pin = SingleLine(ui->Edit2->text());
     // The scratch list leaves the PIN line empty, as the file does: the
     // list is a plain, readable control, the PIN field is masked.
-    const QStringList lines{ui->Edit1->text(), QString(), QString::number(ui->TrackBar1->value()),
+    const QStringList lines{charger, QString(), QString::number(ui->TrackBar1->value()),
         QString::number(current_.top), QString::number(current_.left)};
     ui->Memo1->setPlainText(lines.join(u'\n'));
-    SaveConfig(lines[0], ui->Edit2->text(), ui->TrackBar1->value(), current_.top, current_.left);
+    QString pinProblem;
+    try {
+        struct Busy {
+            TForm5* form;
+            explicit Busy(TForm5* f)
+                : form(f)
+            {
+                form->SetSaving(true);
+            }
+            ~Busy() { form->SetSaving(false); }
+        } busy(this);
+        pinProblem = SaveConfig(charger, pin, ui->TrackBar1->value(), current_.top, current_.left);
+    } catch (const ErrorReport::Error& e) {
+        // Nothing was saved: the dialog stays as typed, so OK can be tried
+        // again once the folder allows it.
+        const auto* create = dynamic_cast<const EFCreateError*>(&e);
+        const QString reason =
+            create != nullptr && !create->reason().isEmpty() ? create->reason() : e.message();
+        ErrorReport::ShowMessage(
+            QStringLiteral("The settings cannot be saved in the folder \"%1\": %2")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()), reason));
+        return;
+    }
     hide();
-    emit Confirmed(lines, ui->Edit2->text());
+    emit Confirmed(lines, pin);
+    if (!pinProblem.isEmpty())
+        ErrorReport::ShowMessage(
+            QStringLiteral("The settings are saved, but the keyring could not keep the PIN: %1. "
+                           "Tolvane uses the PIN until it closes; at the next start you will "
+                           "be asked for it again")
+                .arg(pinProblem));
 }

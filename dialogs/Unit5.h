@@ -3,6 +3,7 @@
 #include "config/ConfigFile.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -39,15 +40,28 @@ public:
     void FormActivate();
     void Button1Click();
 
+    // True while OK saves: the controls are disabled, the cursor is busy
+    // and neither OK nor closing can start anything.
+    bool Saving() const { return saving_; }
+
+public slots:
+    void reject() override;
+
 signals:
-    // OK has saved the file: the five lines as saved, and the PIN.
+    // OK has saved the file: the five lines as saved, and the PIN, also
+    // when the keyring could not keep it (it then holds for this run).
     void Confirmed(const QStringList& lines, const QString& pin);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void SetSaving(bool saving);
+
     std::unique_ptr<Ui::TForm5> ui;
     ConfigRecord current_;
     bool placed_ = false;
+    bool saving_ = false;
+    QPointer<QWidget> focusBeforeSaving_;
 };

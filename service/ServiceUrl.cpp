@@ -1,5 +1,7 @@
 #include "ServiceUrl.h"
 
+#include "base/SingleLine.h"
+
 #include <QUrl>
 
 QString ServiceBaseUrl()
@@ -18,11 +20,14 @@ QString BuildServiceUrl(
     QString url = base.contains(QLatin1String("://")) ? base
                                                       : QStringLiteral("http://") + base + u':' +
             QString::number(ServicePort) + QStringLiteral("/api.php");
-    // toPercentEncoding leaves exactly RFC 3986's unreserved characters alone.
     url += url.contains(u'?') ? u'&' : u'?';
+    // A line break would reach the service as part of the value (bay7%0A);
+    // a paste of several lines counts with its first line only.
+    // toPercentEncoding leaves exactly RFC 3986's unreserved characters alone.
     return url + QStringLiteral("charger=") +
-        QString::fromLatin1(QUrl::toPercentEncoding(charger)) + QStringLiteral("&pin=") +
-        QString::fromLatin1(QUrl::toPercentEncoding(pin)) + u'&' + action;
+        QString::fromLatin1(QUrl::toPercentEncoding(SingleLine(charger))) +
+        QStringLiteral("&pin=") + QString::fromLatin1(QUrl::toPercentEncoding(SingleLine(pin))) +
+        u'&' + action;
 }
 
 QString BuildServiceUrl(const QString& charger, const QString& pin, const QString& action)

@@ -15,7 +15,8 @@ inline constexpr int ServicePort = 8091;
 // base?charger=..&pin=..&action, both values percent-encoded as RFC 3986
 // prescribes for query components; a base that already has a query gets
 // them after an '&'. A base without a scheme is a host name alone, taken as
-// http://host:8091/api.php.
+// http://host:8091/api.php. Neither value ever carries a line break: each
+// counts as its first line (SingleLine).
 QString BuildServiceUrl(
     const QString& base, const QString& charger, const QString& pin, const QString& action);
 

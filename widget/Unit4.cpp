@@ -313,7 +313,7 @@ void TForm4::LoadConfig()
             // The charger is known before the keyring answers, which may take
             // a while; nothing goes out until it has.
             core_->SetCharger(Charger{ConfigLine(memoLines_, 0), QString()}, false);
-            pin = PinStore::ReadPin(&pinProblem);
+            pin = PinStore::ReadPin(ConfigLine(memoLines_, 0), &pinProblem);
         }
         pinProblem_ = pinProblem.isEmpty()
             ? QString()

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QSysInfo>
 #include <QTimer>
+#include <QWindow>
 
 #include <optional>
 
@@ -69,6 +70,8 @@ void ApplicationTest::timerDialogStartsACountdown()
     widget()->TimerStartButton()->click();
     QVERIFY(timer->isVisible());
     QVERIFY(timer->isModal());
+    // In front of the strip, and out of the taskbar, on every window manager.
+    QCOMPARE(timer->windowHandle()->transientParent(), widget()->windowHandle());
     timer->MinutesField()->setText("2");
     timer->StartButton()->click();
     QVERIFY(!timer->isVisible());
@@ -107,6 +110,7 @@ void ApplicationTest::settingsOkTakesEffectAtOnce()
     widget()->move(40, 30);
     emit widget()->SettingsPicture()->clicked(); // the gear
     QVERIFY(settings->isVisible());
+    QCOMPARE(settings->windowHandle()->transientParent(), widget()->windowHandle());
     settings->ChargerField()->setText("bay 2");
     settings->PinField()->setText("s3cret");
     settings->OpacitySlider()->setValue(0);

@@ -95,7 +95,7 @@ void DirectCommandTest::initTestCase()
 {
     QVERIFY(!qEnvironmentVariable("TOLVANE_BINARY").isEmpty());
     QVERIFY(!qEnvironmentVariable("TOLVANE_SIMULATOR").isEmpty());
-    PinStore::WritePin(Pin);
+    PinStore::WritePin(Charger, Pin);
 }
 
 void DirectCommandTest::withoutRunningTolvane_data()

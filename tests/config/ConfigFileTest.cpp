@@ -1,12 +1,16 @@
+#include "support/SecretServiceStub.h"
 #include "support/TestMain.h"
 
 #include "config/ConfigFile.h"
 #include "config/CountdownFile.h"
 #include "config/PinStore.h"
 
+#include <qt6keychain/keychain.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -21,6 +25,24 @@ void WriteBytes(const QString& name, const QByteArray& bytes)
 }
 
 using TestSupport::ReadBytes;
+
+// Stores a PIN the way every folder shared one before.
+void WriteLegacyPin(const QString& pin)
+{
+    QKeychain::WritePasswordJob job(QString::fromLatin1(PinStore::ServiceName));
+    job.setAutoDelete(false);
+    job.setKey(QString::fromLatin1(PinStore::LegacyEntryKey));
+    job.setTextData(pin);
+    QSignalSpy done(&job, &QKeychain::Job::finished);
+    job.start();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(job.error(), QKeychain::NoError);
+}
+
+bool InChild()
+{
+    return TestSupport::WithoutKeyring() || !TestSupport::ChildRole().isEmpty();
+}
 } // namespace
 
 class ConfigFileTest : public QObject {
@@ -34,16 +56,20 @@ private slots:
     void sizeLimits();
     void missingFileNamesFullPath();
     void savesFiveLinesAndKeepsPinOutOfFile();
+    void saveWritesOneLine_data();
+    void saveWritesOneLine();
     void saveThroughSymlinkKeepsLink();
     void saveOverFolderFails();
-    void pinStoreFailureLeavesOldFile();
+    void keyringFailureStillSavesFile_data();
+    void keyringFailureStillSavesFile();
+    void twoChargersKeepTheirPins();
+    void oldPinCountsForItsChargerAndMoves();
     void fullDiskLeavesOldFileAndPin();
     void countdownEndRoundTrips();
     void unusableCountdownFileIsIgnored_data();
     void unusableCountdownFileIsIgnored();
     void savedChargeRoundTrips();
     void countdownFileThatIsNoFileIsNotOpened();
-    void childSaveWithoutKeyring();
 };
 
 void ConfigFileTest::decodes_data()
@@ -139,15 +165,45 @@ void ConfigFileTest::missingFileNamesFullPath()
 void ConfigFileTest::savesFiveLinesAndKeepsPinOutOfFile()
 {
     TestSupport::TempWorkDir dir;
-    SaveConfig(QString::fromUtf8("Gar\xC3\xA4ge 1"), "9876", 200, -5, 1700);
+    const QString garage = QString::fromUtf8("Gar\xC3\xA4ge 1");
+    QCOMPARE(SaveConfig(garage, "9876", 200, -5, 1700), QString());
     QCOMPARE(ReadBytes("config.txt"),
         QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge 1\r\n\r\n200\r\n-5\r\n1700"));
-    QCOMPARE(PinStore::ReadPin(), QStringLiteral("9876"));
+    QCOMPARE(PinStore::ReadPin(garage), QStringLiteral("9876"));
 
-    SaveConfig(QString(), QString(), 0, 0, 0);
-    QCOMPARE(ReadBytes("config.txt"), QByteArray("\xEF\xBB\xBF\r\n\r\n0\r\n0\r\n0"));
-    QCOMPARE(PinStore::ReadPin(), QString());
+    QCOMPARE(SaveConfig(garage, QString(), 0, 0, 0), QString());
+    QCOMPARE(ReadBytes("config.txt"), QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge 1\r\n\r\n0\r\n0\r\n0"));
+    QCOMPARE(PinStore::ReadPin(garage), QString());
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+void ConfigFileTest::saveWritesOneLine_data()
+{
+    QTest::addColumn<QString>("charger");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("triple-click copy") << "bay7\n" << QByteArray("bay7");
+    QTest::newRow("break inside") << "bay\n7" << QByteArray("bay");
+    QTest::newRow("cr lf first") << "\r\nbay7" << QByteArray("bay7");
+    QTest::newRow("lone cr") << "bay7\r" << QByteArray("bay7");
+    QTest::newRow("line separator") << QString::fromUtf16(u"bay7\u2028") << QByteArray("bay7");
+    QTest::newRow("paragraph separator") << QString::fromUtf16(u"bay\u20297") << QByteArray("bay");
+    QTest::newRow("next line") << QString::fromUtf16(u"bay7\u0085") << QByteArray("bay7");
+    QTest::newRow("vertical tab") << "bay7\v" << QByteArray("bay7");
+}
+
+void ConfigFileTest::saveWritesOneLine()
+{
+    // Whatever reaches it, the file keeps its five lines: the opacity and
+    // the position are still read from lines 3-5 at the next start.
+    QFETCH(QString, charger);
+    QFETCH(QByteArray, line);
+    TestSupport::TempWorkDir dir;
+    const QString saved = QString::fromUtf8(line);
+    QCOMPARE(SaveConfig(charger, "1\n", 9, 8, 7), QString());
+    QCOMPARE(ReadBytes("config.txt"), "\xEF\xBB\xBF" + line + "\r\n\r\n9\r\n8\r\n7");
+    QCOMPARE(ReadConfigLines(), (QStringList{saved, "", "9", "8", "7"}));
+    QCOMPARE(PinStore::ReadPin(saved), QStringLiteral("1"));
+    QCOMPARE(SaveConfig(saved, QString(), 9, 8, 7), QString());
 }
 
 void ConfigFileTest::saveThroughSymlinkKeepsLink()
@@ -155,7 +211,7 @@ void ConfigFileTest::saveThroughSymlinkKeepsLink()
     TestSupport::TempWorkDir dir;
     WriteBytes("real.txt", "old");
     QVERIFY(QFile::link("real.txt", "config.txt"));
-    SaveConfig("c", "p", 1, 2, 3);
+    QCOMPARE(SaveConfig("c", "", 1, 2, 3), QString());
     QVERIFY(QFileInfo("config.txt").isSymLink());
     QCOMPARE(ReadBytes("real.txt"),
         QByteArray("\xEF\xBB\xBF"
@@ -167,7 +223,7 @@ void ConfigFileTest::saveOverFolderFails()
     TestSupport::TempWorkDir dir;
     QVERIFY(QDir().mkdir("config.txt"));
     try {
-        SaveConfig("c", "p", 1, 2, 3);
+        static_cast<void>(SaveConfig("c", "p", 1, 2, 3));
         QFAIL("no exception");
     } catch (const EFCreateError& e) {
         const QString start =
@@ -178,30 +234,97 @@ void ConfigFileTest::saveOverFolderFails()
     QVERIFY(QFileInfo("config.txt").isDir());
 }
 
-void ConfigFileTest::pinStoreFailureLeavesOldFile()
+void ConfigFileTest::keyringFailureStillSavesFile_data()
 {
-    // A child of this test runs without any keyring to reach.
+    // "none": no session bus at all; "missing": a bus where nothing owns
+    // the Secret Service; "failing" and "hanging": one that answers every
+    // call with an error, or never.
+    QTest::addColumn<QByteArray>("role");
+    QTest::addColumn<QString>("pin");
+    for (const char* role : {"none", "missing", "failing", "hanging"}) {
+        QTest::addRow("%s, a PIN", role) << QByteArray(role) << "SECRET-PIN";
+        QTest::addRow("%s, no PIN", role) << QByteArray(role) << "";
+    }
+}
+
+void ConfigFileTest::keyringFailureStillSavesFile()
+{
+    QFETCH(QByteArray, role);
+    QFETCH(QString, pin);
+    const QByteArray newFile = EncodeConfigLines({"new", "", "4", "5", "6"});
+    if (InChild()) {
+        std::optional<SecretServiceStub> stub;
+        if (role == "failing" || role == "hanging") {
+            stub.emplace(
+                role == "failing" ? SecretServiceStub::Mode::Fail : SecretServiceStub::Mode::Hang);
+            QVERIFY(stub->Registered());
+        }
+        PinStore::SetDeadline(std::chrono::seconds(role == "hanging" ? 3 : 20));
+        const QString problem = SaveConfig("new", pin, 4, 5, 6);
+        QCOMPARE(ReadBytes("config.txt"), newFile);
+        if (pin.isEmpty()) {
+            QCOMPARE(problem, QString());
+            return;
+        }
+        QVERIFY(!problem.contains(pin));
+        QVERIFY2(problem.contains("did not answer") == (role == "hanging"), qPrintable(problem));
+        if (stub)
+            QVERIFY(stub->Calls() > 0);
+        return;
+    }
     TestSupport::TempWorkDir dir;
     WriteBytes("config.txt", "old\r\n\r\n1\r\n2\r\n3");
+    const QByteArray function =
+        QByteArray("keyringFailureStillSavesFile:") + QTest::currentDataTag();
     QByteArray output;
-    QVERIFY2(TestSupport::RunWithoutKeyring("childSaveWithoutKeyring", &output) == 0,
+    const int exitCode = role == "none"
+        ? TestSupport::RunWithoutKeyring(function.constData(), &output)
+        : TestSupport::RunOnPrivateBus(function.constData(), role, &output);
+    QVERIFY2(exitCode == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : ConfigFileTest::keyringFailureStillSavesFile"),
         output.constData());
-    QCOMPARE(ReadBytes("config.txt"), QByteArray("old\r\n\r\n1\r\n2\r\n3"));
+    QVERIFY(!output.contains(pin.toUtf8()) || pin.isEmpty());
+    QCOMPARE(ReadBytes("config.txt"), newFile);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 
-void ConfigFileTest::childSaveWithoutKeyring()
+void ConfigFileTest::twoChargersKeepTheirPins()
 {
-    if (!TestSupport::WithoutKeyring())
-        QSKIP("runs as a child of pinStoreFailureLeavesOldFile");
-    PinStore::SetDeadline(std::chrono::seconds(20));
-    try {
-        SaveConfig("new", "SECRET-PIN", 1, 2, 3);
-        QFAIL("no exception");
-    } catch (const PinStore::PinStoreError& e) {
-        QVERIFY2(e.message().startsWith("Cannot store the PIN"), qPrintable(e.message()));
-        QVERIFY(!e.message().contains("SECRET-PIN"));
+    // Two folders, two chargers: saving the second keeps the first's PIN.
+    TestSupport::TempWorkDir first;
+    QCOMPARE(SaveConfig("two-pins-a", "1111", 1, 2, 3), QString());
+    {
+        TestSupport::TempWorkDir second;
+        QCOMPARE(SaveConfig("two-pins-b", "2222", 1, 2, 3), QString());
     }
+    QCOMPARE(PinStore::ReadPin("two-pins-a"), QStringLiteral("1111"));
+    QCOMPARE(PinStore::ReadPin("two-pins-b"), QStringLiteral("2222"));
+    PinStore::WritePin("two-pins-a", QString());
+    PinStore::WritePin("two-pins-b", QString());
+}
+
+void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
+{
+    TestSupport::TempWorkDir dir;
+    WriteBytes("config.txt", "old-way-a\r\n\r\n1\r\n2\r\n3");
+    WriteLegacyPin("4711");
+    QCOMPARE(PinStore::ReadPin("old-way-a"), QStringLiteral("4711"));
+
+    // Another charger: the old PIN goes to the charger it was saved with.
+    QCOMPARE(SaveConfig("old-way-b", "2222", 1, 2, 3), QString());
+    QCOMPARE(PinStore::ReadPin("old-way-a"), QStringLiteral("4711"));
+    QCOMPARE(PinStore::ReadPin("old-way-b"), QStringLiteral("2222"));
+    QString problem;
+    QCOMPARE(PinStore::ReadPin("old-way-c", &problem), QString());
+    QCOMPARE(problem, QStringLiteral("none is stored"));
+
+    // The same charger: the PIN saved now replaces the old one, even empty.
+    WriteLegacyPin("4711");
+    QCOMPARE(PinStore::ReadPin("old-way-b"), QStringLiteral("2222"));
+    QCOMPARE(SaveConfig("old-way-b", "", 1, 2, 3), QString());
+    QCOMPARE(PinStore::ReadPin("old-way-b", &problem), QString());
+    QCOMPARE(problem, QStringLiteral("none is stored"));
+    PinStore::WritePin("old-way-a", QString());
 }
 
 void ConfigFileTest::fullDiskLeavesOldFileAndPin()
@@ -209,7 +332,7 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     // A file size limit below the new file's size fails the write as a full
     // disk would, and works for root too.
     TestSupport::TempWorkDir dir;
-    SaveConfig("old", "1111", 1, 2, 3);
+    QCOMPARE(SaveConfig("old", "1111", 1, 2, 3), QString());
     const QByteArray old = ReadBytes("config.txt");
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -219,7 +342,7 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
     try {
-        SaveConfig("a-much-longer-charger-name", "2222", 200, 300, 400);
+        static_cast<void>(SaveConfig("a-much-longer-charger-name", "2222", 200, 300, 400));
     } catch (const EWriteError& e) {
         error = e.message();
     }
@@ -227,7 +350,7 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     std::signal(SIGXFSZ, previousHandler);
     QCOMPARE(error, QStringLiteral("Stream write error"));
     QCOMPARE(ReadBytes("config.txt"), old);
-    QCOMPARE(PinStore::ReadPin(), QStringLiteral("1111"));
+    QCOMPARE(PinStore::ReadPin("old"), QStringLiteral("1111"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 

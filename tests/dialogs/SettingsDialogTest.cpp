@@ -1,19 +1,51 @@
+#include "support/SecretServiceStub.h"
 #include "support/TestMain.h"
 
 #include "config/PinStore.h"
 #include "dialogs/Unit5.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTimer>
+
+#include <unistd.h>
 
 using TestSupport::ReadBytes;
+
+namespace {
+// Root writes into any folder: the read-only case runs again as nobody.
+bool AsNobody()
+{
+    return qgetenv("TOLVANE_NOBODY_CHILD") == "1";
+}
+
+int RunAsNobody(const QString& function, const QString& folder, QByteArray* output)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOLVANE_NOBODY_CHILD", "1");
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(folder);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+            QCoreApplication::applicationFilePath(), function});
+    if (!child.waitForFinished(60000))
+        child.kill();
+    child.waitForFinished();
+    *output = child.readAll();
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+} // namespace
 
 class SettingsDialogTest : public QObject {
     Q_OBJECT
@@ -24,7 +56,13 @@ private slots:
     void okSavesAndReportsWhatWasConfirmed();
     void okFailureKeepsDialogOpen_data();
     void okFailureKeepsDialogOpen();
+    void readOnlyFolderKeepsWhatWasTyped();
     void titleBarCloseDiscards();
+    void pasteTakesOneLine_data();
+    void pasteTakesOneLine();
+    void typingReplacesWhatTheFieldHeld();
+    void keyringThatCannotKeepThePin_data();
+    void keyringThatCannotKeepThePin();
 
 private:
     TForm5 dialog_;
@@ -66,7 +104,7 @@ void SettingsDialogTest::okSavesAndReportsWhatWasConfirmed()
     QCOMPARE(ReadBytes("config.txt"),
         QByteArray("\xEF\xBB\xBF"
                    "bay 2\r\n\r\n0\r\n30\r\n40"));
-    QCOMPARE(PinStore::ReadPin(), QStringLiteral("s3cret"));
+    QCOMPARE(PinStore::ReadPin("bay 2"), QStringLiteral("s3cret"));
     const auto* scratch = dialog_.findChild<QPlainTextEdit*>("Memo1");
     QVERIFY(!scratch->toPlainText().contains("s3cret"));
     QCOMPARE(confirmed.size(), 1);
@@ -78,10 +116,12 @@ void SettingsDialogTest::okFailureKeepsDialogOpen_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("reportStart");
-    QTest::newRow("a folder where the file must go") << "folder"
-                                                     << "Cannot create file \"%1/config.txt\". ";
-    QTest::newRow("the working folder is gone") << "gone"
-                                                << "Cannot create file \"";
+    QTest::newRow("a folder where the file must go")
+        << "folder"
+        << "The settings cannot be saved in the folder \"%1\": ";
+    QTest::newRow("the working folder is gone")
+        << "gone"
+        << "The settings cannot be saved in the folder \"%1\": ";
 }
 
 void SettingsDialogTest::okFailureKeepsDialogOpen()
@@ -112,6 +152,46 @@ void SettingsDialogTest::okFailureKeepsDialogOpen()
         QVERIFY(QFileInfo("config.txt").isDir());
 }
 
+void SettingsDialogTest::readOnlyFolderKeepsWhatWasTyped()
+{
+    // Root writes into any folder: as root, a child runs this again as
+    // nobody, in the read-only folder made here.
+    std::optional<TestSupport::TempWorkDir> dir;
+    if (!AsNobody()) {
+        dir.emplace();
+        QVERIFY(QFile::setPermissions(dir->path(),
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                QFile::ReadOther | QFile::ExeOther));
+    }
+    if (dir && geteuid() == 0) {
+        QByteArray output;
+        const int exitCode = RunAsNobody("readOnlyFolderKeepsWhatWasTyped", dir->path(), &output);
+        QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(exitCode == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : SettingsDialogTest::readOnlyFolderKeepsWhatWasTyped"),
+            output.constData());
+        QVERIFY(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        return;
+    }
+    QSignalSpy confirmed(&dialog_, &TForm5::Confirmed);
+    dialog_.ShowModal(ConfigRecord{"old", "", 128, 0, 0});
+    dialog_.ChargerField()->setText("typed");
+    dialog_.PinField()->setText("4321");
+    dialog_.OkButton()->click();
+    if (dir)
+        QFile::setPermissions(dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QCOMPARE(TestSupport::Reports(),
+        QStringList{QStringLiteral("%1: The settings cannot be saved in the folder \"%2\": "
+                                   "Permission denied.")
+                        .arg(ErrorReport::ApplicationTitle(), QDir::currentPath())});
+    QVERIFY(dialog_.isVisible());
+    QCOMPARE(dialog_.ChargerField()->text(), QStringLiteral("typed"));
+    QCOMPARE(dialog_.PinField()->text(), QStringLiteral("4321"));
+    QVERIFY(dialog_.ChargerField()->isEnabled());
+    QVERIFY(confirmed.isEmpty());
+}
+
 void SettingsDialogTest::titleBarCloseDiscards()
 {
     TestSupport::TempWorkDir dir;
@@ -124,6 +204,151 @@ void SettingsDialogTest::titleBarCloseDiscards()
     QVERIFY(!QFile::exists("config.txt"));
     dialog_.ShowModal(ConfigRecord{}); // reopened: the settings in force, not what was typed
     QCOMPARE(dialog_.ChargerField()->text(), QString());
+}
+
+void SettingsDialogTest::pasteTakesOneLine_data()
+{
+    // The field, its text, where the cursor stands (-1: all selected), what
+    // is pasted, and the field's text after.
+    QTest::addColumn<bool>("pinField");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("paste");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("triple-click copy") << false << "" << 0 << "bay7\n"
+                                       << "bay7";
+    QTest::newRow("over the selection") << false << "demo" << -1 << "bay7\r\n"
+                                        << "bay7";
+    QTest::newRow("at the end") << false << "bay" << 3 << "7\n8"
+                                << "bay7";
+    QTest::newRow("in the middle") << false << "bay" << 2 << "y\n7"
+                                   << "bayy";
+    QTest::newRow("blank lines first") << false << "" << 0 << "\n \nbay7\n"
+                                       << "bay7";
+    QTest::newRow("line separator")
+        << false << "" << 0 << QString::fromUtf16(u"bay7\u2028x") << "bay7";
+    QTest::newRow("pin") << true << "" << 0 << "1234\n"
+                         << "1234";
+    QTest::newRow("pin before the text") << true << "56" << 0 << "12\r\n34"
+                                         << "1256";
+}
+
+void SettingsDialogTest::pasteTakesOneLine()
+{
+    QFETCH(bool, pinField);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, paste);
+    QFETCH(QString, after);
+    dialog_.ShowModal(ConfigRecord{});
+    QLineEdit* field = pinField ? dialog_.PinField() : dialog_.ChargerField();
+    field->setText(before);
+    if (cursor < 0)
+        field->selectAll();
+    else
+        field->setCursorPosition(cursor);
+    QGuiApplication::clipboard()->setText(paste);
+    QTest::keySequence(field, QKeySequence::Paste);
+    QCOMPARE(field->text(), after);
+}
+
+void SettingsDialogTest::typingReplacesWhatTheFieldHeld()
+{
+    // The field that has the focus as the dialog opens is selected: what
+    // is typed replaces it, at the first opening and at every later one.
+    for (const QString& typed : {QStringLiteral("bay5"), QStringLiteral("x")}) {
+        dialog_.ShowModal(ConfigRecord{"demo", "1234", 128, 0, 0});
+        QVERIFY(QTest::qWaitForWindowActive(&dialog_));
+        // Offscreen, a window shown again is not activated again: the keys
+        // go to the widget that holds the dialog's focus.
+        QCOMPARE(dialog_.focusWidget(), dialog_.ChargerField());
+        QTest::keyClicks(dialog_.focusWidget(), typed);
+        QCOMPARE(dialog_.ChargerField()->text(), typed);
+        dialog_.hide();
+    }
+}
+
+void SettingsDialogTest::keyringThatCannotKeepThePin_data()
+{
+    QTest::addColumn<QByteArray>("role");
+    QTest::newRow("failing") << QByteArray("failing");
+    QTest::newRow("hanging") << QByteArray("hanging");
+}
+
+void SettingsDialogTest::keyringThatCannotKeepThePin()
+{
+    QFETCH(QByteArray, role);
+    const QString pin = QStringLiteral("SECRET-PIN");
+    if (TestSupport::ChildRole().isEmpty()) {
+        TestSupport::TempWorkDir dir;
+        QByteArray output;
+        const QByteArray function =
+            QByteArray("keyringThatCannotKeepThePin:") + QTest::currentDataTag();
+        QVERIFY2(TestSupport::RunOnPrivateBus(function.constData(), role, &output) == 0,
+            output.constData());
+        QVERIFY2(output.contains("PASS   : SettingsDialogTest::keyringThatCannotKeepThePin"),
+            output.constData());
+        QVERIFY(!output.contains(pin.toUtf8()));
+        return;
+    }
+    const bool hanging = role == "hanging";
+    SecretServiceStub stub(hanging ? SecretServiceStub::Mode::Hang : SecretServiceStub::Mode::Fail);
+    QVERIFY(stub.Registered());
+    PinStore::SetDeadline(std::chrono::seconds(hanging ? 3 : 20));
+    TestSupport::TempWorkDir dir;
+    QSignalSpy confirmed(&dialog_, &TForm5::Confirmed);
+    dialog_.ShowModal(ConfigRecord{"old", "", 128, 30, 40});
+    dialog_.ChargerField()->setText("bay 3");
+    dialog_.PinField()->setText(pin);
+    dialog_.OpacitySlider()->setValue(99);
+
+    // While the keyring keeps OK waiting: what the dialog shows, and that
+    // neither a second OK nor closing starts anything.
+    struct {
+        bool saving = false;
+        bool controlsDisabled = false;
+        bool busyCursor = false;
+        bool stillOpen = false;
+        qsizetype confirmed = -1;
+    } during;
+    if (hanging)
+        QTimer::singleShot(0, &dialog_, [&] {
+            during.saving = dialog_.Saving();
+            during.controlsDisabled = !dialog_.OkButton()->isEnabled() &&
+                !dialog_.ChargerField()->isEnabled() && !dialog_.PinField()->isEnabled() &&
+                !dialog_.OpacitySlider()->isEnabled();
+            during.busyCursor = dialog_.cursor().shape() == Qt::WaitCursor;
+            dialog_.Button1Click();
+            dialog_.close();
+            dialog_.reject();
+            during.stillOpen = dialog_.isVisible();
+            during.confirmed = confirmed.size();
+        });
+    dialog_.OkButton()->click();
+
+    if (hanging) {
+        QVERIFY(during.saving);
+        QVERIFY(during.controlsDisabled);
+        QVERIFY(during.busyCursor);
+        QVERIFY(during.stillOpen);
+        QCOMPARE(during.confirmed, 0);
+    }
+    // Saved all the same, and the PIN holds for this run.
+    QVERIFY(!dialog_.isVisible());
+    QCOMPARE(ReadBytes("config.txt"), EncodeConfigLines({"bay 3", "", "99", "30", "40"}));
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed[0][1].toString(), pin);
+    QVERIFY(!dialog_.Saving());
+    QVERIFY(dialog_.OkButton()->isEnabled());
+    QCOMPARE(dialog_.cursor().shape(), Qt::ArrowCursor);
+    // The user is told, in words and without the PIN.
+    QCOMPARE(TestSupport::Reports().size(), 1);
+    const QString told = TestSupport::Reports().first();
+    QVERIFY2(told.contains("the keyring could not keep the PIN") &&
+            told.contains("at the next start you will be asked for it again"),
+        qPrintable(told));
+    QVERIFY2(told.contains("did not answer within 3 seconds") == hanging, qPrintable(told));
+    QVERIFY(!told.contains(pin));
 }
 
 TOLVANE_TEST_MAIN(SettingsDialogTest)

@@ -21,6 +21,7 @@ private slots:
     void fieldSaysWhyInItsTooltip();
     void hintNamesTheKindsBelowTheControls();
     void showsMinutesLeft();
+    void typedMinutesReplaceTheField();
 
 private:
     ChargeLimit Requested(const QSignalSpy& spy) const
@@ -175,6 +176,36 @@ void TimerDialogTest::showsMinutesLeft()
 {
     dialog_.ShowMinutesLeft(42);
     QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("42"));
+}
+
+void TimerDialogTest::typedMinutesReplaceTheField()
+{
+    // A typed 30 is a 30-minute charge, never 6030: at the first opening,
+    // at a later one, and after a new figure while the dialog is open.
+    QSignalSpy requested(&dialog_, &TForm1::CountdownRequested);
+    dialog_.ShowModal(nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog_));
+    // Offscreen, a window shown again is not activated again: the keys go
+    // to the widget that holds the dialog's focus.
+    QCOMPARE(dialog_.focusWidget(), dialog_.MinutesField());
+    QTest::keyClicks(dialog_.focusWidget(), "30");
+    dialog_.StartButton()->click();
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(requested[0][0].toInt(), 30);
+
+    dialog_.ShowMinutesLeft(29);
+    dialog_.ShowModal(nullptr);
+    QCOMPARE(dialog_.focusWidget(), dialog_.MinutesField());
+    QTest::keyClicks(dialog_.focusWidget(), "45");
+    QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("45"));
+
+    dialog_.hide();
+    dialog_.ShowModal(nullptr);
+    dialog_.ShowMinutesLeft(28);
+    QTest::keyClicks(dialog_.focusWidget(), "15");
+    dialog_.StartButton()->click();
+    QCOMPARE(requested.size(), 2);
+    QCOMPARE(requested[1][0].toInt(), 15);
 }
 
 TOLVANE_TEST_MAIN(TimerDialogTest)

@@ -83,6 +83,55 @@ int RunWithoutKeyring(const char* function, QByteArray* output)
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 
+int RunOnPrivateBus(const char* function, const QByteArray& role, QByteArray* output)
+{
+    // A bus with no service folders: a keyring daemon cannot be activated.
+    QTemporaryDir dir;
+    const QString config = dir.filePath("bus.conf");
+    {
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return -1;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:path=" +
+            QFile::encodeName(dir.filePath("bus")) +
+            "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+            "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+            "<allow own=\"*\"/></policy></busconfig>\n");
+    }
+    QProcess daemon;
+    daemon.setStandardErrorFile(QProcess::nullDevice()); // its complaints about limits
+    daemon.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + config});
+    if (!daemon.waitForReadyRead(10000)) {
+        *output = "dbus-daemon did not start";
+        return -1;
+    }
+    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    env.insert("TOLVANE_KEYRING_CHILD", QString::fromLatin1(role));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    *output = child.readAll();
+    daemon.terminate();
+    daemon.waitForFinished();
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+QByteArray ChildRole()
+{
+    const QByteArray role = qgetenv("TOLVANE_KEYRING_CHILD");
+    return role == "1" ? QByteArray() : role;
+}
+
 bool WithoutKeyring()
 {
     return qgetenv("TOLVANE_KEYRING_CHILD") == "1";

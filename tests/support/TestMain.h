@@ -43,6 +43,13 @@ bool WithoutKeyring();
 // Runs `run` with the process's file size limit at `bytes`: writes beyond
 // it fail as on a full disk, even for root.
 void WithFileSizeLimit(qint64 bytes, const std::function<void()>& run);
+// Runs one test function again, in a child on a D-Bus session bus of its
+// own where nothing owns the Secret Service name and nothing can be started
+// for it. `role` tells the child what to play (ChildRole); returns its exit
+// code, its output goes to `output`.
+int RunOnPrivateBus(const char* function, const QByteArray& role, QByteArray* output);
+// The role inside such a child; empty elsewhere.
+QByteArray ChildRole();
 
 int RunTests(QObject* test, int argc, char** argv);
 

@@ -43,7 +43,7 @@ void LoadConfigTest::initTestCase()
     form_ = std::make_unique<TForm4>();
     settingsShown_ = std::make_unique<QSignalSpy>(form_.get(), &TForm4::SettingsRequested);
     if (!TestSupport::WithoutKeyring())
-        PinStore::WritePin(QString());
+        PinStore::WritePin("c", QString());
 }
 
 void LoadConfigTest::init()
@@ -134,7 +134,7 @@ void LoadConfigTest::loads()
 void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
 {
     TestSupport::TempWorkDir dir;
-    PinStore::WritePin("from-keyring");
+    PinStore::WritePin("c", "from-keyring");
     QFile config("config.txt");
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("c\r\n\r\n128\r\n0\r\n0");
@@ -194,7 +194,7 @@ void LoadConfigTest::missingPinIsExplained()
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("c\r\n\r\n128\r\n0\r\n0");
     config.close();
-    PinStore::WritePin("1234");
+    PinStore::WritePin("c", "1234");
     form_->LoadConfig();
     QCOMPARE(form_->ChargerPin(), QStringLiteral("1234"));
     QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
