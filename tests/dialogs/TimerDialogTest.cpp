@@ -182,7 +182,7 @@ void TimerDialogTest::typedMinutesReplaceTheField()
 {
     // A typed 30 is a 30-minute charge, never 6030: at the first opening,
     // at a later one, and after a new figure while the dialog is open.
-    QSignalSpy requested(&dialog_, &TForm1::CountdownRequested);
+    QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
     dialog_.ShowModal(nullptr);
     QVERIFY(QTest::qWaitForWindowActive(&dialog_));
     // Offscreen, a window shown again is not activated again: the keys go
@@ -191,7 +191,7 @@ void TimerDialogTest::typedMinutesReplaceTheField()
     QTest::keyClicks(dialog_.focusWidget(), "30");
     dialog_.StartButton()->click();
     QCOMPARE(requested.size(), 1);
-    QCOMPARE(requested[0][0].toInt(), 30);
+    QCOMPARE(requested[0][0].value<ChargeLimit>().minutes, 30);
 
     dialog_.ShowMinutesLeft(29);
     dialog_.ShowModal(nullptr);
@@ -205,7 +205,7 @@ void TimerDialogTest::typedMinutesReplaceTheField()
     QTest::keyClicks(dialog_.focusWidget(), "15");
     dialog_.StartButton()->click();
     QCOMPARE(requested.size(), 2);
-    QCOMPARE(requested[1][0].toInt(), 15);
+    QCOMPARE(requested[1][0].value<ChargeLimit>().minutes, 15);
 }
 
 TOLVANE_TEST_MAIN(TimerDialogTest)
