@@ -2,11 +2,16 @@
 
 #include "ErrorBox.h"
 #include "base/ErrorReport.h"
+#include "charge/ChargeControl.h"
+#include "charge/history/ChargeHistory.h"
+#include "config/Autostart.h"
+#include "dialogs/HistoryWindow.h"
 #include "dialogs/ShowModal.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "widget/Unit4.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -67,7 +72,9 @@ TApplication::~TApplication()
 
 void TApplication::CreateForms()
 {
+    history_ = std::make_unique<ChargeHistory>(QString::fromLatin1(HistoryFileName));
     form4_ = std::make_unique<TForm4>();
+    form4_->Core().AttachHistory(history_.get());
     form5_ = std::make_unique<TForm5>();
     form1_ = std::make_unique<TForm1>();
     TForm4* widget = form4_.get();
@@ -97,14 +104,46 @@ void TApplication::CreateForms()
             Guard([&] { widget->StartLimit(limit, typed); });
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
+    connect(widget, &TForm4::HistoryRequested, this, [this] { Guard([this] { ShowHistory(); }); });
+    connect(widget, &TForm4::StartAtLoginToggled, this,
+        [this](bool on) { Guard([this, on] { SetStartAtLogin(on); }); });
+    widget->SetStartAtLogin(
+        Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TApplication::ShowHistory()
+{
+    if (!historyWindow_) {
+        historyWindow_ = std::make_unique<HistoryWindow>(*history_);
+        connect(historyWindow_.get(), &HistoryWindow::ExportFailed, this,
+            [](const QString& message) { ErrorReport::ShowMessage(message); });
+    }
+    SetOwnerWindow(historyWindow_.get(), form4_.get());
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+}
+
+void TApplication::SetStartAtLogin(bool on)
+{
+    QString problem;
+    const QString entry = Autostart::EntryPath();
+    const bool done = on ? Autostart::Enable(entry, QDir::currentPath(),
+                               QCoreApplication::applicationFilePath(), &problem)
+                         : Autostart::Disable(entry, &problem);
+    form4_->SetStartAtLogin(Autostart::IsAutostartEnabled(entry, QDir::currentPath()));
+    if (!done)
+        ErrorReport::ShowMessage(problem);
 }
 
 void TApplication::DestroyForms()
 {
+    historyWindow_.reset();
     form1_.reset();
     form5_.reset();
     form4_.reset();
+    history_.reset();
 }
 
 int TApplication::Run()

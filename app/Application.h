@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class ChargeHistory;
+class HistoryWindow;
 class TForm1;
 class TForm4;
 class TForm5;
@@ -24,6 +26,9 @@ public:
     TForm4* Widget() const { return form4_.get(); }
     TForm5* SettingsDialog() const { return form5_.get(); }
     TForm1* TimerDialog() const { return form1_.get(); }
+    ChargeHistory* History() const { return history_.get(); }
+    // Created at its first opening: the window costs nothing until then.
+    HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
@@ -31,9 +36,14 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void ShowHistory();
+    void SetStartAtLogin(bool on);
+
+    std::unique_ptr<ChargeHistory> history_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<HistoryWindow> historyWindow_;
 };
 
 // Picks the platform plugin before the application object exists: under

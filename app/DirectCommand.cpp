@@ -1,5 +1,7 @@
 #include "DirectCommand.h"
 
+#include "charge/history/ChargeHistory.h"
+#include "charge/history/HistoryCsv.h"
 #include "config/ConfigFile.h"
 #include "config/PinStore.h"
 #include "service/HtmlText.h"
@@ -221,10 +223,14 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
             err << "tolvane: no Tolvane runs in " << Folder()
                 << ": a charge with a limit needs the strip; start Tolvane there first\n";
         return ExitFailed;
-    case Action::ExportHistory:
-        // TODO(lead): route to the history export once it is merged.
-        err << "tolvane: this build keeps no charging history\n";
+    case Action::ExportHistory: {
+        QString problem;
+        if (ExportHistoryCsv(QString::fromLatin1(HistoryFileName), request.file, std::nullopt,
+                std::nullopt, &problem))
+            return ExitOk;
+        err << "tolvane: " << problem << '\n';
         return ExitFailed;
+    }
     case Action::Window:
     case Action::Help:
     case Action::Version:

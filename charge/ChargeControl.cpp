@@ -4,6 +4,7 @@
 #include "ReadingPoll.h"
 #include "Transport.h"
 #include "base/ErrorReport.h"
+#include "charge/history/ChargeHistory.h"
 #include "charge/limits/StopTime.h"
 #include "config/PinStore.h"
 
@@ -92,6 +93,33 @@ void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
     }
 }
 
+void ChargeControl::AttachHistory(ChargeHistory* history)
+{
+    history_ = history;
+    connect(
+        history_, &ChargeHistory::Note, this, [this](const QString& summary, const QString& body) {
+            notes_->Notify(Notes::Topic::Charging, summary, body);
+        });
+    connect(guard_, &StopGuard::Confirmed, history_,
+        [this] { history_->StopConfirmed(StopReason(guard_->WhyAsked()), clock_.NowUtc()); });
+    history_->ProgramStarted(clock_.NowUtc());
+}
+
+EndReason ChargeControl::StopReason(StopGuard::Cause cause) const
+{
+    if (cause == StopGuard::Cause::Button)
+        return EndReason::StopClicked;
+    switch (stoppedLimit_.value_or(ChargeLimit::Kind::Minutes)) {
+    case ChargeLimit::Kind::Energy:
+        return EndReason::EnergyLimit;
+    case ChargeLimit::Kind::ClockTime:
+        return EndReason::StopTime;
+    case ChargeLimit::Kind::Minutes:
+        break;
+    }
+    return EndReason::Timer;
+}
+
 void ChargeControl::SetPinLookup(std::function<QString(const QString&)> lookup)
 {
     pinLookup_ = std::move(lookup);
@@ -134,6 +162,14 @@ void ChargeControl::PollCompleted(const Charger& charger, const PollTexts& poll)
 {
     if (energy_ && energyCounting_ && charger.id == limitCharger_.id)
         CountEnergy(poll);
+    if (history_) {
+        auto number = [&poll](PollTexts::Step step) {
+            return IsNumber(poll[step]) ? std::optional(poll[step].toDouble()) : std::nullopt;
+        };
+        history_->PollCompleted(charger.id,
+            PollSample{clock_.NowUtc(), number(PollTexts::Current), number(PollTexts::Power),
+                number(PollTexts::Energy)});
+    }
     guard_->PollCompleted(charger, poll);
     emit PollFinished();
 }
@@ -220,6 +256,8 @@ void ChargeControl::CommandFinished(
     status_.lastOutcome = outcome;
     if (command == Command::Start && answer.ok && energy_ && charger.id == limitCharger_.id)
         energyCounting_ = true;
+    if (command == Command::Start && answer.ok && history_)
+        history_->StartAccepted(charger.id, clock_.NowUtc());
     emit CommandAnswered(command, answer.ok, outcome);
     if (command == Command::Stop)
         guard_->Answered(charger, answer);
@@ -367,6 +405,7 @@ void ChargeControl::EndLimit(StopGuard::Cause cause)
     }
     DropLimit();
     emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+    stoppedLimit_ = limit.kind;
     guard_->Ask(limitCharger_, cause, endText, false, note);
     if (limit.kind == ChargeLimit::Kind::Energy)
         emit FigureShown(EnergyLeftText(0), Tone::Red, EnergyLeftAccessibleName(0));

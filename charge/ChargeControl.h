@@ -16,7 +16,9 @@
 #include <memory>
 #include <optional>
 
+class ChargeHistory;
 class Notes;
+enum class EndReason;
 
 // What the core knows right now, for those who ask from outside the window.
 struct ChargeStatus {
@@ -70,6 +72,10 @@ public:
     // A countdown of `minutes`, the figure showing `typed` until the first
     // tick.
     void StartCountdown(int minutes, const QString& typed);
+    // Every session from now on is kept there; the history must outlive
+    // the core. Call once, before the first poll.
+    void AttachHistory(ChargeHistory* history);
+
     // A timed charge with any limit the timer field takes.
     void StartLimit(const ChargeLimit& limit, const QString& typed);
     ChargeStatus Status() const;
@@ -126,6 +132,7 @@ private:
     void Resume(const SavedCharge& saved);
     Charger ChargerNamed(const QString& id) const;
     void Save();
+    EndReason StopReason(StopGuard::Cause cause) const;
 
     const Clock& clock_;
     std::unique_ptr<Transport> transport_;
@@ -148,6 +155,9 @@ private:
     std::optional<double> lastPower_;
     bool closing_ = false;
     ChargeStatus status_;
+    ChargeHistory* history_ = nullptr;
+    // What the history is told ended the session once the Stop is taken.
+    std::optional<ChargeLimit::Kind> stoppedLimit_;
     bool resumed_ = false; // what the file held has been taken up
     int shownMinutes_ = 0; // what the figure last showed
     std::optional<SavedCharge> waitingForCharger_;

@@ -38,7 +38,7 @@ void ShowApplicationModal(QDialog* dialog, bool& placed, const QScreen* screen)
     dialog->activateWindow();
 }
 
-void SetOwnerWindow(QDialog* dialog, QWidget* owner)
+void SetOwnerWindow(QWidget* dialog, QWidget* owner)
 {
     // Both native windows must exist for the link; making them early
     // changes nothing else.

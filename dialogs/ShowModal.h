@@ -14,4 +14,4 @@ void ShowApplicationModal(QDialog* dialog, bool& placed, const QScreen* screen);
 // Makes the dialog a transient of `owner`'s window: window managers keep it
 // in front of its owner and leave it out of the taskbar. Call before each
 // showing: the owner's native window may have been made anew meanwhile.
-void SetOwnerWindow(QDialog* dialog, QWidget* owner);
+void SetOwnerWindow(QWidget* dialog, QWidget* owner);

@@ -9,7 +9,9 @@
 #include "config/PinStore.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -56,6 +58,7 @@ TForm4::TForm4(const Clock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::TForm4>())
     , Timer1(new QTimer(this))
+    , menu_(new QMenu(this))
 {
     auto transport = std::make_unique<RunnerTransport>();
     runners_ = transport.get();
@@ -80,6 +83,23 @@ TForm4::TForm4(const Clock& clock, QWidget* parent)
         QStringLiteral("Power"), QStringLiteral("Energy")};
     for (int step = 0; step < 4; ++step)
         ReadingLabel(step)->setAccessibleName(quantities[step]);
+    // New commands go here, not into the strip's fixed layout.
+    menu_->setObjectName(QStringLiteral("StripMenu"));
+    QAction* history = menu_->addAction(QStringLiteral("Charging history\u2026"));
+    history->setObjectName(QStringLiteral("HistoryAction"));
+    connect(history, &QAction::triggered, this, &TForm4::HistoryRequested);
+    QAction* settings = menu_->addAction(QStringLiteral("Settings\u2026"));
+    settings->setObjectName(QStringLiteral("SettingsAction"));
+    ErrorReport::ConnectHandler(settings, &QAction::triggered, this, &TForm4::Image1Click);
+    startAtLogin_ = menu_->addAction(QStringLiteral("Start at login"));
+    startAtLogin_->setObjectName(QStringLiteral("StartAtLoginAction"));
+    startAtLogin_->setCheckable(true);
+    connect(startAtLogin_, &QAction::triggered, this, &TForm4::StartAtLoginToggled);
+    menu_->addSeparator();
+    QAction* quit = menu_->addAction(QStringLiteral("Close"));
+    quit->setObjectName(QStringLiteral("CloseAction"));
+    ErrorReport::ConnectHandler(quit, &QAction::triggered, this, &TForm4::Image2Click);
+
     Connect();
     FormCreate();
 }
@@ -509,6 +529,16 @@ TForm4::CloseAnswer TForm4::Ask(
     return box.clickedButton() == stop ? CloseAnswer::StopAndClose
         : box.clickedButton() == keep  ? CloseAnswer::KeepCharging
                                        : CloseAnswer::Cancel;
+}
+
+void TForm4::contextMenuEvent(QContextMenuEvent* event)
+{
+    menu_->popup(event->globalPos());
+}
+
+void TForm4::SetStartAtLogin(bool on)
+{
+    startAtLogin_->setChecked(on);
 }
 
 void TForm4::closeEvent(QCloseEvent* event)

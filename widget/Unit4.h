@@ -13,7 +13,9 @@ class ChargeControl;
 struct ChargeLimit;
 class Countdown;
 class ImageLabel;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 class RequestRunner;
@@ -81,6 +83,9 @@ public:
     // The folder's lock could not be taken, though no other Tolvane holds
     // it: said in the charger's tooltip.
     void SetLockProblem(const QString& problem);
+    // The check mark of "Start at login" in the strip's menu.
+    void SetStartAtLogin(bool on);
+    QMenu* Menu() const { return menu_; }
 
     enum class CloseAnswer { StopAndClose, KeepCharging, Cancel };
     using CloseQuestion = std::function<CloseAnswer(const QString& text)>;
@@ -117,6 +122,10 @@ signals:
     void TimerDialogRequested();
     // The countdown shows this many minutes left.
     void MinutesLeftShown(int minutes);
+    // "Charging history…" was chosen in the strip's menu.
+    void HistoryRequested();
+    // "Start at login" was ticked or unticked.
+    void StartAtLoginToggled(bool on);
     // The widget has closed: the program ends.
     void Closed();
 
@@ -133,6 +142,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ApplyConfigLines(const QStringList& lines, const QString& pin);
@@ -147,6 +157,8 @@ private:
 
     std::unique_ptr<Ui::TForm4> ui;
     QTimer* Timer1; // readings poll clock
+    QMenu* menu_; // the right mouse button's
+    QAction* startAtLogin_;
     RunnerTransport* runners_; // owned by the core
     ChargeControl* core_;
     CloseQuestion closeQuestion_;

@@ -12,6 +12,9 @@
 
 class HistoryStore;
 
+// Beside config.txt.
+inline constexpr auto HistoryFileName = "history.sqlite";
+
 // One complete poll as the core read it. A reading is empty when it failed
 // or was not a plain number.
 struct PollSample {

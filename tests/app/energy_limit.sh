@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A 0.05 kWh limit at a high current, chosen in the timer dialog: Stop goes
+# out within one poll of the energy being reached.
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
+source "$(dirname "$0")/story.sh"
+
+start_simulator --current 99
+start_program
+xdotool mousemove 72 31 click 1 # Timer Start
+dialog=""
+for _ in $(seq 50); do dialog=$(xdotool search --name '^Timer' 2>/dev/null | head -1) && [ -n "$dialog" ] && break; sleep 0.1; done
+[ -n "$dialog" ] || fail "no timer dialog"
+xdotool windowfocus --sync "$dialog"
+xdotool key --window "$dialog" ctrl+a
+xdotool type --window "$dialog" '0.05 kWh'
+xdotool mousemove --window "$dialog" 192 20 click 1 # Start with timer
+wait_for ' start -> OK' simulator.log 100
+wait_for 'limit=0.05%20kWh' countdown.txt 30
+wait_for ' stop -> OK' simulator.log 600
+
+# The energy readings after the Start: the first is the baseline; Stop must
+# follow the first one that is 0.05 above it before the next one.
+awk '
+  / start -> OK/ { started = 1; next }
+  started && / whatisenergy -> / { e = $NF + 0; if (!based) { base = e; based = 1 } else if (!reached && e - base >= 0.05 - 1e-9) { reached = NR } ; if (reached && NR > reached) { print "a reading after the limit was reached came before the Stop"; exit 1 } }
+  started && / stop -> / { if (!reached) { print "stopped before the limit"; exit 1 } ; printf "baseline %.2f kWh, stopped after %.2f kWh\n", base, e - base; exit 0 }
+' simulator.log || fail "the Stop was not within one poll of the limit"
+for _ in $(seq 30); do [ -e countdown.txt ] || break; sleep 0.1; done
+[ ! -e countdown.txt ] || fail "countdown.txt outlived the confirmed Stop"
+close_program

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# A charge against the simulator, then Stop: the history holds one session,
+# and `tolvane --export-history` writes it with the energy the meter counted.
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
+source "$(dirname "$0")/story.sh"
+
+start_simulator --current 99
+start_program
+click_start
+wait_for ' start -> OK' simulator.log 100
+# Three polls while charging.
+for _ in $(seq 200); do
+  [ "$(awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { n++ } END { print n + 0 }' simulator.log)" -ge 3 ] && break
+  sleep 0.1
+done
+click_stop
+wait_for ' stop -> OK' simulator.log 100
+# The session closes at the first poll reading zero after the Stop.
+for _ in $(seq 100); do
+  awk '/ stop -> OK/ { s = 1 } s && / whatisenergy -> / { found = 1 } END { exit !found }' simulator.log && break
+  sleep 0.1
+done
+close_program
+
+"$program" --export-history sessions.csv > export.log 2>&1 || { cat export.log; fail "the export failed"; }
+[ ! -s export.log ] || { cat export.log; fail "the export printed something"; }
+cat sessions.csv
+[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps" ] || fail "header"
+[ "$(wc -l < sessions.csv)" -eq 2 ] || fail "not one session"
+# The meter at the session's first and last reading, as the simulator gave them.
+meter=$(awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { if (first == "") first = $NF; last = $NF } END { printf "%.2f", last - first }' simulator.log)
+exported=$(tail -1 sessions.csv | cut -d, -f4)
+awk -v a="$meter" -v b="$exported" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d < 0.0051) }' ||
+  fail "exported $exported kWh, the meter counted $meter kWh"
+tail -1 sessions.csv | cut -d, -f7 | grep -qx stop || fail "not ended by Stop"
+echo "one session of $exported kWh, as the meter counted"
