@@ -3,6 +3,8 @@
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
+#include "config/Autostart.h"
+#include "dialogs/HistoryWindow.h"
 #include "charge/Countdown.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
@@ -10,7 +12,10 @@
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,16 +39,20 @@ private slots:
     void readingsGoOnWhileDialogIsOpen();
     void oneProgramPerFolder();
     void lockThatCannotBeWrittenIsNoSecondProgram();
+    void stripMenuOpensHistoryAndStartsAtLogin();
 
 private:
     TApplication* app() const { return static_cast<TApplication*>(qApp); }
     TForm4* widget() const { return app()->Widget(); }
     ScriptedService service_;
+    // The program's files (history, countdown) go here, not into the build.
+    std::unique_ptr<TestSupport::TempWorkDir> dir_;
 };
 
 void ApplicationTest::initTestCase()
 {
     QVERIFY(service_.Start());
+    dir_ = std::make_unique<TestSupport::TempWorkDir>();
     app()->CreateForms();
     widget()->SetCharger("c", "p");
     widget()->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::Cancel; });
@@ -176,6 +185,35 @@ void ApplicationTest::lockThatCannotBeWrittenIsNoSecondProgram()
     QVERIFY(!instance->HeldElsewhere());
     QVERIFY(!instance->Acquired());
     QVERIFY2(instance->Problem().contains("tolvane.lock"), qPrintable(instance->Problem()));
+}
+
+void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
+{
+    QMenu* menu = widget()->Menu();
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts.append(action->text());
+    QCOMPARE(texts, (QStringList{"Charging history\u2026", "Settings\u2026", "Start at login",
+                         "Close"}));
+
+    widget()->show();
+    menu->findChild<QAction*>("HistoryAction")->trigger();
+    QVERIFY(app()->HistoryDialog() != nullptr);
+    QTRY_VERIFY(app()->HistoryDialog()->isVisible());
+    QCOMPARE(app()->HistoryDialog()->windowHandle()->transientParent(), widget()->windowHandle());
+    app()->HistoryDialog()->close();
+
+    QAction* login = menu->findChild<QAction*>("StartAtLoginAction");
+    const QString entry = Autostart::EntryPath();
+    QVERIFY(!QFile::exists(entry));
+    login->trigger();
+    QVERIFY(login->isChecked());
+    QVERIFY(Autostart::IsAutostartEnabled(entry, QDir::currentPath()));
+    login->trigger();
+    QVERIFY(!login->isChecked());
+    QVERIFY(!QFile::exists(entry));
+    widget()->hide();
 }
 
 TOLVANE_TEST_MAIN_WITH(TApplication, ApplicationTest)
