@@ -199,7 +199,7 @@ RequestRunner::RequestRunner(QObject* parent)
     , multi_(std::make_unique<CurlMulti>([this](CURL* easy, CURLcode result) {
         Pending* pending = nullptr;
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &pending);
-        Conclude(pending->shared_from_this(), result);
+        AnswerFromTransfer(pending->shared_from_this(), result);
     }))
 {
 }
@@ -212,7 +212,7 @@ RequestRunner::~RequestRunner()
             continue;
         pending->complete = true;
         pending->answer = Failure(QStringLiteral("cancelled"));
-        Release(*pending);
+        CloseTransfer(*pending);
     }
     // Queued deliveries die with this object, so every callback runs here.
     const std::vector<PendingPtr> remaining = std::move(pending_);
@@ -239,14 +239,14 @@ RequestRunner::PendingPtr RequestRunner::Start(const QString& url, Callback done
 
     const QUrl target(url);
     if (!IsServiceAddress(target)) {
-        Complete(pending, Failure(QStringLiteral("invalid address")));
+        Finish(pending, Failure(QStringLiteral("invalid address")));
         return pending;
     }
     pending->origin = target;
     pending->deadline = QDeadlineTimer(timeLimit_);
     pending->easy = multi_->NewTransfer();
     if (!pending->easy) {
-        Complete(pending, Failure(QStringLiteral("network error")));
+        Finish(pending, Failure(QStringLiteral("network error")));
         return pending;
     }
     Configure(pending->easy, pending.get(), &pending->intake, caFile_);
@@ -260,29 +260,29 @@ void RequestRunner::Send(const PendingPtr& pending, const QByteArray& url)
     // The limit holds for the whole exchange, redirects included.
     const qint64 left = pending->deadline.remainingTime();
     if (left <= 0) {
-        Complete(pending, Failure(QStringLiteral("timed out")));
+        Finish(pending, Failure(QStringLiteral("timed out")));
         return;
     }
     pending->intake = Intake();
     curl_easy_setopt(pending->easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(pending->easy, CURLOPT_TIMEOUT_MS, long(left));
     if (!multi_->Add(pending->easy))
-        Complete(pending, Failure(QStringLiteral("network error")));
+        Finish(pending, Failure(QStringLiteral("network error")));
 }
 
-void RequestRunner::Conclude(const PendingPtr& pending, int curlResult)
+void RequestRunner::AnswerFromTransfer(const PendingPtr& pending, int curlResult)
 {
     const auto result = CURLcode(curlResult);
     if (!pending->intake.cutReason.isEmpty()) {
-        Complete(pending, Failure(pending->intake.cutReason));
+        Finish(pending, Failure(pending->intake.cutReason));
         return;
     }
     if (result != CURLE_OK) {
-        Complete(pending, Failure(ReasonFor(result, pending->easy)));
+        Finish(pending, Failure(ReasonFor(result, pending->easy)));
         return;
     }
     if (!pending->intake.headEnded) {
-        Complete(pending, Failure(QStringLiteral("connection closed")));
+        Finish(pending, Failure(QStringLiteral("connection closed")));
         return;
     }
     long status = 0;
@@ -290,11 +290,11 @@ void RequestRunner::Conclude(const PendingPtr& pending, int curlResult)
     if (IsRedirect(status)) {
         FollowRedirect(pending, status);
     } else if (status < 200 || status > 299) {
-        Complete(pending, Failure(QStringLiteral("HTTP %1").arg(status)));
+        Finish(pending, Failure(QStringLiteral("HTTP %1").arg(status)));
     } else {
         const char* contentType = nullptr;
         curl_easy_getinfo(pending->easy, CURLINFO_CONTENT_TYPE, &contentType);
-        Complete(
+        Finish(
             pending, ServiceAnswer{true, DecodeBody(pending->intake.body, contentType), QString()});
     }
 }
@@ -304,16 +304,16 @@ void RequestRunner::FollowRedirect(const PendingPtr& pending, long status)
     const char* location = nullptr;
     curl_easy_getinfo(pending->easy, CURLINFO_REDIRECT_URL, &location);
     if (!location) {
-        Complete(pending, Failure(QStringLiteral("HTTP %1").arg(status)));
+        Finish(pending, Failure(QStringLiteral("HTTP %1").arg(status)));
         return;
     }
     const QByteArray next(location);
     if (++pending->redirects > MaxRedirects) {
-        Complete(pending, Failure(QStringLiteral("too many redirects")));
+        Finish(pending, Failure(QStringLiteral("too many redirects")));
         return;
     }
     if (!SameOrigin(QUrl::fromEncoded(next), pending->origin)) {
-        Complete(pending, Failure(QStringLiteral("redirected elsewhere")));
+        Finish(pending, Failure(QStringLiteral("redirected elsewhere")));
         return;
     }
     // The answer was read whole: its connection carries the next hop.
@@ -322,22 +322,22 @@ void RequestRunner::FollowRedirect(const PendingPtr& pending, long status)
 }
 
 // Ends a request, whether curl finished it or it is cut short here.
-void RequestRunner::Complete(const PendingPtr& pending, ServiceAnswer answer)
+void RequestRunner::Finish(const PendingPtr& pending, ServiceAnswer answer)
 {
     if (pending->complete)
         return;
     pending->complete = true;
     pending->answer = std::move(answer);
     pending->intake = Intake();
-    Release(*pending);
+    CloseTransfer(*pending);
     // Callers' code runs from the event loop, never inside curl's.
     QMetaObject::invokeMethod(
-        this, [this, pending] { Deliver(pending); }, Qt::QueuedConnection);
+        this, [this, pending] { RunCallback(pending); }, Qt::QueuedConnection);
 }
 
 // A transfer still under way closes its connection here, so nothing more
 // is read from a server that was cut off.
-void RequestRunner::Release(Pending& pending)
+void RequestRunner::CloseTransfer(Pending& pending)
 {
     if (!pending.easy)
         return;
@@ -345,13 +345,11 @@ void RequestRunner::Release(Pending& pending)
     pending.easy = nullptr;
 }
 
-void RequestRunner::Deliver(const PendingPtr& pending)
+void RequestRunner::RunCallback(const PendingPtr& pending)
 {
     pending_.erase(std::remove(pending_.begin(), pending_.end(), pending), pending_.end());
     const QPointer<RequestRunner> self(this);
     pending->done(pending->answer);
-    if (self)
-        CheckIdle();
 }
 
 ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
@@ -375,13 +373,11 @@ ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
     if (!wait->done) {
         // The application is quitting: its event loops no longer run.
         if (self)
-            Complete(pending, Failure(QStringLiteral("cancelled")));
+            Finish(pending, Failure(QStringLiteral("cancelled")));
         wait->answer = Failure(QStringLiteral("cancelled"));
     }
-    if (self) {
+    if (self)
         --waiting_;
-        CheckIdle();
-    }
     return wait->answer;
 }
 
@@ -389,27 +385,12 @@ void RequestRunner::CancelAll()
 {
     // Callbacks are only queued, so the list stays as it is meanwhile.
     for (const PendingPtr& pending : pending_)
-        Complete(pending, Failure(QStringLiteral("cancelled")));
+        Finish(pending, Failure(QStringLiteral("cancelled")));
 }
 
 bool RequestRunner::Busy() const
 {
     return !pending_.empty() || waiting_ > 0;
-}
-
-void RequestRunner::CheckIdle()
-{
-    if (Busy() || idlePosted_)
-        return;
-    idlePosted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            idlePosted_ = false;
-            if (!Busy())
-                emit Idle();
-        },
-        Qt::QueuedConnection);
 }
 
 QString GetDocumentHtml(const ServiceAnswer& answer)

@@ -61,30 +61,26 @@ public:
 
     static constexpr qint64 MaxBodySize = 1024 * 1024;
 
-signals:
-    // Emitted (queued) whenever the runner has become idle, if it still is
-    // when the event loop gets to it.
-    void Idle();
-
 private:
     struct Pending;
     using PendingPtr = std::shared_ptr<Pending>;
 
     PendingPtr Start(const QString& url, Callback done);
     void Send(const PendingPtr& pending, const QByteArray& url);
-    void Conclude(const PendingPtr& pending, int curlResult);
+    // Turns what curl did with a transfer into the request's answer.
+    void AnswerFromTransfer(const PendingPtr& pending, int curlResult);
     void FollowRedirect(const PendingPtr& pending, long status);
-    void Complete(const PendingPtr& pending, ServiceAnswer answer);
-    void Release(Pending& pending);
-    void Deliver(const PendingPtr& pending);
-    void CheckIdle();
+    // Ends a request with its answer, whether curl finished it or it is cut
+    // short here; the callback follows from the event loop.
+    void Finish(const PendingPtr& pending, ServiceAnswer answer);
+    void CloseTransfer(Pending& pending);
+    void RunCallback(const PendingPtr& pending);
 
     std::unique_ptr<CurlMulti> multi_;
     std::chrono::milliseconds timeLimit_{10000};
     QByteArray caFile_;
     std::vector<PendingPtr> pending_;
     int waiting_ = 0;
-    bool idlePosted_ = false;
     bool destroying_ = false;
 };
 

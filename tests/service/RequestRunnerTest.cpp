@@ -218,7 +218,7 @@ private slots:
     void redirect();
     void nothingCached();
     void connectionKeptAlive();
-    void busyAndIdle();
+    void busy();
     void destroyedRunner_data();
     void destroyedRunner();
     void cancelAll_data();
@@ -398,9 +398,8 @@ void RequestRunnerTest::failure()
 
     RequestRunner runner;
     runner.SetTimeLimit(std::chrono::milliseconds(limitMs));
-    QSignalSpy idle(&runner, &RequestRunner::Idle);
     const auto outcome = StartGet(runner, Expand(url, server) + Query);
-    QTRY_VERIFY_WITH_TIMEOUT(idle.count() > 0, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->calls > 0, WaitMs);
     QCoreApplication::processEvents();
 
     QCOMPARE(outcome->calls, 1);
@@ -411,7 +410,6 @@ void RequestRunnerTest::failure()
     QVERIFY(answer.document.isEmpty());
     QVERIFY(GetDocumentHtml(answer).isEmpty());
     QVERIFY(!runner.Busy());
-    QCOMPARE(idle.count(), 1);
 }
 
 void RequestRunnerTest::closedMidAnswer_data()
@@ -605,7 +603,7 @@ void RequestRunnerTest::connectionKeptAlive()
     QCOMPARE(clientPorts[2], clientPorts[0]);
 }
 
-void RequestRunnerTest::busyAndIdle()
+void RequestRunnerTest::busy()
 {
     HttpTestServer server;
     server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
@@ -618,7 +616,6 @@ void RequestRunnerTest::busyAndIdle()
     QVERIFY(server.Start() > 0);
 
     RequestRunner runner;
-    QSignalSpy idle(&runner, &RequestRunner::Idle);
     QVERIFY(!runner.Busy());
 
     const auto held = StartGet(runner, server.BaseUrl() + "/held" + Query);
@@ -631,18 +628,15 @@ void RequestRunnerTest::busyAndIdle()
     // The held request is still under way: not idle yet.
     QVERIFY(runner.Busy());
     QCoreApplication::processEvents();
-    QCOMPARE(idle.count(), 0);
+    QVERIFY(runner.Busy());
 
     server.Release("held");
-    QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 1, WaitMs);
-    QCOMPARE(held->calls, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(held->calls, 1, WaitMs);
     QVERIFY(!runner.Busy());
 
-    // A wait on its own: idle afterwards, announced from the event loop.
+    // A wait on its own: not busy afterwards.
     QVERIFY(runner.NavigateAndWait(server.BaseUrl() + "/quick" + Query).ok);
     QVERIFY(!runner.Busy());
-    QCOMPARE(idle.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 2, WaitMs);
 }
 
 void RequestRunnerTest::destroyedRunner_data()
@@ -702,7 +696,6 @@ void RequestRunnerTest::cancelAll()
     RequestRunner runner;
     // Far beyond the waits below: only CancelAll may close the connections.
     runner.SetTimeLimit(std::chrono::milliseconds(4 * WaitMs));
-    QSignalSpy idle(&runner, &RequestRunner::Idle);
     const QString url = silent.BaseUrl() + "/api.php" + Query;
     const auto first = StartGet(runner, url);
     const auto second = StartGet(runner, url);
@@ -722,8 +715,7 @@ void RequestRunnerTest::cancelAll()
         QCOMPARE(outcome->answer.reason, QStringLiteral("cancelled"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(silent.Open(), 0, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(idle.count(), 1, WaitMs);
-    QVERIFY(!runner.Busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!runner.Busy(), WaitMs);
 
     // Nothing is left behind that would spoil the next request.
     const ServiceAnswer next = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
