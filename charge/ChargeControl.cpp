@@ -204,7 +204,9 @@ void ChargeControl::WatchReachability(const ServiceAnswer& answer)
 
 void ChargeControl::Start()
 {
-    if (charger_.id.isEmpty())
+    // A Start without its PIN would only be refused; a Stop goes out all the
+    // same and is sent again with the PIN once the keyring has answered.
+    if (charger_.id.isEmpty() || !pinKnown_)
         return;
     // A Start by hand means charging without a limit.
     if (limit_ && limitCharger_.id == charger_.id) {
@@ -272,7 +274,7 @@ void ChargeControl::StartCountdown(int minutes, const QString& typed)
 
 void ChargeControl::StartLimit(const ChargeLimit& limit, const QString& typed)
 {
-    if (charger_.id.isEmpty())
+    if (charger_.id.isEmpty() || !pinKnown_)
         return;
     DropLimit();
     SendStart();

@@ -128,7 +128,7 @@ QString ReadPin(const QString& charger, QString* problem)
     Outcome outcome = Read(EntryKey(charger));
     if (outcome.NotFound())
         outcome = Read(QString::fromLatin1(LegacyEntryKey));
-    const QString why = outcome.NotFound() ? QStringLiteral("none is stored") : Reason(outcome);
+    const QString why = outcome.NotFound() ? QString::fromLatin1(NoneStored) : Reason(outcome);
     if (problem)
         *problem = why;
     return why.isEmpty() ? outcome.text : QString();

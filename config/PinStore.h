@@ -37,6 +37,9 @@ private:
 // there is none or no keyring answers in time. `problem`, when given, says
 // why no PIN could be read (empty when one was).
 QString ReadPin(const QString& charger, QString* problem = nullptr);
+// The problem ReadPin gives when the keyring answered and holds no PIN for
+// the charger: one that needs none, or one whose PIN it could not keep.
+inline constexpr auto NoneStored = "none is stored";
 
 // Stores the charger's PIN; an empty one removes the entry (none stored is
 // no error). Throws PinStoreError naming the reason when it cannot.

@@ -320,6 +320,7 @@ void TForm4::LoadConfig()
         return;
     }
     bool usable = true;
+    bool askForPin = false;
     try {
         // The poll clock runs even when the file then proves unusable: the
         // charger may already be known, and the dialog that opens next only
@@ -335,6 +336,10 @@ void TForm4::LoadConfig()
             core_->SetCharger(Charger{ConfigLine(memoLines_, 0), QString()}, false);
             pin = PinStore::ReadPin(ConfigLine(memoLines_, 0), &pinProblem);
         }
+        // A keyring that cannot be read may have lost the PIN, or never have
+        // kept it: the user is asked for it again. None stored is a charger
+        // that needs none, or one whose PIN was never given.
+        askForPin = !pinProblem.isEmpty() && pinProblem != QLatin1String(PinStore::NoneStored);
         pinProblem_ = pinProblem.isEmpty()
             ? QString()
             : QStringLiteral("No PIN could be read from the keyring: %1. Requests go without one.")
@@ -347,7 +352,7 @@ void TForm4::LoadConfig()
     // A top that was read moves the widget even when the left then fails.
     EnsureOnScreen();
     ErrorReport::Guard([this] { core_->ResumeSaved(); });
-    if (!usable)
+    if (!usable || askForPin)
         emit SettingsRequested(CurrentSettings());
 }
 

@@ -187,6 +187,8 @@ void LoadConfigTest::missingPinIsExplained()
         QCOMPARE(form_->ChargerPin(), QString());
         const QString tip = form_->ChargerLabel()->toolTip();
         QVERIFY2(tip.startsWith("No PIN could be read from the keyring: "), qPrintable(tip));
+        // The keyring may have lost it: the user is asked again.
+        QVERIFY(SettingsShown());
         return;
     }
     TestSupport::TempWorkDir dir;
@@ -194,10 +196,18 @@ void LoadConfigTest::missingPinIsExplained()
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("c\r\n\r\n128\r\n0\r\n0");
     config.close();
+    // None stored: a charger that needs none; nobody is asked.
+    PinStore::WritePin("c", QString());
+    form_->LoadConfig();
+    QCOMPARE(form_->ChargerLabel()->toolTip(),
+        QStringLiteral("No PIN could be read from the keyring: none is stored. Requests go "
+                       "without one."));
+    QVERIFY(!SettingsShown());
     PinStore::WritePin("c", "1234");
     form_->LoadConfig();
     QCOMPARE(form_->ChargerPin(), QStringLiteral("1234"));
     QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
+    QVERIFY(!SettingsShown());
 
     QByteArray output;
     QVERIFY2(
