@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "BusInterface.h"
 #include "ErrorBox.h"
 #include "base/ErrorReport.h"
 #include "dialogs/Unit1.h"
@@ -87,10 +88,22 @@ void TApplication::CreateForms()
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    bus_ = std::make_unique<BusInterface>(widget->Core());
+    // A second start of Tolvane in this folder asks for the strip.
+    connect(bus_.get(), &BusInterface::RaiseRequested, widget, [widget] {
+        widget->show();
+        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+        widget->raise();
+        widget->activateWindow();
+    });
+    bus_->Register();
 }
 
 void TApplication::DestroyForms()
 {
+    // Before the core it talks to.
+    bus_.reset();
     form1_.reset();
     form5_.reset();
     form4_.reset();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BusInterface;
 class TForm1;
 class TForm4;
 class TForm5;
@@ -17,13 +18,15 @@ public:
     ~TApplication() override;
 
     // Creates the widget, then the settings and timer dialogs, in that
-    // order, and wires them to one another.
+    // order, and wires them to one another; then offers the strip's commands
+    // on the session bus.
     void CreateForms();
     void DestroyForms();
 
     TForm4* Widget() const { return form4_.get(); }
     TForm5* SettingsDialog() const { return form5_.get(); }
     TForm1* TimerDialog() const { return form1_.get(); }
+    BusInterface* Bus() const { return bus_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
@@ -34,6 +37,7 @@ private:
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<BusInterface> bus_;
 };
 
 // Picks the platform plugin before the application object exists: under
