@@ -52,6 +52,10 @@ BusInterface::BusInterface(ChargeControl& core, const QDBusConnection& bus, QObj
 BusInterface::~BusInterface()
 {
     FailAll(Bus::NotSent, QStringLiteral("Tolvane closed before the charger answered"));
+    if (!name_.isEmpty()) {
+        bus_.unregisterService(name_);
+        bus_.unregisterObject(QString::fromLatin1(Bus::Path));
+    }
 }
 
 bool BusInterface::Register(QString* problem)
@@ -76,6 +80,7 @@ bool BusInterface::Register(QString* problem)
             *problem = why;
         return false;
     }
+    name_ = name;
     qCInfo(BusLog).noquote() << "on the session bus as" << name;
     return true;
 }

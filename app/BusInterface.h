@@ -42,7 +42,8 @@ class BusInterface : public QObject, protected QDBusContext {
 public:
     explicit BusInterface(ChargeControl& core,
         const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
-    // Callers still waiting are told that Tolvane is closing.
+    // Callers still waiting are told that Tolvane is closing; the name is
+    // given up.
     ~BusInterface() override;
 
     // Offers the interface under this folder's name; false, with why, when
@@ -78,5 +79,6 @@ private:
 
     ChargeControl& core_;
     QDBusConnection bus_;
+    QString name_; // registered under
     std::vector<Waiting> waiting_;
 };
