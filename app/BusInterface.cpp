@@ -93,14 +93,14 @@ void BusInterface::Await(Command command)
 
 // The core sends nothing without a charger, or for a limit it does not
 // take: nothing would ever answer.
-void BusInterface::FailUnsent(Command command)
+void BusInterface::FailUnsent(const QString& what)
 {
     if (core_.CommandsBusy())
         return;
-    const QString why = core_.CurrentCharger().id.isEmpty()
-        ? QStringLiteral("no charger is set in this Tolvane")
-        : QStringLiteral("no %1 went out").arg(command == Command::Start ? "Start" : "Stop");
-    FailAll(core_.CurrentCharger().id.isEmpty() ? Bus::NoCharger : Bus::NotSent, why);
+    if (core_.CurrentCharger().id.isEmpty())
+        FailAll(Bus::NoCharger, QStringLiteral("no charger is set in this Tolvane"));
+    else
+        FailAll(Bus::NotSent, QStringLiteral("no %1 went out").arg(what));
 }
 
 QString BusInterface::Start()
@@ -108,7 +108,7 @@ QString BusInterface::Start()
     qCInfo(BusLog).noquote() << "Start";
     Await(Command::Start);
     core_.Start();
-    FailUnsent(Command::Start);
+    FailUnsent(QStringLiteral("Start"));
     return {};
 }
 
@@ -117,7 +117,7 @@ QString BusInterface::Stop()
     qCInfo(BusLog).noquote() << "Stop";
     Await(Command::Stop);
     core_.Stop();
-    FailUnsent(Command::Stop);
+    FailUnsent(QStringLiteral("Stop"));
     return {};
 }
 
@@ -134,7 +134,7 @@ QString BusInterface::Charge(const QString& limit)
     }
     Await(Command::Start);
     core_.StartLimit(*parsed, typed);
-    FailUnsent(Command::Start);
+    FailUnsent(QStringLiteral("Start for the limit '%1'").arg(typed));
     return {};
 }
 

@@ -73,7 +73,7 @@ private:
         QDBusMessage call;
     };
     void Await(Command command);
-    void FailUnsent(Command command);
+    void FailUnsent(const QString& what);
     void Answered(Command command, bool ok, const QString& outcome);
     void FailAll(const char* error, const QString& why);
 
