@@ -92,10 +92,12 @@ void TApplication::CreateForms()
     bus_ = std::make_unique<BusInterface>(widget->Core());
     // A second start of Tolvane in this folder asks for the strip.
     connect(bus_.get(), &BusInterface::RaiseRequested, widget, [widget] {
-        widget->show();
-        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
-        widget->raise();
-        widget->activateWindow();
+        Guard([widget] {
+            widget->show();
+            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+            widget->raise();
+            widget->activateWindow();
+        });
     });
     bus_->Register();
 }

@@ -107,7 +107,7 @@ QString BusInterface::Start()
 {
     qCInfo(BusLog).noquote() << "Start";
     Await(Command::Start);
-    core_.Start();
+    ErrorReport::Guard([this] { core_.Start(); });
     FailUnsent(QStringLiteral("Start"));
     return {};
 }
@@ -116,7 +116,7 @@ QString BusInterface::Stop()
 {
     qCInfo(BusLog).noquote() << "Stop";
     Await(Command::Stop);
-    core_.Stop();
+    ErrorReport::Guard([this] { core_.Stop(); });
     FailUnsent(QStringLiteral("Stop"));
     return {};
 }
@@ -133,7 +133,7 @@ QString BusInterface::Charge(const QString& limit)
         return {};
     }
     Await(Command::Start);
-    core_.StartLimit(*parsed, typed);
+    ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed); });
     FailUnsent(QStringLiteral("Start for the limit '%1'").arg(typed));
     return {};
 }
@@ -158,7 +158,7 @@ QVariantMap BusInterface::Status()
 void BusInterface::Raise()
 {
     qCInfo(BusLog).noquote() << "Raise";
-    emit RaiseRequested();
+    ErrorReport::Guard([this] { emit RaiseRequested(); });
 }
 
 // Every caller waiting for this command hears the answer that came: one
