@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "BusInterface.h"
 #include "ErrorBox.h"
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
@@ -110,6 +111,18 @@ void TApplication::CreateForms()
     widget->SetStartAtLogin(
         Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    bus_ = std::make_unique<BusInterface>(widget->Core());
+    // A second start of Tolvane in this folder asks for the strip.
+    connect(bus_.get(), &BusInterface::RaiseRequested, widget, [widget] {
+        Guard([widget] {
+            widget->show();
+            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+            widget->raise();
+            widget->activateWindow();
+        });
+    });
+    bus_->Register();
 }
 
 void TApplication::ShowHistory()
@@ -139,6 +152,8 @@ void TApplication::SetStartAtLogin(bool on)
 
 void TApplication::DestroyForms()
 {
+    // Before the core it talks to.
+    bus_.reset();
     historyWindow_.reset();
     form1_.reset();
     form5_.reset();

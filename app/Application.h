@@ -6,6 +6,7 @@
 
 class ChargeHistory;
 class HistoryWindow;
+class BusInterface;
 class TForm1;
 class TForm4;
 class TForm5;
@@ -19,7 +20,8 @@ public:
     ~TApplication() override;
 
     // Creates the widget, then the settings and timer dialogs, in that
-    // order, and wires them to one another.
+    // order, and wires them to one another; then offers the strip's commands
+    // on the session bus.
     void CreateForms();
     void DestroyForms();
 
@@ -29,6 +31,7 @@ public:
     ChargeHistory* History() const { return history_.get(); }
     // Created at its first opening: the window costs nothing until then.
     HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
+    BusInterface* Bus() const { return bus_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
@@ -44,6 +47,7 @@ private:
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<HistoryWindow> historyWindow_;
+    std::unique_ptr<BusInterface> bus_;
 };
 
 // Picks the platform plugin before the application object exists: under

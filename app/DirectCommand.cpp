@@ -165,42 +165,13 @@ int ShowStatus(bool json, QTextStream& out, QTextStream& err)
     if (left > 0)
         loop.exec();
 
-    bool complete = true;
+    StatusReport report;
+    report.charger = access.charger;
     for (std::size_t i = 0; i < Readings.size(); ++i) {
-        if (polled[i].problem.isEmpty())
-            continue;
-        complete = false;
-        err << "tolvane: no " << QString::fromLatin1(Readings[i].quantity).toLower() << ": "
-            << polled[i].problem << '\n';
+        report.readings[i] = polled[i].text;
+        report.problems[i] = polled[i].problem;
     }
-
-    if (json) {
-        QJsonObject readings;
-        for (std::size_t i = 0; i < Readings.size(); ++i)
-            readings.insert(QLatin1String(Readings[i].key),
-                polled[i].problem.isEmpty() ? JsonReading(polled[i].text) : QJsonValue());
-        QJsonObject problems;
-        for (std::size_t i = 0; i < Readings.size(); ++i)
-            if (!polled[i].problem.isEmpty())
-                problems.insert(QLatin1String(Readings[i].key), polled[i].problem);
-        const QJsonObject status{
-            {QStringLiteral("charger"), access.charger},
-            {QStringLiteral("source"), QStringLiteral("poll")},
-            {QStringLiteral("readings"), readings},
-            {QStringLiteral("problems"), problems},
-        };
-        out << QJsonDocument(status).toJson(QJsonDocument::Indented);
-    } else {
-        out << "Charger: " << access.charger << '\n';
-        for (std::size_t i = 0; i < Readings.size(); ++i) {
-            out << Readings[i].quantity << ": ";
-            if (polled[i].problem.isEmpty())
-                out << polled[i].text << ' ' << Readings[i].unit << '\n';
-            else
-                out << "?\n";
-        }
-    }
-    return complete ? ExitOk : ExitFailed;
+    return PrintStatus(report, json, out, err);
 }
 
 } // namespace
@@ -239,4 +210,67 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     }
     err << "tolvane: nothing to do\n";
     return ExitBadArguments;
+}
+
+int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextStream& err)
+{
+    bool complete = true;
+    for (std::size_t i = 0; i < Readings.size(); ++i) {
+        if (!report.readings[i].isEmpty())
+            continue;
+        complete = false;
+        err << "tolvane: no " << QString::fromLatin1(Readings[i].quantity).toLower() << ": "
+            << report.problems[i] << '\n';
+    }
+
+    if (json) {
+        QJsonObject readings;
+        QJsonObject problems;
+        for (std::size_t i = 0; i < Readings.size(); ++i) {
+            const QLatin1String key(Readings[i].key);
+            readings.insert(
+                key, report.readings[i].isEmpty() ? QJsonValue() : JsonReading(report.readings[i]));
+            if (report.readings[i].isEmpty())
+                problems.insert(key, report.problems[i]);
+        }
+        QJsonObject status{
+            {QStringLiteral("charger"), report.charger},
+            {QStringLiteral("source"),
+                report.fromRunning ? QStringLiteral("tolvane") : QStringLiteral("poll")},
+            {QStringLiteral("readings"), readings},
+            {QStringLiteral("problems"), problems},
+        };
+        if (report.fromRunning) {
+            const auto orNull = [](const QString& text) {
+                return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+            };
+            status.insert(QStringLiteral("limit"), orNull(report.limit));
+            status.insert(QStringLiteral("left"),
+                report.left.isEmpty() ? QJsonValue() : JsonReading(report.left));
+            status.insert(QStringLiteral("lastOutcome"), orNull(report.lastOutcome));
+            status.insert(QStringLiteral("stopUnconfirmed"), report.stopUnconfirmed);
+        }
+        out << QJsonDocument(status).toJson(QJsonDocument::Indented);
+    } else {
+        out << "Charger: " << report.charger << '\n';
+        for (std::size_t i = 0; i < Readings.size(); ++i) {
+            out << Readings[i].quantity << ": ";
+            if (report.readings[i].isEmpty())
+                out << "?\n";
+            else
+                out << report.readings[i] << ' ' << Readings[i].unit << '\n';
+        }
+        if (report.fromRunning) {
+            out << "Limit: " << (report.limit.isEmpty() ? QStringLiteral("none") : report.limit)
+                << '\n';
+            if (!report.limit.isEmpty())
+                out << "Left: " << report.left << '\n';
+            out << "Last command: "
+                << (report.lastOutcome.isEmpty() ? QStringLiteral("none yet") : report.lastOutcome)
+                << '\n';
+            if (report.stopUnconfirmed)
+                out << "Stop: not confirmed yet; Tolvane keeps sending it\n";
+        }
+    }
+    return complete ? ExitOk : ExitFailed;
 }

@@ -4,6 +4,8 @@
 
 #include <QTextStream>
 
+#include <array>
+
 // Command-line actions carried out by this process itself, when no Tolvane
 // runs in the working folder: the charger and the PIN come from config.txt
 // and the keyring, as the strip reads them; the request has the strip's time
@@ -17,3 +19,22 @@
 // `oneRuns`: a Tolvane holds this folder but did not take the action over.
 int RunDirectly(
     const CommandLineRequest& request, QTextStream& out, QTextStream& err, bool oneRuns = false);
+
+// What --status prints: from one poll of its own, or from the running
+// Tolvane, which adds its limit, what is left and the last outcome.
+struct StatusReport {
+    QString charger;
+    bool fromRunning = false;
+    // Voltage, current, power, energy: the text, or empty with the reason
+    // in `problems`.
+    std::array<QString, 4> readings;
+    std::array<QString, 4> problems;
+    QString limit; // empty: none runs
+    QString left; // the strip's figure: minutes, or kWh for an energy limit
+    QString lastOutcome;
+    bool stopUnconfirmed = false;
+};
+
+// Prints `report` on `out`, plain or as JSON, and what is missing on `err`.
+// 0 when all four readings are there, else 1.
+int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextStream& err);

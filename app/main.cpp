@@ -29,7 +29,7 @@ int RunAction(const CommandLineRequest& request, int& argc, char** argv)
         // Only looked at, then let go: a strip starting meanwhile, at
         // login say, must find the folder free.
         const SingleInstance probe;
-        oneRuns = !probe.Acquired();
+        oneRuns = probe.HeldElsewhere();
     }
     int exitCode = ExitFailed;
     if (oneRuns && HandOverToRunning(request, &exitCode))
@@ -49,8 +49,10 @@ int RunWindow(int& argc, char** argv, const QString& folderProblem)
         }
         const SingleInstance instance;
         if (instance.HeldElsewhere()) {
-            QMessageBox::information(nullptr, QStringLiteral("Tolvane"),
-                QString::fromLatin1(SingleInstance::AlreadyRunning));
+            // The strip that runs is what the user asked for.
+            if (!RaiseRunning(nullptr))
+                QMessageBox::information(nullptr, QStringLiteral("Tolvane"),
+                    QString::fromLatin1(SingleInstance::AlreadyRunning));
             return 0;
         }
         app->CreateForms();

@@ -1,3 +1,4 @@
+#include "Programs.h"
 #include "support/TestMain.h"
 
 #include "config/PinStore.h"
@@ -11,74 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-namespace {
-
-const QString Charger = QStringLiteral("Bay 1");
-const QString Pin = QStringLiteral("12&34");
-
-// The simulator on the service's port, its first line read.
-struct Simulator {
-    QProcess process;
-
-    bool Start(const QStringList& extra)
-    {
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(qEnvironmentVariable("TOLVANE_SIMULATOR"),
-            QStringList{"--charger", Charger, "--pin", Pin} + extra);
-        if (!process.waitForStarted())
-            return false;
-        QDeadlineTimer deadline(10'000);
-        while (!process.canReadLine() && !deadline.hasExpired())
-            process.waitForReadyRead(100);
-        return process.readLine().startsWith("listening on");
-    }
-
-    ~Simulator()
-    {
-        process.kill();
-        process.waitForFinished();
-    }
-};
-
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// The program, as a script would run it: no display at all.
-Run RunTolvane(const QStringList& arguments, const QString& folder,
-    const QProcessEnvironment& extra = QProcessEnvironment())
-{
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    for (const QString& key : extra.keys())
-        environment.insert(key, extra.value(key));
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(folder);
-    program.start(qEnvironmentVariable("TOLVANE_BINARY"), arguments);
-    Run run;
-    if (!program.waitForFinished(60'000)) {
-        program.kill();
-        program.waitForFinished();
-        return run;
-    }
-    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-    run.out = QString::fromUtf8(program.readAllStandardOutput());
-    run.err = QString::fromUtf8(program.readAllStandardError());
-    return run;
-}
-
-void WriteConfig(const QString& folder, const QByteArray& pinLine)
-{
-    QFile file(QDir(folder).filePath(QStringLiteral("config.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(Charger.toUtf8() + "\r\n" + pinLine + "\r\n255\r\n0\r\n0");
-}
-
-} // namespace
+using namespace Programs;
 
 class DirectCommandTest : public QObject {
     Q_OBJECT
@@ -173,7 +107,8 @@ void DirectCommandTest::withoutRunningTolvane()
 
     QTemporaryDir folder;
     if (settings != QLatin1String("none"))
-        WriteConfig(folder.path(), settings == QLatin1String("file") ? Pin.toUtf8() : QByteArray());
+        QVERIFY(WriteConfig(
+            folder.path(), settings == QLatin1String("file") ? Pin.toUtf8() : QByteArray()));
     Simulator simulator;
     if (service != QLatin1String("none"))
         QVERIFY(simulator.Start(service.split(u' ', Qt::SkipEmptyParts)));
@@ -190,16 +125,14 @@ void DirectCommandTest::withoutRunningTolvane()
     QVERIFY(!QFile::exists(QDir(folder.path()).filePath(QStringLiteral("tolvane.lock"))));
     if (service.isEmpty() && exitCode == 0 && arguments == QStringList{"--start"}) {
         // Sent to the charger, PIN and all: the simulator checks both.
-        QByteArray log;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (log += simulator.process.readAll()).contains("start -> OK"), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.Log().contains("start -> OK"), 10'000);
     }
 }
 
 void DirectCommandTest::statusAsJson()
 {
     QTemporaryDir folder;
-    WriteConfig(folder.path(), QByteArray());
+    QVERIFY(WriteConfig(folder.path()));
     Simulator simulator;
     QVERIFY(simulator.Start({"--refuse-start", "0"}));
     const Run run = RunTolvane({"--status", "--json"}, folder.path());

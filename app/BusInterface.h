@@ -1,0 +1,84 @@
+#pragma once
+
+#include "charge/CommandQueue.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QObject>
+#include <QVariantMap>
+
+#include <vector>
+
+class ChargeControl;
+
+// Where the Tolvane running in a folder answers on the session bus. Each
+// folder may run its own Tolvane, so the name carries the folder: a hash of
+// its canonical path, behind a letter, since a name element may not start
+// with a digit.
+namespace Bus {
+inline constexpr auto Path = "/org/tolvane/Tolvane";
+inline constexpr auto Interface = "org.tolvane.Tolvane1";
+// "org.tolvane.Tolvane.f" and the first 16 hex digits of the SHA-256 of the
+// folder's canonical path.
+QString ServiceName(const QString& folder);
+// The working folder's.
+QString ServiceNameHere();
+
+// Error replies.
+inline constexpr auto Refused = "org.tolvane.Tolvane1.Error.Refused"; // or unreachable
+inline constexpr auto BadLimit = "org.tolvane.Tolvane1.Error.BadLimit";
+inline constexpr auto NoCharger = "org.tolvane.Tolvane1.Error.NoCharger";
+inline constexpr auto NotSent = "org.tolvane.Tolvane1.Error.NotSent";
+} // namespace Bus
+
+// The running Tolvane's interface on the session bus: the strip's commands
+// for scripts and the command line. Start, Stop and Charge answer once the
+// charger has answered the command, so the caller learns the outcome; the
+// Stop guard stays the core's. Nothing here takes a PIN.
+class BusInterface : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tolvane.Tolvane1")
+public:
+    explicit BusInterface(ChargeControl& core,
+        const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    // Callers still waiting are told that Tolvane is closing; the name is
+    // given up.
+    ~BusInterface() override;
+
+    // Offers the interface under this folder's name; false, with why, when
+    // there is no session bus or the name is taken.
+    bool Register(QString* problem = nullptr);
+
+public slots:
+    // The outcome in words, "Start accepted at 22:40:01"; an error reply with
+    // it when the charger refused or could not be reached.
+    Q_SCRIPTABLE QString Start();
+    Q_SCRIPTABLE QString Stop();
+    // A timed charge, the limit as the timer field takes it: "45", "10 kWh",
+    // "06:30". Answers once its Start has been answered.
+    Q_SCRIPTABLE QString Charge(const QString& limit);
+    // charger, voltage, current, power, energy (as the strip shows them),
+    // limit, left, lastOutcome (strings), stopUnconfirmed (bool).
+    Q_SCRIPTABLE QVariantMap Status();
+    // Brings the strip to the front.
+    Q_SCRIPTABLE void Raise();
+
+signals:
+    void RaiseRequested();
+
+private:
+    struct Waiting {
+        Command command;
+        QDBusMessage call;
+    };
+    void Await(Command command);
+    void FailUnsent(const QString& what);
+    void Answered(Command command, bool ok, const QString& outcome);
+    void FailAll(const char* error, const QString& why);
+
+    ChargeControl& core_;
+    QDBusConnection bus_;
+    QString name_; // registered under
+    std::vector<Waiting> waiting_;
+};
