@@ -245,8 +245,12 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
                 return text.isEmpty() ? QJsonValue() : QJsonValue(text);
             };
             status.insert(QStringLiteral("limit"), orNull(report.limit));
-            status.insert(QStringLiteral("left"),
-                report.left.isEmpty() ? QJsonValue() : JsonReading(report.left));
+            // "42 minutes", "3.4 kWh": the figure as a number, and its unit.
+            const QString left = report.left.section(u' ', 0, 0);
+            const QString unit = report.left.section(u' ', 1);
+            status.insert(
+                QStringLiteral("left"), left.isEmpty() ? QJsonValue() : JsonReading(left));
+            status.insert(QStringLiteral("leftUnit"), orNull(unit));
             status.insert(QStringLiteral("lastOutcome"), orNull(report.lastOutcome));
             status.insert(QStringLiteral("stopUnconfirmed"), report.stopUnconfirmed);
         }

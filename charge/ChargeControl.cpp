@@ -308,7 +308,18 @@ ChargeStatus ChargeControl::Status() const
     ChargeStatus status = status_;
     status.charger = charger_.id;
     if (limit_) {
-        status.limit = DescribeChargeLimit(*limit_);
+        switch (limit_->kind) {
+        case ChargeLimit::Kind::Minutes:
+            status.limit = QStringLiteral("Charging stops at %1").arg(EndTime());
+            break;
+        case ChargeLimit::Kind::ClockTime:
+            status.limit = StopTimeTip(countdown_.End(), clock_.NowUtc());
+            break;
+        case ChargeLimit::Kind::Energy:
+            status.limit =
+                QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(limit_->kwh));
+            break;
+        }
         status.left = LimitLeft();
     }
     status.stopUnconfirmed = guard_->Unconfirmed();

@@ -25,7 +25,7 @@ struct ChargeStatus {
     QString charger;
     std::array<QString, 4> readings; // as shown: voltage, current, power, energy
     QString limit; // the running limit in words; empty when none runs
-    QString left; // the figure: minutes or kWh left
+    QString left; // what is left with its unit: "42 minutes", "3.4 kWh"
     QString lastOutcome; // "Stop accepted at 22:40:01", empty before any command
     bool stopUnconfirmed = false;
 };

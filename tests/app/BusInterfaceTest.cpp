@@ -230,7 +230,7 @@ void BusInterfaceTest::statusAndRaise()
     QCOMPARE(map.value("power").toString(), QStringLiteral("3.7"));
     QCOMPARE(map.value("energy").toString(), QStringLiteral("12.3"));
     QVERIFY(map.value("limit").toString().startsWith(QStringLiteral("Charging stops at ")));
-    QCOMPARE(map.value("left").toString(), QStringLiteral("30"));
+    QCOMPARE(map.value("left").toString(), QStringLiteral("30 minutes"));
     QCOMPARE(map.value("stopUnconfirmed").userType(), QMetaType::Bool);
     QVERIFY(!map.contains("pin"));
 

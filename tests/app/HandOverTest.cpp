@@ -232,7 +232,7 @@ void HandOverTest::chargeThenStatus()
     const Run status = RunTolvane({"--status"}, folder_->path());
     QCOMPARE(status.exitCode, 0);
     QVERIFY2(QRegularExpression(
-                 QStringLiteral("\nLimit: Charging stops at \\d\\d:\\d\\d\nLeft: 4[45]\n"
+                 QStringLiteral("\nLimit: Charging stops at \\d\\d:\\d\\d\nLeft: 4[45] minutes\n"
                                 "Last command: Start accepted at \\d\\d:\\d\\d:\\d\\d\n$"))
                  .match(status.out)
                  .hasMatch(),
