@@ -462,9 +462,8 @@ void TForm4::mouseReleaseEvent(QMouseEvent* event)
         releaseMouse();
         ErrorReport::Guard([this] { DragEnded(); });
     } else if (systemMoving_) {
-        systemMoving_ = false;
-        moveClock_->stop();
-        ErrorReport::Guard([this] { DragEnded(); });
+        // The window manager's last move may still be on its way.
+        moveClock_->start();
     }
 }
 
