@@ -165,11 +165,10 @@ int TApplication::Run()
 {
     TForm4* widget = form4_.get();
     widget->show();
-    widget->activateWindow();
-    // A window manager may refuse the activation (focus-stealing rules);
-    // the settings must still load then. It runs only once either way.
+    // The first thing the event loop does: the strip is never activated,
+    // so no activation can start it.
     QTimer::singleShot(
-        2000, widget, [widget] { ErrorReport::Guard([widget] { widget->FormActivate(); }); });
+        0, widget, [widget] { ErrorReport::Guard([widget] { widget->StartUp(); }); });
     return exec();
 }
 

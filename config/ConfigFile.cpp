@@ -1,5 +1,6 @@
 #include "ConfigFile.h"
 
+#include "IntParser.h"
 #include "PinStore.h"
 
 #include <QDir>
@@ -69,7 +70,8 @@ QStringList DecodeConfigLines(const QByteArray& bytes)
     return SplitLines(QStringDecoder(QStringConverter::System)(bytes));
 }
 
-QStringList ReadConfigLines()
+namespace {
+QByteArray ReadConfigBytes()
 {
     QFile file(QString::fromLatin1(ConfigFileName));
     QByteArray bytes;
@@ -84,12 +86,23 @@ QStringList ReadConfigLines()
     if (bytes.size() > MaxConfigFileSize)
         throw EConfigTooLarge(QStringLiteral("The file \"%1\" is too large for settings")
                                   .arg(QDir::toNativeSeparators(ConfigFilePath())));
+    return bytes;
+}
+
+QStringList CheckedLines(const QByteArray& bytes)
+{
     const QStringList lines = DecodeConfigLines(bytes);
     for (const QString& line : lines)
         if (line.size() > MaxConfigLineLength)
             throw EConfigTooLarge(QStringLiteral("A line of \"%1\" is too long for settings")
                                       .arg(QDir::toNativeSeparators(ConfigFilePath())));
     return lines;
+}
+} // namespace
+
+QStringList ReadConfigLines()
+{
+    return CheckedLines(ReadConfigBytes());
 }
 
 QString ConfigLine(const QStringList& lines, int index)
@@ -169,4 +182,85 @@ QString SaveConfig(const QString& charger, const QString& pin, int opacity, int 
     }
     PinStore::RetireLegacyPin(previous, saved);
     return problem;
+}
+
+namespace {
+// A line of the file as bytes: its text, then its line end.
+struct LineBytes {
+    QByteArray text;
+    QByteArray end;
+};
+} // namespace
+
+void SavePosition(int top, int left)
+{
+    const QByteArray bytes = ReadConfigBytes();
+    const QStringList lines = CheckedLines(bytes);
+
+    // The file is cut into lines as bytes, in its own encoding, so that
+    // every other byte goes back exactly as it was read: the PIN of an old
+    // file included.
+    qsizetype mark = 0;
+    int unit = 1;
+    bool bigEndian = false;
+    QStringEncoder encoder(QStringConverter::System);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        mark = 3;
+        encoder = QStringEncoder(QStringConverter::Utf8);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        mark = 2;
+        unit = 2;
+        bigEndian = bytes.startsWith("\xFE\xFF");
+        encoder = QStringEncoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    }
+    const auto codeAt = [&](qsizetype i) {
+        const auto byte = [&](qsizetype k) { return uchar(bytes[k]); };
+        if (unit == 1)
+            return char16_t(byte(i));
+        return char16_t(bigEndian ? byte(i) << 8 | byte(i + 1) : byte(i + 1) << 8 | byte(i));
+    };
+    QList<LineBytes> split;
+    qsizetype start = mark;
+    qsizetype i = mark;
+    while (i + unit <= bytes.size()) {
+        const char16_t c = codeAt(i);
+        if (c != u'\r' && c != u'\n') {
+            i += unit;
+            continue;
+        }
+        qsizetype next = i + unit;
+        if (c == u'\r' && next + unit <= bytes.size() && codeAt(next) == u'\n')
+            next += unit;
+        split.append(LineBytes{bytes.mid(start, i - start), bytes.mid(i, next - i)});
+        start = i = next;
+    }
+    if (start < bytes.size())
+        split.append(LineBytes{bytes.mid(start), QByteArray()});
+
+    const QByteArray lineEnd = [&] {
+        for (const LineBytes& line : split)
+            if (!line.end.isEmpty())
+                return line.end;
+        return QByteArray(encoder(QStringView(u"\r\n")));
+    }();
+    bool changed = false;
+    const auto set = [&](int index, int value) {
+        if (TryStrToInt(lines.value(index)) == value)
+            return;
+        changed = true;
+        while (split.size() <= index) {
+            if (!split.isEmpty() && split.last().end.isEmpty())
+                split.last().end = lineEnd;
+            split.append(LineBytes{});
+        }
+        split[index].text = encoder(QString::number(value));
+    };
+    set(3, top);
+    set(4, left);
+    if (!changed)
+        return;
+    QByteArray out = bytes.left(mark);
+    for (const LineBytes& line : split)
+        out += line.text + line.end;
+    WriteWholeFile(QString::fromLatin1(ConfigFileName), out);
 }

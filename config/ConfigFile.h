@@ -76,6 +76,13 @@ QStringList DecodeConfigLines(const QByteArray& bytes);
 // Line `index` (0-based); a missing line reads as empty.
 QString ConfigLine(const QStringList& lines, int index);
 
+// Puts a new top and left (lines 4 and 5) into the existing file, atomically
+// as SaveConfig does; every other line, the PIN line of an old file too,
+// keeps its bytes, and the file keeps its encoding and line ends. Nothing is
+// written when the file already holds these values. Throws what
+// ReadConfigLines and WriteWholeFile throw.
+void SavePosition(int top, int left);
+
 // Writes the five lines, with line 2 left empty, and nothing else: the file
 // is replaced atomically, so a failure leaves the old one whole. The
 // charger is written as one line (SingleLine). Throws EFCreateError or

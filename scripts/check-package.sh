@@ -76,7 +76,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no Section"
 [ -n "$(field Description)" ] || fail "no Description"
 depends="$(field Depends)"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6sql6 libqt6sql6-sqlite libqt6keychain1 libcurl4; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6sql6 libqt6sql6-sqlite libqt6keychain1 libcurl4 libxcb1; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 echo "package: Depends: $depends"

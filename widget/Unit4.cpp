@@ -1,6 +1,9 @@
 #include "Unit4.h"
 #include "ui_Unit4.h"
 
+#include "NativeWindow.h"
+#include "Placement.h"
+
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
 #include "charge/Transport.h"
@@ -14,7 +17,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
@@ -59,6 +64,8 @@ TForm4::TForm4(const Clock& clock, QWidget* parent)
     , ui(std::make_unique<Ui::TForm4>())
     , Timer1(new QTimer(this))
     , menu_(new QMenu(this))
+    , placeClock_(new QTimer(this))
+    , moveClock_(new QTimer(this))
 {
     auto transport = std::make_unique<RunnerTransport>();
     runners_ = transport.get();
@@ -78,6 +85,17 @@ TForm4::TForm4(const Clock& clock, QWidget* parent)
     setPalette(background);
     move(InitialLeft, InitialTop);
     SetAlphaBlendValue(InitialAlpha);
+    // A click on the strip must leave the keyboard where it was: a Space
+    // meant for another window would press Start again.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+
+    placeClock_->setSingleShot(true);
+    placeClock_->setInterval(0);
+    // Long enough to outlast the gaps between a window manager's moves,
+    // short enough that the next start finds the new place.
+    moveClock_->setSingleShot(true);
+    moveClock_->setInterval(300);
 
     const std::array quantities{QStringLiteral("Voltage"), QStringLiteral("Current"),
         QStringLiteral("Power"), QStringLiteral("Energy")};
@@ -114,6 +132,9 @@ void TForm4::Connect()
     ConnectHandler(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
     ConnectHandler(ui->Image1, &ImageLabel::clicked, this, &TForm4::Image1Click);
     ConnectHandler(ui->Image2, &ImageLabel::clicked, this, &TForm4::Image2Click);
+    ConnectHandler(placeClock_, &QTimer::timeout, this, &TForm4::KeepOnScreen);
+    ConnectHandler(moveClock_, &QTimer::timeout, this, &TForm4::MoveSettled);
+    WatchScreens();
 
     connect(core_, &ChargeControl::ChargerShown, this,
         [this](const QString& id) { SetLabelCaption(ui->Label9, id); });
@@ -278,14 +299,35 @@ void TForm4::SetLeft(int left)
     move(left, y());
 }
 
-void TForm4::EnsureOnScreen()
+void TForm4::KeepOnScreen()
 {
+    QList<QRect> areas;
+    QList<QRect> geometries;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+        geometries.append(screen->geometry());
+    }
     const QRect frame = frameGeometry();
+    const QPoint place = KeepInside(frame, areas, geometries);
+    if (place != frame.topLeft())
+        move(pos() + (place - frame.topLeft()));
+}
+
+void TForm4::WatchScreens()
+{
+    const auto watch = [this](const QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, placeClock_, qOverload<>(&QTimer::start));
+        connect(
+            screen, &QScreen::availableGeometryChanged, placeClock_, qOverload<>(&QTimer::start));
+    };
     for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().intersects(frame))
-            return;
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        move(primary->geometry().topLeft() + QPoint(InitialLeft, InitialTop));
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](const QScreen* screen) {
+        watch(screen);
+        placeClock_->start();
+    });
+    // The list of screens is up to date once the clock fires.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, placeClock_, qOverload<>(&QTimer::start));
 }
 
 void TForm4::SetMemoLines(const QStringList& lines)
@@ -313,6 +355,7 @@ void TForm4::ApplyConfigLines(const QStringList& lines, const QString& pin)
 void TForm4::LoadConfig()
 {
     if (!ConfigFileExists()) {
+        KeepOnScreen();
         // What an earlier run left for a charger it names is acted on now;
         // what it left for the configured one, once the settings name it.
         ErrorReport::Guard([this] { core_->ResumeSaved(); });
@@ -350,10 +393,23 @@ void TForm4::LoadConfig()
         usable = false;
     }
     // A top that was read moves the widget even when the left then fails.
-    EnsureOnScreen();
+    KeepOnScreen();
     ErrorReport::Guard([this] { core_->ResumeSaved(); });
-    if (!usable || askForPin)
+    if (!usable) {
         emit SettingsRequested(CurrentSettings());
+        return;
+    }
+    if (askForPin)
+        emit SettingsRequested(CurrentSettings());
+    // Readings now, not at the clock's first tick.
+    Button1Click();
+}
+
+void TForm4::StartUp()
+{
+    if (std::exchange(startedUp_, true))
+        return;
+    LoadConfig();
 }
 
 void TForm4::SetLockProblem(const QString& problem)
@@ -381,23 +437,15 @@ void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin
     pinProblem_.clear();
     ShowChargerTip();
     ApplyConfigLines(lines, pin);
+    Button1Click();
 }
 
-bool TForm4::event(QEvent* event)
+void TForm4::showEvent(QShowEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate)
-        ErrorReport::Guard([this] { FormActivate(); });
-    return QWidget::event(event);
-}
-
-void TForm4::FormActivate()
-{
-    // Only the first activation loads: not the return from a dialog, nor
-    // the return from another program.
-    if (activated_)
-        return;
-    activated_ = true;
-    LoadConfig();
+    QWidget::showEvent(event);
+    // Before the window is mapped, where the window manager reads it.
+    if (!event->spontaneous())
+        NativeWindow::ShowOnAllWorkspaces(windowHandle());
 }
 
 void TForm4::mousePressEvent(QMouseEvent* event)
@@ -412,8 +460,14 @@ void TForm4::FormMouseDown(QMouseEvent* event)
     // Labels pass their presses on to us; only the bare background drags.
     if (childAt(event->position().toPoint()) != nullptr)
         return;
-    if (windowHandle() != nullptr && windowHandle()->startSystemMove())
+    dragStart_ = pos();
+    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+        // The window manager moves us and tells nothing of the end: the
+        // moves stopping, with the button up, is the end.
+        systemMoving_ = true;
+        moveClock_->start();
         return;
+    }
     // The system will not move us: follow the mouse until release.
     dragging_ = true;
     dragOffset_ = event->globalPosition().toPoint() - pos();
@@ -428,9 +482,47 @@ void TForm4::mouseMoveEvent(QMouseEvent* event)
 
 void TForm4::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (dragging_ && event->button() == Qt::LeftButton) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (dragging_) {
         dragging_ = false;
         releaseMouse();
+        ErrorReport::Guard([this] { DragEnded(); });
+    } else if (systemMoving_) {
+        // The window manager's last move may still be on its way.
+        moveClock_->start();
+    }
+}
+
+void TForm4::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (systemMoving_)
+        moveClock_->start();
+}
+
+void TForm4::MoveSettled()
+{
+    // Held still, not let go: the drag goes on.
+    if (NativeWindow::LeftButtonHeld()) {
+        moveClock_->start();
+        return;
+    }
+    systemMoving_ = false;
+    DragEnded();
+}
+
+// A dragged place is kept for the next start; the rest of the file stays
+// as it is. Without a file the settings dialog's OK saves it with the rest.
+void TForm4::DragEnded()
+{
+    if (pos() == dragStart_ || !ConfigFileExists())
+        return;
+    SavePosition(y(), x());
+    if (memoLines_.size() > 4) {
+        memoLines_[3] = QString::number(y());
+        memoLines_[4] = QString::number(x());
+        SetMemoLines(memoLines_);
     }
 }
 

@@ -70,8 +70,9 @@ public:
     void SetAlphaBlendValue(std::uint8_t value);
     void SetTop(int top);
     void SetLeft(int left);
-    // Puts the widget back at its initial place when no screen shows any of it.
-    void EnsureOnScreen();
+    // Keeps the whole strip inside the free area of the screen that holds
+    // most of it (see KeepInside); the file keeps its values until a save.
+    void KeepOnScreen();
 
     // The hidden line list the configuration file is read into.
     QStringList MemoLines() const { return memoLines_; }
@@ -80,6 +81,10 @@ public:
     ConfigRecord CurrentSettings() const;
 
     void LoadConfig();
+    // The settings are loaded here, once per run: the application calls it
+    // right after the first show. The strip never takes the focus, so no
+    // activation can be waited for.
+    void StartUp();
     // The folder's lock could not be taken, though no other Tolvane holds
     // it: said in the charger's tooltip.
     void SetLockProblem(const QString& problem);
@@ -96,7 +101,6 @@ public:
 
     // Handlers, named after the control and event they serve.
     void FormCreate();
-    void FormActivate();
     void FormMouseDown(QMouseEvent* event);
     void Button1Click();
     void Button2Click();
@@ -137,7 +141,8 @@ public:
     static constexpr std::uint8_t LeastVisibleAlpha = 39;
 
 protected:
-    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -154,11 +159,16 @@ private:
     CloseAnswer Ask(const QString& text, const QString& stopLabel, const QString& keepLabel);
     void CloseWhenIdle();
     void ShowChargerTip();
+    void WatchScreens();
+    void MoveSettled();
+    void DragEnded();
 
     std::unique_ptr<Ui::TForm4> ui;
     QTimer* Timer1; // readings poll clock
     QMenu* menu_; // the right mouse button's
     QAction* startAtLogin_;
+    QTimer* placeClock_; // gathers a burst of screen changes into one placement
+    QTimer* moveClock_; // notices the end of a move the window manager runs
     RunnerTransport* runners_; // owned by the core
     ChargeControl* core_;
     CloseQuestion closeQuestion_;
@@ -167,12 +177,14 @@ private:
     QStringList memoLines_;
     QString lockProblem_;
     QString pinProblem_;
-    bool activated_ = false;
+    bool startedUp_ = false;
     bool closing_ = false;
     // "Stop charging and close": the window goes once the Stop is confirmed.
     bool closeWhenStopped_ = false;
     // The cross came while a Stop's answer was on its way.
     bool closeWhenAnswered_ = false;
-    bool dragging_ = false;
+    bool dragging_ = false; // our own drag, following the mouse
+    bool systemMoving_ = false; // a drag the window manager runs
     QPoint dragOffset_;
+    QPoint dragStart_;
 };

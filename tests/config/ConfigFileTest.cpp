@@ -65,6 +65,10 @@ private slots:
     void twoChargersKeepTheirPins();
     void oldPinCountsForItsChargerAndMoves();
     void fullDiskLeavesOldFileAndPin();
+    void savePositionChangesOnlyTopAndLeft_data();
+    void savePositionChangesOnlyTopAndLeft();
+    void savePositionOnFullDiskLeavesFile();
+    void savePositionLeavesUnreadableFile();
     void countdownEndRoundTrips();
     void unusableCountdownFileIsIgnored_data();
     void unusableCountdownFileIsIgnored();
@@ -352,6 +356,93 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     QCOMPARE(ReadBytes("config.txt"), old);
     QCOMPARE(PinStore::ReadPin("old"), QStringLiteral("1111"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+void ConfigFileTest::savePositionChangesOnlyTopAndLeft_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("utf8 mark, CR LF")
+        << QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge\r\n\r\n128\r\n0\r\n300") << 25 << -40
+        << QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge\r\n\r\n128\r\n25\r\n-40");
+    // An old file's PIN stays on line 2, byte for byte; no mark is added,
+    // and the final line break stays.
+    QTest::newRow("old file with its PIN")
+        << QByteArray("c1\r\n12#4&5\r\n200\r\n10\r\n20\r\n") << 765 << 1200
+        << QByteArray("c1\r\n12#4&5\r\n200\r\n765\r\n1200\r\n");
+    QTest::newRow("utf16 le") << QByteArray("\xFF\xFE"
+                                            "c\0\r\0\n\0p\0\r\0\n\0"
+                                            "9\0\r\0\n\0"
+                                            "1\0\r\0\n\0"
+                                            "2\0",
+                                     26)
+                              << 34 << 56
+                              << QByteArray("\xFF\xFE"
+                                            "c\0\r\0\n\0p\0\r\0\n\0"
+                                            "9\0\r\0\n\0"
+                                            "3\0"
+                                            "4\0\r\0\n\0"
+                                            "5\0"
+                                            "6\0",
+                                     32);
+    QTest::newRow("utf16 be, LF") << QByteArray("\xFE\xFF\0c\0\n\0\n\0"
+                                                "9\0\n\0"
+                                                "1\0\n\0"
+                                                "2",
+                                         18)
+                                  << 3 << 4
+                                  << QByteArray("\xFE\xFF\0c\0\n\0\n\0"
+                                                "9\0\n\0"
+                                                "3\0\n\0"
+                                                "4",
+                                         18);
+    QTest::newRow("mixed line ends and a sixth line")
+        << QByteArray("c\n\r128\r\n1\r2\nmore") << 7 << 8 << QByteArray("c\n\r128\r\n7\r8\nmore");
+    QTest::newRow("same values, other spelling") << QByteArray("c\r\n\r\n1\r\n$A\r\n 20") << 10
+                                                 << 20 << QByteArray("c\r\n\r\n1\r\n$A\r\n 20");
+    QTest::newRow("short file gains lines")
+        << QByteArray("c\r\np") << 5 << 6 << QByteArray("c\r\np\r\n\r\n5\r\n6");
+}
+
+void ConfigFileTest::savePositionChangesOnlyTopAndLeft()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, top);
+    QFETCH(int, left);
+    QFETCH(QByteArray, after);
+    TestSupport::TempWorkDir dir;
+    WriteBytes("config.txt", before);
+    SavePosition(top, left);
+    QCOMPARE(ReadBytes("config.txt"), after);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+void ConfigFileTest::savePositionOnFullDiskLeavesFile()
+{
+    TestSupport::TempWorkDir dir;
+    const QByteArray old("c1\r\nold-pin\r\n200\r\n10\r\n20");
+    WriteBytes("config.txt", old);
+    QVERIFY_THROWS_EXCEPTION(EWriteError,
+        TestSupport::WithFileSizeLimit(old.size() - 1, [] { SavePosition(1000, 2000); }));
+    QCOMPARE(ReadBytes("config.txt"), old);
+    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
+}
+
+void ConfigFileTest::savePositionLeavesUnreadableFile()
+{
+    // What is no settings file is not written into.
+    TestSupport::TempWorkDir dir;
+    const QByteArray bad("\xEF\xBB\xBF"
+                         "c\xFF\r\n\r\n1\r\n2\r\n3");
+    WriteBytes("config.txt", bad);
+    QVERIFY_THROWS_EXCEPTION(EEncodingError, SavePosition(4, 5));
+    QCOMPARE(ReadBytes("config.txt"), bad);
+    WriteBytes("config.txt", QByteArray(MaxConfigFileSize + 1, 'x'));
+    QVERIFY_THROWS_EXCEPTION(EConfigTooLarge, SavePosition(4, 5));
+    QCOMPARE(ReadBytes("config.txt").size(), MaxConfigFileSize + 1);
 }
 
 void ConfigFileTest::countdownEndRoundTrips()

@@ -28,7 +28,7 @@ private slots:
     void loads();
     void pinComesFromKeyringWhenLineIsEmpty();
     void missingFileOrFolderOpensSettings();
-    void runsOnlyAtFirstActivation();
+    void loadsOnceAtStartUp();
     void missingPinIsExplained();
 
 private:
@@ -101,10 +101,20 @@ void LoadConfigTest::loads_data()
                                        20)
                                 << "c"
                                 << "p" << 9 << QPoint(2, 1) << false;
+    // The strip is kept inside the screen's free area; the file keeps its
+    // values until the next save.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::newRow("off every screen") << QByteArray("c\r\np\r\n1\r\n-5000\r\n-5000") << "c"
-                                      << "p" << 1 << initial << false;
+                                      << "p" << 1 << area.topLeft() << false;
     QTest::newRow("partly on screen") << QByteArray("c\r\np\r\n1\r\n-40\r\n-300") << "c"
-                                      << "p" << 1 << QPoint(-300, -40) << false;
+                                      << "p" << 1 << area.topLeft() << false;
+    QTest::newRow("mostly right of the screen")
+        << QByteArray("c\r\np\r\n1\r\n10\r\n") + QByteArray::number(area.right() - 80) << "c"
+        << "p" << 1 << QPoint(area.right() + 1 - 314, 10) << false;
+    QTest::newRow("below the screen")
+        << QByteArray("c\r\np\r\n1\r\n") + QByteArray::number(area.bottom() - 3) + "\r\n20"
+        << "c"
+        << "p" << 1 << QPoint(20, area.bottom() + 1 - 46) << false;
 }
 
 void LoadConfigTest::loads()
@@ -159,19 +169,20 @@ void LoadConfigTest::missingFileOrFolderOpensSettings()
     QVERIFY(!form_->PollClock()->isActive());
 }
 
-void LoadConfigTest::runsOnlyAtFirstActivation()
+void LoadConfigTest::loadsOnceAtStartUp()
 {
     TestSupport::TempWorkDir dir;
     form_->show();
-    form_->activateWindow(); // as the application's Run does
-    QTRY_VERIFY(SettingsShown()); // no file: the settings open at the first activation
+    form_->StartUp(); // as the application's Run does after the first show
+    QVERIFY(SettingsShown()); // no file: the settings open
 
+    // Neither a second call nor a return from another window loads again.
+    form_->StartUp();
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->raise();
     QTest::qWait(0);
     QCOMPARE(settingsShown_->size(), 1);
     form_->hide();

@@ -6,10 +6,13 @@
 #include "widget/Unit4.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTextDocument>
 #include <QTimer>
@@ -26,6 +29,12 @@ QString Shown(const QString& toolTip)
     else
         document.setPlainText(toolTip);
     return document.toPlainText();
+}
+void WriteConfig(const QByteArray& bytes)
+{
+    QFile file("config.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
 }
 } // namespace
 
@@ -51,6 +60,10 @@ private slots:
     void opacityHasAFloor_data();
     void opacityHasAFloor();
     void dragOnlyFromBackground();
+    void dragEndSavesPosition();
+    void stripTakesNoFocus();
+    void firstPollWhenSettingsLoad();
+    void screenChangeKeepsStripInside();
     void closingWaitsForCommandUnderWay();
     void closingCancelsReadingsAtOnce();
 
@@ -406,6 +419,94 @@ void WidgetTest::dragOnlyFromBackground()
     QCOMPARE(form_->pos(), start + QPoint(30, 10));
     form_->hide();
     form_->move(start);
+}
+
+void WidgetTest::dragEndSavesPosition()
+{
+    TestSupport::TempWorkDir dir;
+    form_->move(300, 0);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const QPoint bare(120, 8);
+    const auto drag = [this, bare](QPoint by) {
+        QTest::mousePress(form_.get(), Qt::LeftButton, {}, bare);
+        QTest::mouseMove(form_.get(), bare + by);
+        QTest::mouseRelease(form_.get(), Qt::LeftButton, {}, bare + by);
+    };
+
+    // No file yet: the settings dialog's OK saves the place with the rest.
+    drag(QPoint(10, 10));
+    QCOMPARE(form_->pos(), QPoint(310, 10));
+    QVERIFY(!QFile::exists("config.txt"));
+
+    // An old file: its PIN stays on line 2, its other lines as they were.
+    WriteConfig("c1\r\nold-pin\r\n200\r\n10\r\n310");
+    drag(QPoint(30, 20));
+    QCOMPARE(form_->pos(), QPoint(340, 30));
+    QCOMPARE(TestSupport::ReadBytes("config.txt"), QByteArray("c1\r\nold-pin\r\n200\r\n30\r\n340"));
+
+    // A full disk: said, and the file is left whole.
+    TestSupport::WithFileSizeLimit(0, [&] { drag(QPoint(5, 5)); });
+    QCOMPARE(form_->pos(), QPoint(345, 35));
+    QCOMPARE(TestSupport::Reports().size(), 1);
+    QVERIFY2(TestSupport::Reports()[0].contains("Stream write error"),
+        qPrintable(TestSupport::Reports()[0]));
+    TestSupport::Reports().clear();
+    QCOMPARE(TestSupport::ReadBytes("config.txt"), QByteArray("c1\r\nold-pin\r\n200\r\n30\r\n340"));
+    form_->hide();
+    form_->move(TForm4::InitialLeft, TForm4::InitialTop);
+}
+
+void WidgetTest::stripTakesNoFocus()
+{
+    // Whether showing activates a window is the window system's business
+    // (the offscreen one activates every window): test_strip_x11 checks
+    // what an X11 window manager is told.
+    for (const QPushButton* button : form_->findChildren<QPushButton*>())
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    QVERIFY(form_->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QTest::mouseClick(form_->StartButton(), Qt::LeftButton);
+    QTRY_COMPARE(service_.Actions(), QStringList{"start"});
+    QCOMPARE(form_->focusWidget(), nullptr);
+    QVERIFY(!form_->isAncestorOf(QApplication::focusWidget()));
+    // A Space typed next, with the strip's window under it, presses nothing.
+    QTest::keyClick(form_->windowHandle(), Qt::Key_Space);
+    QTest::keyClick(form_->windowHandle(), Qt::Key_Return);
+    QVERIFY(!form_->CommandsRunner().Busy());
+    QCOMPARE(service_.Actions(), QStringList{"start"});
+    form_->hide();
+}
+
+void WidgetTest::firstPollWhenSettingsLoad()
+{
+    // Readings come as soon as the settings are there, not at the clock's
+    // first tick.
+    TestSupport::TempWorkDir dir;
+    WriteConfig("c2\r\np2\r\n128\r\n0\r\n300");
+    form_->PollClock()->setInterval(3600 * 1000);
+    form_->LoadConfig();
+    QTRY_COMPARE(service_.Actions(), ReadingActions);
+    QVERIFY(service_.Targets().first().contains("charger=c2&pin=p2&"));
+    QTRY_VERIFY(!form_->PollRunning());
+
+    form_->ApplyConfirmedSettings({"c3", "", "128", "0", "300"}, "p3");
+    QTRY_COMPARE(service_.Actions(), ReadingActions + ReadingActions);
+    QVERIFY(service_.Targets()[4].contains("charger=c3&pin=p3&"));
+    QTRY_VERIFY(!form_->PollRunning());
+    form_->PollClock()->stop();
+    form_->PollClock()->setInterval(5000);
+}
+
+void WidgetTest::screenChangeKeepsStripInside()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    form_->move(area.right() - 100, area.bottom() - 10);
+    emit screen->availableGeometryChanged(area);
+    QTRY_COMPARE(form_->pos(), area.bottomRight() - QPoint(313, 45));
+    form_->move(TForm4::InitialLeft, TForm4::InitialTop);
 }
 
 void WidgetTest::closingWaitsForCommandUnderWay()
