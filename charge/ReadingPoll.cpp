@@ -1,13 +1,13 @@
 #include "ReadingPoll.h"
 
 #include "base/ErrorReport.h"
+#include "config/PlainNumber.h"
 #include "service/HtmlText.h"
 #include "service/ServiceUrl.h"
 
 #include <QTime>
 #include <QUrl>
 
-#include <algorithm>
 
 namespace {
 struct Reading {
@@ -33,14 +33,7 @@ bool IsNumber(QStringView text)
 {
     if (text.startsWith(u'+') || text.startsWith(u'-'))
         text = text.mid(1);
-    const qsizetype point = text.indexOf(u'.');
-    const QStringView whole = point < 0 ? text : text.left(point);
-    const QStringView fraction = point < 0 ? QStringView(u"0") : text.mid(point + 1);
-    auto digits = [](QStringView part) {
-        return !part.isEmpty() &&
-            std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    return digits(whole) && digits(fraction);
+    return IsPlainDecimal(text);
 }
 
 bool AboveZero(const QString& text)

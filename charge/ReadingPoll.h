@@ -7,8 +7,7 @@
 
 #include <array>
 
-// A reading that is a plain decimal number: digits, at most one point with
-// digits after it, an optional sign. Nothing else counts, not even blanks.
+// A reading that is a plain decimal number with an optional sign.
 bool IsNumber(QStringView text);
 bool AboveZero(const QString& text);
 

@@ -1,5 +1,7 @@
 #include "EnergyCount.h"
 
+#include "config/PlainNumber.h"
+
 #include "config/ChargeLimit.h"
 
 #include <algorithm>
@@ -35,14 +37,7 @@ QString Duration(long minutes)
 
 std::optional<double> MeterReading(QStringView text)
 {
-    const qsizetype point = text.indexOf(u'.');
-    const QStringView whole = point < 0 ? text : text.left(point);
-    const QStringView fraction = point < 0 ? QStringView(u"0") : text.mid(point + 1);
-    auto digits = [](QStringView part) {
-        return !part.isEmpty() &&
-            std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    if (!digits(whole) || !digits(fraction))
+    if (!IsPlainDecimal(text))
         return std::nullopt;
     return text.toDouble();
 }
