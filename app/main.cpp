@@ -18,8 +18,17 @@
 namespace {
 
 // Command-line actions show no window, so they need no display.
+// A command's standard error is for scripts: its own messages only. Qt's
+// debug notes and warnings (a session bus torn down at exit, say) stay out.
+void KeepQtNotesOffStandardError(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "tolvane: %s\n", qUtf8Printable(text));
+}
+
 int RunAction(const CommandLineRequest& request, int& argc, char** argv)
 {
+    qInstallMessageHandler(KeepQtNotesOffStandardError);
     const QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
     QTextStream out(stdout);
