@@ -63,7 +63,11 @@ TApplication::TApplication(int& argc, char** argv)
     // is left waiting: quitting would cut every running wait short.
     setQuitOnLastWindowClosed(false);
     LoadApplicationFonts();
-    InstallErrorBox();
+    InstallErrorBox([this]() -> QWidget* {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal;
+        return form4_.get();
+    });
 }
 
 TApplication::~TApplication()
