@@ -1,98 +1,12 @@
-#include "support/TestMain.h"
+#include "CoreFixture.h"
 
-#include "charge/ChargeControl.h"
-#include "charge/Notifier.h"
-#include "charge/Transport.h"
 #include "config/CountdownFile.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QUrlQuery>
 
-namespace {
-constexpr qint64 Minute = 60000;
-
-// Minutes pass, the machine sleeps and the wall clock is set when the test
-// says so.
-class TestClock : public Clock {
-public:
-    qint64 SinceBootMs() const override { return bootMs_; }
-    QDateTime NowUtc() const override { return utc_; }
-    QString BootId() const override { return bootId_; }
-    void Advance(qint64 ms)
-    {
-        bootMs_ += ms;
-        utc_ = utc_.addMSecs(ms);
-    }
-    void SetWall(qint64 ms) { utc_ = utc_.addMSecs(ms); }
-    void Reboot()
-    {
-        bootId_ += "'";
-        bootMs_ = 10'000;
-    }
-
-private:
-    qint64 bootMs_ = 5'000'000;
-    QDateTime utc_ = QDateTime::fromString("2026-12-15T20:00:00Z", Qt::ISODate);
-    QString bootId_ = "boot-1";
-};
-
-// What the core asked of the service, answered by the test.
-struct Request {
-    QString charger;
-    QString pin;
-    QString action;
-    Transport::Callback done;
-    bool command = false;
-    bool answered = false;
-};
-
-class RecordingTransport : public Transport {
-public:
-    explicit RecordingTransport(std::vector<Request>& log)
-        : log_(log)
-    {
-    }
-    void Read(const QString& url, Callback done) override { Record(url, std::move(done), false); }
-    void Send(const QString& url, Callback done) override { Record(url, std::move(done), true); }
-    void CancelReads() override
-    {
-        for (Request& request : log_)
-            if (!request.command && !request.answered) {
-                request.answered = true;
-                request.done(ServiceAnswer{false, {}, "cancelled"});
-            }
-    }
-
-private:
-    void Record(const QString& url, Callback done, bool command)
-    {
-        const QUrlQuery query{QUrl(url)};
-        QString action = query.queryItems().last().first;
-        log_.push_back(Request{query.queryItemValue("charger"), query.queryItemValue("pin"), action,
-            std::move(done), command});
-    }
-    std::vector<Request>& log_;
-};
-
-class RecordingNotes : public Notes {
-public:
-    void Notify(Topic, const QString& summary, const QString& body) override
-    {
-        notes.append(summary + ": " + body);
-    }
-    QStringList notes;
-};
-
-QString LocalTime(const QDateTime& utc)
-{
-    return utc.toLocalTime().toString("HH:mm");
-}
-} // namespace
-
-class ChargeControlTest : public QObject {
+class ChargeControlTest : public QObject, private CoreFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -115,90 +29,16 @@ private slots:
     void stopTimeLimit_data();
     void stopTimeLimit();
     void startByHandEndsALimit();
-
-private:
-    void NewCore(); // a program start in the same folder
-    // Answers the oldest open request of that kind.
-    void AnswerCommand(bool ok, const QString& reason = "HTTP 500");
-    // "charger/action" of every command sent, in order.
-    QStringList Commands() const;
-    QStringList OpenCommands() const;
-    // One complete poll with these four answers.
-    void PollWith(const QStringList& answers);
-
-    std::unique_ptr<TestSupport::TempWorkDir> dir_;
-    TestClock clock_;
-    std::vector<Request> log_;
-    RecordingNotes notes_;
-    std::unique_ptr<ChargeControl> core_;
 };
 
 void ChargeControlTest::init()
 {
-    dir_ = std::make_unique<TestSupport::TempWorkDir>();
-    clock_ = TestClock{};
-    notes_.notes.clear();
-    NewCore();
-    TestSupport::Reports().clear();
+    SetUp();
 }
 
 void ChargeControlTest::cleanup()
 {
-    core_.reset();
-    log_.clear();
-    dir_.reset();
-    QVERIFY(TestSupport::Reports().isEmpty());
-}
-
-void ChargeControlTest::NewCore()
-{
-    // What the old one had under way dies with it, as a kill would have it.
-    core_.reset();
-    for (Request& request : log_)
-        request.answered = true;
-    core_ = std::make_unique<ChargeControl>(
-        clock_, std::make_unique<RecordingTransport>(log_), &notes_);
-    core_->SetPinLookup([](const QString& charger) { return "pin-of-" + charger; });
-}
-
-void ChargeControlTest::AnswerCommand(bool ok, const QString& reason)
-{
-    for (Request& request : log_)
-        if (request.command && !request.answered) {
-            request.answered = true;
-            request.done(ok ? ServiceAnswer{true, "OK", {}} : ServiceAnswer{false, {}, reason});
-            return;
-        }
-    QFAIL("no command to answer");
-}
-
-QStringList ChargeControlTest::Commands() const
-{
-    QStringList commands;
-    for (const Request& request : log_)
-        if (request.command)
-            commands.append(request.charger + '/' + request.action);
-    return commands;
-}
-
-QStringList ChargeControlTest::OpenCommands() const
-{
-    QStringList commands;
-    for (const Request& request : log_)
-        if (request.command && !request.answered)
-            commands.append(request.charger + '/' + request.pin + '/' + request.action);
-    return commands;
-}
-
-void ChargeControlTest::PollWith(const QStringList& answers)
-{
-    core_->Poll();
-    for (const QString& answer : answers) {
-        Request& request = log_.back();
-        QVERIFY(!request.command && !request.answered);
-        request.answered = true;
-        request.done(ServiceAnswer{true, answer, {}});
-    }
+    TearDown();
 }
 
 void ChargeControlTest::stopStaysOwedUntilConfirmed_data()
