@@ -8,7 +8,6 @@
 #include <QTime>
 #include <QUrl>
 
-
 namespace {
 struct Reading {
     const char* action;

@@ -3,9 +3,9 @@
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
+#include "charge/Countdown.h"
 #include "config/Autostart.h"
 #include "dialogs/HistoryWindow.h"
-#include "charge/Countdown.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "service/RequestRunner.h"
@@ -15,9 +15,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QSysInfo>
@@ -194,8 +194,8 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
             texts.append(action->text());
-    QCOMPARE(texts, (QStringList{"Charging history\u2026", "Settings\u2026", "Start at login",
-                         "Close"}));
+    QCOMPARE(texts,
+        (QStringList{"Charging history\u2026", "Settings\u2026", "Start at login", "Close"}));
 
     widget()->show();
     menu->findChild<QAction*>("HistoryAction")->trigger();
