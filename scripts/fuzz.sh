@@ -26,6 +26,7 @@ targets=(
   "fuzz_int_parser 700000 int_parser.dict"
   "fuzz_config_reader 500000 config_reader.dict"
   "fuzz_html_text 15000 html_text.dict"
+  "fuzz_charge_limit 1000000 charge_limit.dict"
 )
 
 status=0
