@@ -208,8 +208,9 @@ void HandOverTest::commandLine()
     QVERIFY(!run.out.contains(Pin) && !run.err.contains(Pin));
 
     if (charger.startsWith(u'!')) {
-        // The strip's next poll comes after anything the command sent.
-        QTRY_VERIFY(simulator_->Log().indexOf("whatisenergy", logged) >= 0);
+        // The strip's next poll comes after anything the command sent; it
+        // polls every five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(simulator_->Log().indexOf("whatisenergy", logged) >= 0, 15000);
         QVERIFY2(!simulator_->Log().contains(charger.mid(1).toUtf8() + " ->"),
             simulator_->Log().constData());
     } else if (!charger.isEmpty()) {
