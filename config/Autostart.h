@@ -14,7 +14,7 @@ QString EntryPath(const QProcessEnvironment& environment);
 QString EntryPath();
 
 // The entry's text: starts `program` (an absolute path) in `folder`, both
-// quoted and escaped as the Desktop Entry specification asks. Empty when
+// quoted and escaped as desktop entries require. Empty when
 // one holds a character no entry can hold (a control character other than
 // tab, line feed or carriage return).
 QByteArray EntryText(const QString& folder, const QString& program);

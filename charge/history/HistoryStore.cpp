@@ -320,6 +320,24 @@ bool HistoryStore::OpenForReading()
     return false;
 }
 
+namespace {
+// What a session's row holds past its charger and start, in the order both
+// the first write and every update name the columns.
+void BindFigures(QSqlQuery& query, const SessionRecord& session)
+{
+    query.addBindValue(Seconds(session.end));
+    query.addBindValue(
+        Seconds(session.lastReading.isValid() ? session.lastReading : session.start));
+    query.addBindValue(Number(session.meterStart));
+    query.addBindValue(Number(session.meterEnd));
+    query.addBindValue(session.energyKwh);
+    query.addBindValue(session.chargingSeconds);
+    query.addBindValue(session.peakKw);
+    query.addBindValue(session.endedBy ? QVariant(EndReasonCode(*session.endedBy)) : QVariant());
+    query.addBindValue(session.gaps ? 1 : 0);
+}
+} // namespace
+
 std::optional<qint64> HistoryStore::InsertSession(const SessionRecord& session)
 {
     if (!open_)
@@ -331,16 +349,7 @@ std::optional<qint64> HistoryStore::InsertSession(const SessionRecord& session)
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.addBindValue(session.charger);
     insert.addBindValue(Seconds(session.start));
-    insert.addBindValue(Seconds(session.end));
-    insert.addBindValue(
-        Seconds(session.lastReading.isValid() ? session.lastReading : session.start));
-    insert.addBindValue(Number(session.meterStart));
-    insert.addBindValue(Number(session.meterEnd));
-    insert.addBindValue(session.energyKwh);
-    insert.addBindValue(session.chargingSeconds);
-    insert.addBindValue(session.peakKw);
-    insert.addBindValue(session.endedBy ? QVariant(EndReasonCode(*session.endedBy)) : QVariant());
-    insert.addBindValue(session.gaps ? 1 : 0);
+    BindFigures(insert, session);
     if (!Run(insert))
         return std::nullopt;
     return insert.lastInsertId().toLongLong();
@@ -360,16 +369,7 @@ bool HistoryStore::SaveSession(const SessionRecord& session, const QList<SampleR
         "UPDATE sessions SET end_utc = ?, last_reading_utc = ?, meter_start_kwh = ?,"
         " meter_end_kwh = ?, energy_kwh = ?, charging_seconds = ?, peak_kw = ?, ended_by = ?,"
         " gaps = ? WHERE id = ?"));
-    update.addBindValue(Seconds(session.end));
-    update.addBindValue(
-        Seconds(session.lastReading.isValid() ? session.lastReading : session.start));
-    update.addBindValue(Number(session.meterStart));
-    update.addBindValue(Number(session.meterEnd));
-    update.addBindValue(session.energyKwh);
-    update.addBindValue(session.chargingSeconds);
-    update.addBindValue(session.peakKw);
-    update.addBindValue(session.endedBy ? QVariant(EndReasonCode(*session.endedBy)) : QVariant());
-    update.addBindValue(session.gaps ? 1 : 0);
+    BindFigures(update, session);
     update.addBindValue(session.id);
     bool ok = Run(update);
     if (ok && !newSamples.isEmpty()) {

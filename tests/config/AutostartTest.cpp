@@ -71,7 +71,7 @@ void AutostartTest::entryPath()
 }
 
 // Folder and program names as they could be on disk; the Exec and Path
-// lines as the Desktop Entry specification spells them out: quoting first
+// lines as the desktop-entry format spells them out: quoting first
 // (reserved characters quote the argument; ", `, $ and \ take a backslash
 // inside quotes; % is doubled), then the string escapes over the whole value.
 void AutostartTest::entry_data()

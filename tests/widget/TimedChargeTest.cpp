@@ -58,6 +58,10 @@ private slots:
 
 private:
     void PollTick();
+    // Clicks the cross with the strip shown, the close question answered
+    // so; checks the window closed or stayed as `closes` says. Returns
+    // what was asked.
+    QStringList ClickCross(TForm4::CloseAnswer answer, bool closes);
     QColor FigureColour() const;
     QStringList Summaries() const;
     // The commands the service received, readings left out.
@@ -164,6 +168,22 @@ void TimedChargeTest::stripPaintsTheCountdown()
     QTRY_COMPARE(Summaries(), QStringList{"Charging stopped"});
 }
 
+QStringList TimedChargeTest::ClickCross(TForm4::CloseAnswer answer, bool closes)
+{
+    QStringList asked;
+    form_->SetCloseQuestion([&](const QString& text) {
+        asked.append(text);
+        return answer;
+    });
+    QSignalSpy closed(form_.get(), &TForm4::Closed);
+    form_->show();
+    emit form_->ClosePicture()->clicked();
+    if (closes)
+        [&] { QTRY_COMPARE(closed.size(), 1); }();
+    [&] { QCOMPARE(form_->isVisible(), !closes); }();
+    return asked;
+}
+
 void TimedChargeTest::closeDuringCountdownAsks_data()
 {
     QTest::addColumn<TForm4::CloseAnswer>("answer");
@@ -188,20 +208,9 @@ void TimedChargeTest::closeDuringCountdownAsks()
     QTRY_VERIFY(!form_->CommandsRunner().Busy());
     service_.ClearTargets();
     clock_.Advance(3 * Minute);
-    QStringList asked;
-    form_->SetCloseQuestion([&](const QString& text) {
-        asked.append(text);
-        return answer;
-    });
-    QSignalSpy closed(form_.get(), &TForm4::Closed);
-    form_->show();
-    emit form_->ClosePicture()->clicked();
-    QCOMPARE(asked,
+    QCOMPARE(ClickCross(answer, closes),
         QStringList{"A timed charge has 42 minutes left. If Tolvane closes now, the charger keeps "
                     "charging until Tolvane is started again."});
-    if (closes)
-        QTRY_COMPARE(closed.size(), 1);
-    QCOMPARE(form_->isVisible(), !closes);
     QCOMPARE(service_.Actions(), sent);
     QCOMPARE(LoadCountdownEnd().has_value(), endKept);
     QCOMPARE(form_->CountdownClock()->isActive(), !closes);
@@ -247,20 +256,9 @@ void TimedChargeTest::crossDuringRetriesAsks()
     service_.Set("stop", ScriptedService::Answer{503, "busy", 0});
     form_->StopButton()->click();
     QTRY_VERIFY(!form_->CountdownFigure()->toolTip().isEmpty());
-    QStringList asked;
-    form_->SetCloseQuestion([&](const QString& text) {
-        asked.append(text);
-        return answer;
-    });
-    QSignalSpy closed(form_.get(), &TForm4::Closed);
-    form_->show();
-    emit form_->ClosePicture()->clicked();
-    QCOMPARE(asked,
+    QCOMPARE(ClickCross(answer, closes),
         QStringList{"The charger has not confirmed the Stop: it answered \"HTTP 503\". If Tolvane "
                     "closes now, it sends the Stop again at its next start."});
-    if (closes)
-        QTRY_COMPARE(closed.size(), 1);
-    QCOMPARE(form_->isVisible(), !closes);
     // Either way the Stop is still owed, on disk, for the next start.
     QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
 }
