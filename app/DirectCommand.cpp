@@ -1,5 +1,6 @@
 #include "DirectCommand.h"
 
+#include "charge/ReadingPoll.h"
 #include "charge/history/ChargeHistory.h"
 #include "charge/history/HistoryCsv.h"
 #include "config/ConfigFile.h"
@@ -118,25 +119,10 @@ Polled Take(const Reading& reading, const ServiceAnswer& answer, const QString& 
     return {text, QString()};
 }
 
-// Digits, at most one point with digits after it, an optional sign: what
-// the strip counts as a number.
-bool IsPlainDecimal(QStringView text)
-{
-    if (text.startsWith(u'+') || text.startsWith(u'-'))
-        text = text.mid(1);
-    const qsizetype point = text.indexOf(u'.');
-    const auto digits = [](QStringView part) {
-        return !part.isEmpty() &&
-            std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    };
-    return digits(point < 0 ? text : text.left(point)) &&
-        (point < 0 || digits(text.mid(point + 1)));
-}
-
 // Numbers for scripts; any other short answer as the charger gave it.
 QJsonValue JsonReading(const QString& text)
 {
-    return IsPlainDecimal(text) ? QJsonValue(text.toDouble()) : QJsonValue(text);
+    return IsNumber(text) ? QJsonValue(text.toDouble()) : QJsonValue(text);
 }
 
 int ShowStatus(bool json, QTextStream& out, QTextStream& err)
