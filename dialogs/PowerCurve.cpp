@@ -106,7 +106,11 @@ void PowerCurve::paintEvent(QPaintEvent*)
         const QString label = QDateTime::fromSecsSinceEpoch(t, Qt::UTC)
                                   .toLocalTime()
                                   .toString(QStringLiteral("HH:mm"));
-        p.drawText(QRectF(xx - 40, plot.bottom() + 4, 80, fm.height()), Qt::AlignHCenter, label);
+        // Centred under its tick, but never cut off by the widget's edges.
+        const double half = fm.horizontalAdvance(label) / 2.0 + 1;
+        const double centre = std::clamp(xx, half, width() - half);
+        p.drawText(QRectF(centre - half, plot.bottom() + 4, 2 * half, fm.height()),
+            Qt::AlignHCenter, label);
     }
     p.drawText(QRect(plot.left(), plot.bottom() + 6 + fm.height(), plot.width(), fm.height()),
         Qt::AlignHCenter, tr("time"));
