@@ -6,6 +6,8 @@
 #include "charge/ChargeControl.h"
 #include "charge/history/ChargeHistory.h"
 #include "config/Autostart.h"
+#include "config/ConfigFile.h"
+#include "config/PinStore.h"
 #include "dialogs/HistoryWindow.h"
 #include "dialogs/ShowModal.h"
 #include "dialogs/Unit1.h"
@@ -78,8 +80,9 @@ TApplication::~TApplication()
 void TApplication::CreateForms()
 {
     history_ = std::make_unique<ChargeHistory>(QString::fromLatin1(HistoryFileName));
-    form4_ = std::make_unique<TForm4>();
-    form4_->Core().AttachHistory(history_.get());
+    core_ = std::make_unique<ChargeControl>();
+    core_->AttachHistory(history_.get());
+    form4_ = std::make_unique<TForm4>(*core_);
     form5_ = std::make_unique<TForm5>();
     form1_ = std::make_unique<TForm1>();
     TForm4* widget = form4_.get();
@@ -110,13 +113,15 @@ void TApplication::CreateForms()
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
     connect(widget, &TForm4::HistoryRequested, this, [this] { Guard([this] { ShowHistory(); }); });
+    connect(widget, &TForm4::ChargerSwitchRequested, this,
+        [this](const QString& id) { Guard([this, &id] { SwitchCharger(id); }); });
     connect(widget, &TForm4::StartAtLoginToggled, this,
         [this](bool on) { Guard([this, on] { SetStartAtLogin(on); }); });
     widget->SetStartAtLogin(
         Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
 
-    bus_ = std::make_unique<BusInterface>(widget->Core());
+    bus_ = std::make_unique<BusInterface>(*core_);
     // A second start of Tolvane in this folder asks for the strip.
     connect(bus_.get(), &BusInterface::RaiseRequested, widget, [widget] {
         Guard([widget] {
@@ -154,14 +159,40 @@ void TApplication::SetStartAtLogin(bool on)
         ErrorReport::ShowMessage(problem);
 }
 
+// A switch is a settings change of the first line: the file names the
+// charger shown, and its PIN comes from its own keyring entry.
+void TApplication::SwitchCharger(const QString& id)
+{
+    TForm4* widget = form4_.get();
+    ConfigRecord settings = widget->CurrentSettings();
+    QString problem;
+    const QString pin = PinStore::ReadPin(id, &problem);
+    settings.charger = id;
+    settings.pin = pin;
+    if (!problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored)) {
+        // The user gives the PIN, and the dialog saves the switch.
+        SetOwnerWindow(form5_.get(), widget);
+        form5_->ShowModal(settings);
+        return;
+    }
+    const QString keyring = SaveConfig(id, pin, settings.opacity, settings.top, settings.left);
+    widget->ApplyConfirmedSettings(
+        {id, QString(), QString::number(settings.opacity), QString::number(settings.top),
+            QString::number(settings.left)},
+        pin);
+    if (!keyring.isEmpty())
+        ErrorReport::ShowMessage(keyring);
+}
+
 void TApplication::DestroyForms()
 {
-    // Before the core it talks to.
+    // Before the core they talk to; the core before the history it feeds.
     bus_.reset();
     historyWindow_.reset();
     form1_.reset();
     form5_.reset();
     form4_.reset();
+    core_.reset();
     history_.reset();
 }
 

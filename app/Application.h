@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class ChargeControl;
 class ChargeHistory;
 class HistoryWindow;
 class BusInterface;
@@ -11,8 +12,9 @@ class TForm1;
 class TForm4;
 class TForm5;
 
-// The application object: owns the three windows for the life of the
-// program and is the last net for handler exceptions.
+// The application object: owns the charge core and the three windows for
+// the life of the program, wires them, and is the last net for handler
+// exceptions.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -25,6 +27,7 @@ public:
     void CreateForms();
     void DestroyForms();
 
+    ChargeControl* Core() const { return core_.get(); }
     TForm4* Widget() const { return form4_.get(); }
     TForm5* SettingsDialog() const { return form5_.get(); }
     TForm1* TimerDialog() const { return form1_.get(); }
@@ -41,8 +44,10 @@ public:
 private:
     void ShowHistory();
     void SetStartAtLogin(bool on);
+    void SwitchCharger(const QString& id);
 
     std::unique_ptr<ChargeHistory> history_;
+    std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;

@@ -54,11 +54,15 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         "Print the readings; from the running Tolvane also the limit, what "
         "is left and the last command's outcome.");
     const QCommandLineOption json = Option("json", "With --status: print them as JSON.");
+    const QCommandLineOption charger = Option("charger",
+        "With --start, --stop, --charge or --status: the charger to ask, instead of the one "
+        "config.txt names.",
+        "ID");
     const QCommandLineOption exportHistory =
         Option("export-history", "Write the charging history to FILE as CSV.", "FILE");
     QCommandLineOption desktop = Option("desktop", "Started from the desktop's menu.");
     desktop.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({start, stop, charge, status, json, exportHistory, desktop});
+    parser.addOptions({start, stop, charge, status, json, charger, exportHistory, desktop});
 
     if (!parser.parse(arguments))
         return Bad(program, parser.errorText());
@@ -100,6 +104,14 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(json) && request.action != Action::Status)
         return Bad(program, QStringLiteral("--json goes with --status only"));
     request.json = parser.isSet(json);
+    if (parser.isSet(charger)) {
+        request.charger = parser.values(charger).constLast().trimmed();
+        if (request.charger.isEmpty() || request.action == Action::ExportHistory ||
+            request.action == Action::Window)
+            return Bad(program,
+                QStringLiteral(
+                    "--charger needs a name, and goes with --start, --stop, --charge or --status"));
+    }
 
     if (request.action == Action::Charge) {
         const QStringList values = parser.values(charge);

@@ -20,6 +20,7 @@ struct CommandLineRequest {
     Action action = Action::Window;
     QString limit; // --charge, as typed: "45", "10 kWh", "06:30"
     QString file; // --export-history
+    QString charger; // --charger: empty is the one config.txt names
     bool json = false; // --status --json
     // Started from the desktop's menu: the files live in the user's data
     // folder, not in whatever folder the launcher gave.

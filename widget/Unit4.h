@@ -33,12 +33,13 @@ class TForm4;
 // Label10 the countdown figure; Button1 the hidden poll button, outside the
 // strip; Button2 "Start", Button3 "Stop", Button4 "Timer Start"; Image1 the
 // gear (settings); Image2 the cross (close); Memo1 the hidden line list the
-// settings file is read into. Timer1 is the five-second poll clock, Timer2
-// the countdown's minute clock.
+// settings file is read into. The core owns the five-second poll clock
+// (Timer1) and the countdown's minute clock (Timer2).
 class TForm4 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(const Clock& clock = Clock::System(), QWidget* parent = nullptr);
+    // The core belongs to the application and outlives the strip.
+    explicit TForm4(ChargeControl& core, QWidget* parent = nullptr);
     ~TForm4() override;
 
     // Registers the linked-in pictures; once is enough.
@@ -54,12 +55,12 @@ public:
     QPushButton* TimerStartButton() const; // Button4
     ImageLabel* SettingsPicture() const; // Image1
     ImageLabel* ClosePicture() const; // Image2
-    QTimer* PollClock() const { return Timer1; }
+    QTimer* PollClock() const;
     QTimer* CountdownClock() const;
     RequestRunner& ReadingsRunner();
     RequestRunner& CommandsRunner();
     const Countdown& TimedCharge() const;
-    ChargeControl& Core() const { return *core_; }
+    ChargeControl& Core() const { return core_; }
 
     const QString& ChargerId() const;
     const QString& ChargerPin() const;
@@ -106,8 +107,6 @@ public:
     void Button2Click();
     void Button3Click();
     void Button4Click();
-    void Timer1Timer();
-    void Timer2Timer();
     void Image1Click();
     void Image2Click();
 
@@ -128,6 +127,8 @@ signals:
     void MinutesLeftShown(int minutes);
     // "Charging history…" was chosen in the strip's menu.
     void HistoryRequested();
+    // Another charger is to be shown: a settings change of the first line.
+    void ChargerSwitchRequested(const QString& id);
     // "Start at login" was ticked or unticked.
     void StartAtLoginToggled(bool on);
     // The widget has closed: the program ends.
@@ -159,18 +160,18 @@ private:
     CloseAnswer Ask(const QString& text, const QString& stopLabel, const QString& keepLabel);
     void CloseWhenIdle();
     void ShowChargerTip();
+    void FillChargersMenu();
     void WatchScreens();
     void MoveSettled();
     void DragEnded();
 
     std::unique_ptr<Ui::TForm4> ui;
-    QTimer* Timer1; // readings poll clock
+    ChargeControl& core_;
     QMenu* menu_; // the right mouse button's
+    QMenu* chargersMenu_;
     QAction* startAtLogin_;
     QTimer* placeClock_; // gathers a burst of screen changes into one placement
     QTimer* moveClock_; // notices the end of a move the window manager runs
-    RunnerTransport* runners_; // owned by the core
-    ChargeControl* core_;
     CloseQuestion closeQuestion_;
 
     std::uint8_t alphaBlendValue_ = InitialAlpha;

@@ -61,6 +61,13 @@ struct ChargeHistory::OpenSession {
     QList<SampleRecord> unwritten;
 };
 
+struct ChargeHistory::Parked {
+    std::unique_ptr<OpenSession> open;
+    std::optional<EndReason> stopReason;
+    std::optional<PollSample> firstAbove;
+    QDateTime startWatched;
+};
+
 ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
     : QObject(parent)
     , store_(std::make_unique<HistoryStore>(databasePath))
@@ -68,6 +75,43 @@ ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
 }
 
 ChargeHistory::~ChargeHistory() = default;
+
+void ChargeHistory::Select(const QString& charger)
+{
+    if (charger == selected_)
+        return;
+    Parked& away = parked_[selected_];
+    away.open = std::move(open_);
+    away.stopReason = std::exchange(stopReason_, std::nullopt);
+    away.firstAbove = std::exchange(firstAbove_, std::nullopt);
+    away.startWatched = std::exchange(startWatched_, QDateTime());
+    if (!away.open && !away.stopReason && !away.firstAbove && !away.startWatched.isValid())
+        parked_.erase(selected_);
+    selected_ = charger;
+    const auto found = parked_.find(charger);
+    if (found == parked_.end())
+        return;
+    open_ = std::move(found->second.open);
+    stopReason_ = found->second.stopReason;
+    firstAbove_ = found->second.firstAbove;
+    startWatched_ = found->second.startWatched;
+    parked_.erase(found);
+}
+
+bool ChargeHistory::SessionOpen() const
+{
+    return open_ || std::any_of(parked_.begin(), parked_.end(), [](const auto& parked) {
+        return parked.second.open != nullptr;
+    });
+}
+
+bool ChargeHistory::SessionOpen(const QString& charger) const
+{
+    if (charger == selected_)
+        return open_ != nullptr;
+    const auto found = parked_.find(charger);
+    return found != parked_.end() && found->second.open;
+}
 
 bool ChargeHistory::EnsureStore(const QDateTime& utc)
 {
@@ -108,19 +152,19 @@ void ChargeHistory::ProgramStarted(const QDateTime& utc)
 
 void ChargeHistory::StartAccepted(const QString& charger, const QDateTime& utc)
 {
+    Select(charger);
     stopReason_.reset();
     firstAbove_.reset();
     startWatched_ = utc;
-    if (open_ && open_->record.charger != charger)
-        Close(open_->record.lastReading, EndReason::NotRunning);
     if (!open_) {
         Open(charger, utc);
         Insert();
     }
 }
 
-void ChargeHistory::StopConfirmed(EndReason why, const QDateTime&)
+void ChargeHistory::StopConfirmed(const QString& charger, EndReason why, const QDateTime&)
 {
+    Select(charger);
     startWatched_ = QDateTime();
     if (open_)
         stopReason_ = why;
@@ -128,20 +172,16 @@ void ChargeHistory::StopConfirmed(EndReason why, const QDateTime&)
 
 void ChargeHistory::PollCompleted(const QString& charger, const PollSample& sample)
 {
+    Select(charger);
     const bool above = AboveZero(sample);
     WatchStart(sample, above);
-    // Another charger is watched now: the old one's session is over as far
-    // as anyone here can tell.
-    if (open_ && open_->record.charger != charger)
-        Close(open_->record.lastReading, EndReason::NotRunning);
     if (!open_) {
         if (!above) {
             firstAbove_.reset();
             return;
         }
-        if (!firstAbove_ || firstAboveCharger_ != charger) {
+        if (!firstAbove_) {
             firstAbove_ = sample;
-            firstAboveCharger_ = charger;
             return;
         }
         const PollSample first = *firstAbove_;
@@ -374,16 +414,31 @@ QList<SessionRecord> ChargeHistory::Sessions()
     if (!storeTried_)
         EnsureStore(QDateTime::currentDateTimeUtc());
     QList<SessionRecord> sessions = store_->Sessions();
-    if (!open_)
-        return sessions;
-    const SessionRecord& current = open_->record;
-    // The file's row lags by up to a minute; one that never flowed is no
-    // session yet.
-    sessions.removeIf(
-        [&current](const SessionRecord& s) { return current.id != 0 && s.id == current.id; });
-    if (open_->everFlowed)
-        sessions.prepend(current);
+    QList<const OpenSession*> open;
+    if (open_)
+        open.append(open_.get());
+    for (const auto& [charger, parked] : parked_)
+        if (parked.open)
+            open.append(parked.open.get());
+    for (const OpenSession* o : open) {
+        const SessionRecord& current = o->record;
+        // The file's row lags by up to a minute; one that never flowed is no
+        // session yet.
+        sessions.removeIf(
+            [&current](const SessionRecord& s) { return current.id != 0 && s.id == current.id; });
+        if (o->everFlowed)
+            sessions.prepend(current);
+    }
     return sessions;
+}
+
+QStringList ChargeHistory::Chargers()
+{
+    QStringList chargers;
+    for (const SessionRecord& session : Sessions())
+        if (!chargers.contains(session.charger))
+            chargers.append(session.charger);
+    return chargers;
 }
 
 QList<MonthTotal> ChargeHistory::MonthTotals()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -28,11 +29,11 @@ struct PollSample {
 // core's events, and keeps them in history.sqlite. Time comes only with the
 // events, so there is no timer and an idle poll costs a few comparisons.
 //
-// A session opens when a Start is accepted, or when current or power reads
-// above zero in two complete polls in a row. It closes when a poll reads
-// zero after a confirmed Stop, after ten minutes of zero readings (the
-// charger stopped), or at the next ProgramStarted when the program ended
-// meanwhile. A session in which nothing ever flowed is not kept.
+// Each charger has its own sessions: a session opens when a Start is accepted, or when current or
+// power reads above zero in two complete polls in a row. It closes when a poll reads zero after a
+// confirmed Stop, after ten minutes of zero readings (the charger stopped), or at the next
+// ProgramStarted when the program ended meanwhile. A session in which nothing ever flowed is not
+// kept.
 //
 // Nothing here throws or waits: what cannot be written is said by Problem()
 // and the sessions go on in memory.
@@ -51,19 +52,22 @@ public:
     void ProgramStarted(const QDateTime& utc);
     void StartAccepted(const QString& charger, const QDateTime& utc);
     // Tolvane's own Stop was accepted, and why it was sent.
-    void StopConfirmed(EndReason why, const QDateTime& utc);
+    void StopConfirmed(const QString& charger, EndReason why, const QDateTime& utc);
     void PollCompleted(const QString& charger, const PollSample& sample);
 
     // What could not be recorded, or where a damaged file was kept; empty
     // when all is well.
     QString Problem() const;
-    bool SessionOpen() const { return open_ != nullptr; }
+    bool SessionOpen() const;
+    bool SessionOpen(const QString& charger) const;
     // "Not charging" was noted for the last Start and nothing flowed since.
     bool NotCharging() const { return notCharging_; }
 
     // For the window: newest first, the open session with its latest figures.
     QList<SessionRecord> Sessions();
     QList<MonthTotal> MonthTotals();
+    // Every charger with a session, most recent first.
+    QStringList Chargers();
     QList<SampleRecord> Samples(qint64 sessionId);
     // CSV of the closed sessions that started on the local dates from..to.
     bool ExportCsv(
@@ -79,6 +83,11 @@ signals:
 
 private:
     struct OpenSession;
+    // What one charger's sessions are at, while events of another are handled.
+    struct Parked;
+
+    // Makes the members below that charger's.
+    void Select(const QString& charger);
 
     bool EnsureStore(const QDateTime& utc);
     void Open(const QString& charger, const QDateTime& start);
@@ -94,12 +103,14 @@ private:
     bool storeTried_ = false;
     QString writeProblem_;
 
+    // The charger whose event is being handled; the others wait in parked_.
+    QString selected_;
+    std::map<QString, Parked> parked_;
     std::unique_ptr<OpenSession> open_;
     // A confirmed Stop waiting for a poll that reads zero.
     std::optional<EndReason> stopReason_;
     // Before a session: the first of the polls in a row reading above zero.
     std::optional<PollSample> firstAbove_;
-    QString firstAboveCharger_;
     // The last accepted Start, until something flows or two minutes pass.
     QDateTime startWatched_;
     bool notCharging_ = false;

@@ -195,7 +195,8 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
         if (!action->isSeparator())
             texts.append(action->text());
     QCOMPARE(texts,
-        (QStringList{"Charging history\u2026", "Settings\u2026", "Start at login", "Close"}));
+        (QStringList{
+            "Chargers", "Charging history\u2026", "Settings\u2026", "Start at login", "Close"}));
 
     widget()->show();
     menu->findChild<QAction*>("HistoryAction")->trigger();

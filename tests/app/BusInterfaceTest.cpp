@@ -77,7 +77,9 @@ QDBusPendingCall BusInterfaceTest::Call(const QString& method, const QVariantLis
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Bus::ServiceNameHere(),
         QString::fromLatin1(Bus::Path), QString::fromLatin1(Bus::Interface), method);
-    call.setArguments(arguments);
+    // Every method but Raise takes the charger; empty is the one shown.
+    call.setArguments(
+        method == QLatin1String("Raise") ? arguments : arguments + QVariantList{QString()});
     return QDBusConnection::sessionBus().asyncCall(call);
 }
 

@@ -99,7 +99,7 @@ void ChargeControlTest::stopStaysOwedUntilConfirmed()
     QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"}); // at once, not at a tick
     AnswerCommand(true);
     QVERIFY(!QFile::exists("countdown.txt"));
-    QCOMPARE(core_->Guard().Unconfirmed(), false);
+    QCOMPARE(core_->StopUnconfirmed(), false);
     if (byTimer)
         note = note.arg(end);
     QCOMPARE(notes_.notes, note.isEmpty() ? QStringList{} : QStringList{note});

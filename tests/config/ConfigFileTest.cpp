@@ -489,10 +489,31 @@ void ConfigFileTest::savedChargeRoundTrips()
     saved.bootId = "f00-ba4";
     saved.bootEndMs = 123456789;
     saved.stopOwed = "limit";
-    saved.stopCharger = "alpha";
     saved.endText = "22:40";
     SaveCharge(saved);
     QCOMPARE(LoadCharge(), std::optional<SavedCharge>(saved));
+    // Every charger keeps its own.
+    SavedCharge other;
+    other.charger = "alpha";
+    other.limit = "10 kWh";
+    other.baseline = 1.25;
+    other.added = 0.1;
+    SaveCharges({saved, other});
+    QCOMPARE(LoadCharges(), (std::vector<SavedCharge>{saved, other}));
+    // The second format kept a Stop owed to another charger beside the
+    // limit: read back as that charger's own.
+    {
+        QFile file("countdown.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("tolvane-charge 2\ncharger=beta\nlimit=10%20kWh\nstop=button\n"
+                   "stop-charger=alpha\n");
+    }
+    const std::vector<SavedCharge> split = LoadCharges();
+    QCOMPARE(split.size(), std::size_t(2));
+    QCOMPARE(split[0].charger, QStringLiteral("beta"));
+    QCOMPARE(split[0].stopOwed, QString());
+    QCOMPARE(split[1].charger, QStringLiteral("alpha"));
+    QCOMPARE(split[1].stopOwed, QStringLiteral("button"));
     // Nothing left to stop: the file goes.
     SaveCharge(SavedCharge{});
     QVERIFY(!QFile::exists("countdown.txt"));

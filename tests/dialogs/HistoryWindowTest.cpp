@@ -87,7 +87,7 @@ void HistoryWindowTest::init()
     QDateTime t = Local(2025, 3, 2, 7, 30);
     for (int i = 0; i < 120; ++i, t = t.addSecs(5))
         history_->PollCompleted(QStringLiteral("garage"), {t, 16.0, 11.0, 1600.0 + i * 0.015});
-    history_->StopConfirmed(EndReason::StopClicked, t);
+    history_->StopConfirmed(QStringLiteral("garage"), EndReason::StopClicked, t);
     history_->PollCompleted(QStringLiteral("garage"), {t.addSecs(5), 0.0, 0.0, 1601.8});
 }
 
