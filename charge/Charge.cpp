@@ -61,14 +61,14 @@ Charge::Charge(const Charger& charger, const Clock& clock, Transport& transport,
         [this](int step, const QString& text) { readings_.at(std::size_t(step)) = text; });
     connect(poll_, &ReadingPoll::Answered, this, &Charge::WatchReachability);
     connect(poll_, &ReadingPoll::Completed, this,
-        [this](const Charger&, const PollTexts& poll) { PollCompleted(poll); });
+        [this](const Charger&, const PollTexts& poll) { TakeReadings(poll); });
     connect(guard_, &StopGuard::Changed, this, [this] {
         UpdateFigureTip();
         emit Changed();
     });
     connect(guard_, &StopGuard::Confirmed, this, [this] {
         EndReason why = EndReason::StopClicked;
-        if (limit_ && guard_->WhyAsked() != StopGuard::Cause::Button) {
+        if (limit_ && guard_->Why() != StopGuard::Cause::Button) {
             why = limit_->Ending();
             limit_->SetState(Limit::Phase::Done);
         }
@@ -129,7 +129,7 @@ void Charge::MinuteTick()
         CheckLimit(true);
 }
 
-void Charge::PollCompleted(const PollTexts& poll)
+void Charge::TakeReadings(const PollTexts& poll)
 {
     if (LimitRunning() && !limit_->CountsDown() && limit_->Counting()) {
         limit_->Read(poll[PollTexts::Energy], poll[PollTexts::Power]);
@@ -144,7 +144,7 @@ void Charge::PollCompleted(const PollTexts& poll)
                 number(PollTexts::Energy)});
     }
     guard_->PollCompleted(poll);
-    emit PollFinished();
+    emit PollCompleted();
 }
 
 void Charge::WatchReachability(const ServiceAnswer& answer)
@@ -203,7 +203,7 @@ void Charge::Stop()
 {
     ShowPlain();
     DropLimit();
-    guard_->Ask(charger_, StopGuard::Cause::Button);
+    guard_->Begin(charger_, StopGuard::Cause::Button);
     UpdateFigureTip();
 }
 
@@ -266,7 +266,7 @@ void Charge::EndLimit(StopGuard::Cause cause)
     const QString endText = limit_->EndText();
     limit_->SetState(Limit::Phase::Reached);
     ShowPlain();
-    guard_->Ask(charger_, cause, endText, false, note);
+    guard_->Begin(charger_, cause, endText, false, note);
     if (limit_ && guard_->Unconfirmed())
         limit_->SetState(Limit::Phase::StopOwed);
     if (limit_)
@@ -305,9 +305,9 @@ void Charge::ShowFigure()
 void Charge::UpdateFigureTip()
 {
     QString tip;
-    if (guard_->Unconfirmed() && !guard_->Reason().isEmpty())
+    if (guard_->Unconfirmed() && !guard_->LastFailure().isEmpty())
         tip = QStringLiteral("Stop not confirmed: %1. Trying again every 5 seconds.")
-                  .arg(guard_->Reason());
+                  .arg(guard_->LastFailure());
     else if (guard_->StillCharging())
         tip = QStringLiteral("Still charging after Stop");
     else if (LimitRunning())
@@ -315,7 +315,7 @@ void Charge::UpdateFigureTip()
     emit FigureTipChanged(tip);
 }
 
-const Countdown& Charge::TimedCharge() const
+const Countdown& Charge::LimitCountdown() const
 {
     return limit_ && limit_->CountsDown() ? limit_->Timer() : idle_;
 }
@@ -359,7 +359,7 @@ SavedCharge Charge::Saved() const
         }
     }
     if (guard_->Unconfirmed()) {
-        saved.stopOwed = StopGuard::CauseName(guard_->WhyAsked());
+        saved.stopOwed = StopGuard::CauseName(guard_->Why());
         saved.endText = guard_->EndText();
         saved.note = guard_->Note();
     }
@@ -369,7 +369,7 @@ SavedCharge Charge::Saved() const
 void Charge::Resume(const SavedCharge& saved)
 {
     if (!saved.stopOwed.isEmpty())
-        guard_->Ask(charger_,
+        guard_->Begin(charger_,
             StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
             saved.endText, true, saved.note);
     std::optional<ChargeLimit> spec;

@@ -48,7 +48,7 @@ public:
     bool LimitRunning() const { return limit_ && limit_->Running(); }
     const Limit* RunningLimit() const { return LimitRunning() ? &*limit_ : nullptr; }
     // A countdown, even one ended: what the strip's tests look at.
-    const Countdown& TimedCharge() const;
+    const Countdown& LimitCountdown() const;
     const StopGuard& Guard() const { return *guard_; }
     void TellStopFailure() { guard_->TellFailure(); }
     bool CommandsBusy() const { return commands_->Busy(); }
@@ -75,7 +75,7 @@ public:
 
 signals:
     void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
-    void PollFinished();
+    void PollCompleted();
     void FigureShown(const QString& text, Charge::Tone tone, const QString& name);
     void FigureTipChanged(const QString& tip);
     void CommandAnswered(Command command, bool ok, const QString& outcome);
@@ -87,7 +87,7 @@ signals:
     void Changed();
 
 private:
-    void PollCompleted(const PollTexts& poll);
+    void TakeReadings(const PollTexts& poll);
     void WatchReachability(const ServiceAnswer& answer);
     void CommandFinished(Command command, const ServiceAnswer& answer);
     void SendStart();

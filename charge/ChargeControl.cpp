@@ -70,9 +70,9 @@ Charge& ChargeControl::ChargeOf(const QString& id)
             if (shown())
                 emit ReadingShown(step, text, tip, name);
         });
-    connect(c, &Charge::PollFinished, this, [this, shown] {
+    connect(c, &Charge::PollCompleted, this, [this, shown] {
         if (shown())
-            emit PollFinished();
+            emit PollCompleted();
     });
     connect(c, &Charge::FigureShown, this,
         [this, shown](const QString& text, Charge::Tone tone, const QString& name) {
@@ -295,10 +295,10 @@ void ChargeControl::TellStopFailure()
 
 // ---- What is shown and asked ------------------------------------------------
 
-const Countdown& ChargeControl::TimedCharge() const
+const Countdown& ChargeControl::LimitCountdown() const
 {
     const Charge* shown = Shown();
-    return shown ? shown->TimedCharge() : idle_;
+    return shown ? shown->LimitCountdown() : idle_;
 }
 
 bool ChargeControl::LimitRunning() const
@@ -380,11 +380,11 @@ ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
     QStringList limits;
     for (const auto& [id, charge] : charges_) {
         const StopGuard& guard = charge->Guard();
-        if (guard.Unconfirmed() && guard.Reason().isEmpty())
+        if (guard.Unconfirmed() && guard.LastFailure().isEmpty())
             concern.answerPending = true;
         else if (guard.Unconfirmed()) {
             refused.append(id);
-            reason = guard.Reason();
+            reason = guard.LastFailure();
         }
         if (const Limit* limit = charge->RunningLimit())
             limits.append(QStringLiteral("%1 (%2 left)").arg(id, limit->Left()));

@@ -121,7 +121,7 @@ public:
     void TellStopFailure();
 
     // The shown charger's.
-    const Countdown& TimedCharge() const;
+    const Countdown& LimitCountdown() const;
     bool LimitRunning() const;
     QString LimitLeft() const;
     bool StopUnconfirmed() const;
@@ -131,7 +131,7 @@ signals:
     void ChargerShown(const QString& id);
     // One reading: the step (0-3), the text, its tooltip and accessible name.
     void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
-    void PollFinished();
+    void PollCompleted();
     // The figure: text, colour and (when not empty) its accessible name.
     void FigureShown(const QString& text, ChargeControl::Tone tone, const QString& name);
     void FigureTipChanged(const QString& tip);

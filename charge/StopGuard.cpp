@@ -38,7 +38,7 @@ std::optional<StopGuard::Cause> StopGuard::CauseFromName(const QString& name)
     return std::nullopt;
 }
 
-void StopGuard::Ask(const Charger& charger, Cause cause, const QString& endText, bool earlierRun,
+void StopGuard::Begin(const Charger& charger, Cause cause, const QString& endText, bool earlierRun,
     const QString& note)
 {
     earlierRun_ = earlierRun;
@@ -48,7 +48,7 @@ void StopGuard::Ask(const Charger& charger, Cause cause, const QString& endText,
     cause_ = cause;
     endText_ = endText;
     firstSentMs_ = clock_.SinceBootMs();
-    reason_.clear();
+    failure_.clear();
     failureNotified_ = false;
     Send();
     emit Changed();
@@ -83,17 +83,17 @@ void StopGuard::Tick()
         TellFailure();
     // Sent again at the next poll tick, not at once: a service that
     // refuses must not be flooded.
-    if (!reason_.isEmpty())
+    if (!failure_.isEmpty())
         Send();
 }
 
 void StopGuard::TellFailure()
 {
-    if (failureNotified_ || phase_ != Phase::Owed || reason_.isEmpty())
+    if (failureNotified_ || phase_ != Phase::Owed || failure_.isEmpty())
         return;
     failureNotified_ = true;
     notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging could not be stopped"),
-        QStringLiteral("Stop failed: %1. Tolvane keeps trying.").arg(reason_));
+        QStringLiteral("Stop failed: %1. Tolvane keeps trying.").arg(failure_));
 }
 
 void StopGuard::Answered(const ServiceAnswer& answer)
@@ -101,9 +101,9 @@ void StopGuard::Answered(const ServiceAnswer& answer)
     if (phase_ != Phase::Owed)
         return;
     if (!answer.ok) {
-        reason_ = answer.reason;
+        failure_ = answer.reason;
         emit Changed();
-        emit Refused(reason_);
+        emit Refused(failure_);
         return;
     }
     const bool toldFailure = failureNotified_;

@@ -38,7 +38,7 @@ public:
     // `earlierRun`: a program that ended before its Stop was confirmed left
     // it to this one. `note`, when given, is what the desktop is told once
     // the Stop is confirmed.
-    void Ask(const Charger& charger, Cause cause, const QString& endText = {},
+    void Begin(const Charger& charger, Cause cause, const QString& endText = {},
         bool earlierRun = false, const QString& note = {});
     // A Start ends the guard over an earlier Stop.
     void Dismiss();
@@ -57,11 +57,11 @@ public:
     // Nothing left to watch.
     bool Idle() const { return phase_ == Phase::Idle; }
     const Charger& Target() const { return target_; }
-    Cause WhyAsked() const { return cause_; }
+    Cause Why() const { return cause_; }
     const QString& EndText() const { return endText_; }
     const QString& Note() const { return note_; }
     // The last failure of an unconfirmed Stop; empty before the first answer.
-    const QString& Reason() const { return reason_; }
+    const QString& LastFailure() const { return failure_; }
     bool StillCharging() const { return phase_ == Phase::StillCharging; }
 
     static QString CauseName(Cause cause);
@@ -87,7 +87,7 @@ private:
     bool earlierRun_ = false;
     QString note_;
     qint64 firstSentMs_ = 0;
-    QString reason_;
+    QString failure_;
     bool failureNotified_ = false;
     int pollsToWatch_ = 0; // complete polls still to check while Watching
     int chargingPolls_ = 0;

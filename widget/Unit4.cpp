@@ -270,9 +270,9 @@ RequestRunner& TForm4::CommandsRunner()
     return dynamic_cast<RunnerTransport&>(core_.Link()).Commands();
 }
 
-const Countdown& TForm4::TimedCharge() const
+const Countdown& TForm4::LimitCountdown() const
 {
-    return core_.TimedCharge();
+    return core_.LimitCountdown();
 }
 
 bool TForm4::PollRunning() const

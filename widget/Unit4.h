@@ -59,7 +59,7 @@ public:
     QTimer* CountdownClock() const;
     RequestRunner& ReadingsRunner();
     RequestRunner& CommandsRunner();
-    const Countdown& TimedCharge() const;
+    const Countdown& LimitCountdown() const;
     ChargeControl& Core() const { return core_; }
 
     const QString& ChargerId() const;

@@ -107,7 +107,7 @@ void ApplicationTest::timerDialogClosedWithoutChoiceLeavesCountdownRunning()
     QVERIFY(widget()->CountdownClock()->isActive());
     timer->close();
     QVERIFY(widget()->CountdownClock()->isActive());
-    QVERIFY(widget()->TimedCharge().Running());
+    QVERIFY(widget()->LimitCountdown().Running());
     widget()->StopButton()->click();
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
 }

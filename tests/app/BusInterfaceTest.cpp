@@ -166,7 +166,7 @@ void BusInterfaceTest::commandAnswers()
     QCOMPARE(service_.Actions().filter(QRegularExpression("^(start|stop)$")),
         sent.isEmpty() ? QStringList() : QStringList{sent});
     if (method == QLatin1String("Charge") && error.isEmpty())
-        QVERIFY(core_->TimedCharge().Running());
+        QVERIFY(core_->LimitCountdown().Running());
 }
 
 // A Stop waiting behind a Start under way is replaced by a later Start and
@@ -217,7 +217,7 @@ void BusInterfaceTest::statusAndRaise()
     service_.Set(QStringLiteral("whatiscurrent"), QStringLiteral("16"));
     service_.Set(QStringLiteral("whatispower"), QStringLiteral("3.7"));
     service_.Set(QStringLiteral("whatisenergy"), QStringLiteral("12.3"));
-    QSignalSpy polled(core_.get(), &ChargeControl::PollFinished);
+    QSignalSpy polled(core_.get(), &ChargeControl::PollCompleted);
     core_->Poll();
     QVERIFY(polled.wait());
     core_->StartCountdown(30, QStringLiteral("30"));

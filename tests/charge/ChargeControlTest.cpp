@@ -65,7 +65,7 @@ void ChargeControlTest::stopStaysOwedUntilConfirmed()
     if (byTimer) {
         core_->StartCountdown(1, "1");
         AnswerCommand(true);
-        end = LocalTime(core_->TimedCharge().End());
+        end = LocalTime(core_->LimitCountdown().End());
         clock_.Advance(Minute);
         TestSupport::FireTimeout(core_->MinuteClock());
     } else {
@@ -159,7 +159,7 @@ void ChargeControlTest::wrongWallClockNeverStretchesTheCharge()
         QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
         return;
     }
-    QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), minutesLeft);
     QVERIFY(OpenCommands().isEmpty());
     if (reboot) {
         clock_.Reboot();
@@ -168,7 +168,7 @@ void ChargeControlTest::wrongWallClockNeverStretchesTheCharge()
         core_->ResumeSaved();
         // The file's end was put right when the clock went back: the wall
         // clock alone now says the same.
-        QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+        QCOMPARE(core_->LimitCountdown().MinutesLeft(), minutesLeft);
     }
     clock_.Advance(minutesLeft * Minute);
     core_->PollTick();
@@ -185,13 +185,13 @@ void ChargeControlTest::endBeyondAnyCountdownIsCorrupt()
     QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
     core_->SetCharger({"alpha", "pa"});
     core_->ResumeSaved();
-    QVERIFY(!core_->TimedCharge().Running());
+    QVERIFY(!core_->LimitCountdown().Running());
     QVERIFY(figures.isEmpty());
     QVERIFY(Commands().isEmpty());
 
     // The longest one the field starts counts down, and its figure fits.
     core_->StartCountdown(std::numeric_limits<int>::max(), "2147483647");
-    QCOMPARE(core_->TimedCharge().MinutesLeft(), std::numeric_limits<int>::max());
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), std::numeric_limits<int>::max());
 }
 
 void ChargeControlTest::savedWorkWaitsForACharger_data()
@@ -385,7 +385,7 @@ void ChargeControlTest::stopTimeLimit()
     core_->SetCharger({"alpha", "pa"});
     core_->StartLimit(*ParseChargeLimit(typed), typed);
     AnswerCommand(true);
-    QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), minutesLeft);
     QVERIFY(tips.last()[0].toString().startsWith("Charging stops at "));
     if (asleepMs == 0) {
         clock_.Advance((minutesLeft - 1) * Minute);
