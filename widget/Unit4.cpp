@@ -133,8 +133,8 @@ void TForm4::Connect()
     ConnectHandler(moveClock_, &QTimer::timeout, this, &TForm4::MoveSettled);
     WatchScreens();
 
-    connect(&core_, &ChargeControl::ChargerShown, this,
-        [this](const QString& id) { SetLabelCaption(ui->Label9, id); });
+    // The name, and the mark of other chargers with a charge.
+    connect(&core_, &ChargeControl::ChargerShown, this, &TForm4::ShowChargerTip);
     connect(&core_, &ChargeControl::ReadingShown, this, &TForm4::ShowReading);
     connect(&core_, &ChargeControl::FigureShown, this,
         [this](const QString& text, ChargeControl::Tone tone, const QString& name) {

@@ -33,11 +33,20 @@ start_simulator() {
   sim=$!
   wait_for listening simulator.log 50
 }
+# Returns once the strip shows and its settings are in: its first poll has
+# reached the simulator, so a click finds the charger set.
 start_program() {
+  local polls
+  polls=$(count whatisvoltage)
   "$program" >> program.log 2>&1 &
   widget=$!
-  for _ in $(seq 50); do xdotool search --name '^Tolvane$' >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "no strip"
+  for _ in $(seq 100); do
+    if xdotool search --name '^Tolvane$' >/dev/null 2>&1 && [ "$(count whatisvoltage)" -gt "$polls" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no strip, or no first poll"
 }
 kill_program() {
   kill -KILL "$widget"

@@ -21,21 +21,6 @@ private slots:
     void historySessionOfTheOtherChargerStaysOpen();
 
 private:
-    // Answers every open reading request of `charger`, one step after the
-    // other, with these documents.
-    void AnswerReads(const QString& charger, const QStringList& documents)
-    {
-        for (const QString& document : documents) {
-            auto open = std::find_if(log_.begin(), log_.end(), [&](const Request& r) {
-                return !r.command && !r.answered && r.charger == charger;
-            });
-            QVERIFY2(open != log_.end(), qPrintable("no reading asked of " + charger));
-            open->answered = true;
-            // The answer may ask the next step, which grows the log.
-            const Transport::Callback done = open->done;
-            done(ServiceAnswer{true, document, {}});
-        }
-    }
     // Answers the oldest open command of `charger`.
     void AnswerCommandOf(const QString& charger, bool ok)
     {

@@ -64,6 +64,7 @@ private slots:
     void keyringFailureStillSavesFile();
     void twoChargersKeepTheirPins();
     void oldPinCountsForItsChargerAndMoves();
+    void pinOnLineTwoMovesBeforeASwitch();
     void fullDiskLeavesOldFileAndPin();
     void savePositionChangesOnlyTopAndLeft_data();
     void savePositionChangesOnlyTopAndLeft();
@@ -305,6 +306,31 @@ void ConfigFileTest::twoChargersKeepTheirPins()
     QCOMPARE(PinStore::ReadPin("two-pins-b"), QStringLiteral("2222"));
     PinStore::WritePin("two-pins-a", QString());
     PinStore::WritePin("two-pins-b", QString());
+}
+
+// A file of the first format is the only place its charger's PIN lives: a
+// switch to another charger moves it to that charger's keyring entry first,
+// and one the keyring cannot take leaves the file as it was.
+void ConfigFileTest::pinOnLineTwoMovesBeforeASwitch()
+{
+    const QByteArray oldFile = "line-two-a\r\n5678\r\n1\r\n2\r\n3";
+    if (InChild()) {
+        QVERIFY_THROWS_EXCEPTION(
+            ErrorReport::Error, (void)SaveConfig("line-two-b", "2222", 1, 2, 3));
+        QCOMPARE(ReadBytes("config.txt"), oldFile);
+        return;
+    }
+    TestSupport::TempWorkDir dir;
+    WriteBytes("config.txt", oldFile);
+    QByteArray output;
+    QVERIFY2(TestSupport::RunWithoutKeyring("pinOnLineTwoMovesBeforeASwitch", &output) == 0,
+        output.constData());
+    QVERIFY(!output.contains("5678"));
+    QCOMPARE(SaveConfig("line-two-b", "2222", 1, 2, 3), QString());
+    QCOMPARE(PinStore::ReadPin("line-two-a"), QStringLiteral("5678"));
+    QCOMPARE(ConfigLine(ReadConfigLines(), 1), QString());
+    PinStore::WritePin("line-two-a", QString());
+    PinStore::WritePin("line-two-b", QString());
 }
 
 void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
