@@ -94,7 +94,7 @@ StatusReport ReportOf(const QVariantMap& status)
     report.left = status.value(QStringLiteral("left")).toString();
     report.lastOutcome = status.value(QStringLiteral("lastOutcome")).toString();
     report.stopUnconfirmed = status.value(QStringLiteral("stopUnconfirmed")).toBool();
-    for (const QVariant& charge : status.value(QStringLiteral("charges")).toList())
+    for (const QVariant& charge : qdbus_cast<QVariantList>(status.value(QStringLiteral("charges"))))
         report.charges.append(qdbus_cast<QVariantMap>(charge));
     return report;
 }

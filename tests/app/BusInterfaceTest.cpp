@@ -235,6 +235,11 @@ void BusInterfaceTest::statusAndRaise()
     QCOMPARE(map.value("left").toString(), QStringLiteral("30 minutes"));
     QCOMPARE(map.value("stopUnconfirmed").userType(), QMetaType::Bool);
     QVERIFY(!map.contains("pin"));
+    // Every charger with a charge, as a list of the same maps.
+    const QVariantList charges = qdbus_cast<QVariantList>(map.value("charges"));
+    QCOMPARE(charges.size(), 1);
+    QCOMPARE(
+        qdbus_cast<QVariantMap>(charges[0]).value("left").toString(), QStringLiteral("30 minutes"));
 
     QSignalSpy raised(bus_.get(), &BusInterface::RaiseRequested);
     QDBusPendingCall raise = Call(QStringLiteral("Raise"));

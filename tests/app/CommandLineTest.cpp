@@ -24,7 +24,7 @@ void CommandLineTest::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Action>("action");
-    QTest::addColumn<QString>("value"); // the limit or the file
+    QTest::addColumn<QString>("value"); // the limit, the file, or else the charger
     QTest::addColumn<bool>("json");
     QTest::addColumn<bool>("desktop");
     QTest::addColumn<QString>("error"); // part of the message for a bad argument
@@ -56,6 +56,16 @@ void CommandLineTest::parse_data()
                                  << true << false << "";
     QTest::newRow("export") << QStringList{"--export-history", "out file.csv"}
                             << Action::ExportHistory << "out file.csv" << false << false << "";
+    QTest::newRow("stop another charger") << QStringList{"--stop", "--charger", "work"}
+                                          << Action::Stop << "work" << false << false << "";
+    QTest::newRow("status of another charger")
+        << QStringList{"--status", "--json", "--charger= work "} << Action::Status << "work" << true
+        << false << "";
+    QTest::newRow("charger alone") << QStringList{"--charger", "work"} << Action::BadArguments << ""
+                                   << false << false << "--charger needs a name, and goes";
+    QTest::newRow("charger with export")
+        << QStringList{"--export-history", "f.csv", "--charger", "work"} << Action::BadArguments
+        << "" << false << false << "goes with --start, --stop, --charge or --status";
 
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << Action::BadArguments << ""
                                     << false << false << "Unknown option 'frobnicate'";
@@ -99,7 +109,10 @@ void CommandLineTest::parse()
         QVERIFY(request.text.startsWith(QLatin1String("tolvane: ")));
         return;
     }
-    QCOMPARE(request.action == Action::Charge ? request.limit : request.file, value);
+    QCOMPARE(request.action == Action::Charge         ? request.limit
+            : request.action == Action::ExportHistory ? request.file
+                                                      : request.charger,
+        value);
     QCOMPARE(request.json, json);
     QCOMPARE(request.desktop, desktop);
 }

@@ -54,7 +54,8 @@ void ChargersMenuTest::otherChargerIsMarkedAndListed()
     AnswerCommand(false, "HTTP 503");
     core_->SetCharger({"beta", "pb"});
     QCOMPARE(form_->ChargerLabel()->text(), QString::fromUtf8("beta \u2022"));
-    QCOMPARE(form_->ChargerLabel()->toolTip(), QStringLiteral("Also watched: alpha, Stop not confirmed"));
+    QCOMPARE(form_->ChargerLabel()->toolTip(),
+        QStringLiteral("Also watched: alpha, Stop not confirmed"));
 
     QMap<QString, QAction*> menu = ChargersMenu();
     QCOMPARE(menu.keys(),
