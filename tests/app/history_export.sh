@@ -25,7 +25,7 @@ close_program
 "$program" --export-history sessions.csv > export.log 2>&1 || { cat export.log; fail "the export failed"; }
 [ ! -s export.log ] || { cat export.log; fail "the export printed something"; }
 cat sessions.csv
-[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps" ] || fail "header"
+[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency" ] || fail "header"
 [ "$(wc -l < sessions.csv)" -eq 2 ] || fail "not one session"
 # The meter at the session's first and last reading, as the simulator gave them.
 meter=$(awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { if (first == "") first = $NF; last = $NF } END { printf "%.2f", last - first }' simulator.log)
