@@ -106,8 +106,10 @@ int main(int argc, char** argv)
         return ExitFailed;
     }
     try {
-        if (IsHistoryCommand(request))
+        if (IsHistoryCommand(request)) {
+            qInstallMessageHandler(KeepQtNotesOffStandardError);
             return RunHistoryCommand(request, argc, argv);
+        }
         return RunAction(request, argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvane: %s\n", qUtf8Printable(ErrorReport::MessageOf(e)));

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -26,14 +27,14 @@ struct Column {
 };
 
 constexpr std::array<Column, 8> Columns{{
-    {"Date", 62, Qt::AlignLeft},
-    {"Start\u2013end", 72, Qt::AlignLeft},
-    {"Charger", 58, Qt::AlignLeft},
-    {"Meter start", 62, Qt::AlignRight},
-    {"Meter end", 62, Qt::AlignRight},
-    {"kWh", 52, Qt::AlignRight},
-    {"Price/kWh", 62, Qt::AlignRight},
-    {"Cost", 65, Qt::AlignRight},
+    {"Date", 60, Qt::AlignLeft},
+    {"Start\u2013end", 82, Qt::AlignLeft},
+    {"Charger", 50, Qt::AlignLeft},
+    {"Meter start", 60, Qt::AlignRight},
+    {"Meter end", 60, Qt::AlignRight},
+    {"kWh", 50, Qt::AlignRight},
+    {"Price/kWh", 60, Qt::AlignRight},
+    {"Cost", 73, Qt::AlignRight},
 }};
 
 QString Meter(const std::optional<double>& kwh)
@@ -62,8 +63,9 @@ QStringList Cells(const MonthReportRow& row)
     const QDateTime end = s.end.toLocalTime();
     QString span = start.toString(QStringLiteral("HH:mm")) + QChar(0x2013) +
         end.toString(QStringLiteral("HH:mm"));
-    if (end.date() != start.date())
-        span += QStringLiteral(" (%1)").arg(end.toString(QStringLiteral("d.M.")));
+    // Ending on a later day: how many days later.
+    if (const qint64 days = start.date().daysTo(end.date()); days > 0)
+        span += QStringLiteral(" +%1").arg(days);
     return {start.toString(QStringLiteral("yyyy-MM-dd")) +
             (row.partial ? QStringLiteral("*") : QString()),
         span, s.charger, Meter(s.meterStart), Meter(s.meterEnd), KwhText(row.wh), PriceText(row),
@@ -88,11 +90,14 @@ public:
     QPainter& Painter() { return painter_; }
     int& Y() { return y_; }
 
+    // A paragraph, wrapped at the margin, at least `height` high.
     void Text(const QString& text, const QFont& font, int height = Line)
     {
         painter_.setFont(font);
-        painter_.drawText(QRect(Margin, y_, Width, height), Qt::AlignLeft | Qt::AlignVCenter, text);
-        y_ += height;
+        QRect used;
+        painter_.drawText(QRect(Margin, y_, Width, Bottom - y_),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text, &used);
+        y_ += std::max(height, used.height());
     }
 
     void Row(const QStringList& cells, bool header)
@@ -176,7 +181,7 @@ QByteArray MonthReportPdf(const MonthReport& report)
                                                     : report.chargers.join(QStringLiteral(", "))),
             page.Normal());
         for (const DatedTariff& t : report.tariffs)
-            page.Text(QStringLiteral("Tariff from %1: %2 per kWh")
+            page.Text(QStringLiteral("Tariff from %1: %2")
                           .arg(t.from.toString(Qt::ISODate), TariffText(t.tariff)),
                 page.Normal());
         if (report.tariffs.isEmpty())
@@ -210,8 +215,10 @@ QByteArray MonthReportPdf(const MonthReport& report)
                                      "%1 kWh have no cost and are not in the total.")
                           .arg(KwhText(report.unpricedWh)),
                 page.Normal());
-        page.Text(QStringLiteral("Prices per kWh by the local time of each minute; amounts "
-                                 "rounded to cents once, from exact sums."),
+        page.Text(QStringLiteral("Each minute is priced per kWh at the local time it was charged. "
+                                 "Amounts are rounded to cents from exact sums, so the rows may "
+                                 "differ from the total by a cent. +1: the session ended the "
+                                 "next day."),
             page.Normal());
     }
     return bytes;
