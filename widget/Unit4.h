@@ -128,6 +128,8 @@ signals:
     void MinutesLeftShown(int minutes);
     // "Charging history…" was chosen in the strip's menu.
     void HistoryRequested();
+    // "Tariff…" was chosen in the strip's menu.
+    void TariffRequested();
     // "Start at login" was ticked or unticked.
     void StartAtLoginToggled(bool on);
     // The widget has closed: the program ends.
