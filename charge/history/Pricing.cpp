@@ -143,8 +143,11 @@ QHash<qint64, SessionCost> CostsOf(
     const QList<DatedTariff> tariffs = store.Tariffs();
     if (tariffs.isEmpty())
         return costs;
+    const QDate first = tariffs.constFirst().from;
     for (const SessionRecord& session : sessions) {
-        if (session.id == 0 || costs.contains(session.id))
+        // Over before the first tariff: no cost, and no need to read its samples.
+        const QDateTime last = session.open() ? QDateTime::currentDateTimeUtc() : session.end;
+        if (session.id == 0 || costs.contains(session.id) || last.toLocalTime().date() < first)
             continue;
         const std::optional<SessionCost> cost =
             PriceSession(session, store.Samples(session.id), tariffs);
