@@ -112,6 +112,11 @@ void TApplication::CreateForms()
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
     connect(widget, &TForm4::HistoryRequested, this, [this] { Guard([this] { ShowHistory(); }); });
+    connect(widget, &TForm4::StartAtLoginToggled, this,
+        [this](bool on) { Guard([this, on] { SetStartAtLogin(on); }); });
+    widget->SetStartAtLogin(
+        Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
+    connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     tariffDialog_ = std::make_unique<TariffDialog>();
     connect(widget, &TForm4::TariffRequested, this, [this, widget] {
         Guard([&] {
@@ -127,11 +132,6 @@ void TApplication::CreateForms()
                     ErrorReport::ShowMessage(problem);
             });
         });
-    connect(widget, &TForm4::StartAtLoginToggled, this,
-        [this](bool on) { Guard([this, on] { SetStartAtLogin(on); }); });
-    widget->SetStartAtLogin(
-        Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
-    connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
 
     bus_ = std::make_unique<BusInterface>(widget->Core());
     // A second start of Tolvane in this folder asks for the strip.

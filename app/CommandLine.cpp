@@ -82,8 +82,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         Option("csv", "With --report: the month's sessions as CSV.", "FILE");
     QCommandLineOption desktop = Option("desktop", "Started from the desktop's menu.");
     desktop.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({start, stop, charge, status, json, exportHistory, tariff, from, tariffs,
-        report, pdf, csv, desktop});
+    parser.addOptions({start, stop, charge, status, json, exportHistory, desktop});
+    parser.addOptions({tariff, from, tariffs, report, pdf, csv});
 
     if (!parser.parse(args))
         return Bad(program, parser.errorText());

@@ -24,15 +24,15 @@ struct CommandLineRequest {
     Action action = Action::Window;
     QString limit; // --charge, as typed: "45", "10 kWh", "06:30"
     QString file; // --export-history
+    bool json = false; // --status --json
+    // Started from the desktop's menu: the files live in the user's data
+    // folder, not in whatever folder the launcher gave.
+    bool desktop = false;
     QString tariff; // --tariff, as typed
     QDate from; // --from, or today
     QDate month; // --report, its first day
     QString pdf; // --report's files; at least one
     QString csv;
-    bool json = false; // --status --json
-    // Started from the desktop's menu: the files live in the user's data
-    // folder, not in whatever folder the launcher gave.
-    bool desktop = false;
     // The help or version text for stdout, or what is wrong for stderr.
     QString text;
 };
