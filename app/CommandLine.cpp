@@ -83,8 +83,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     QCommandLineOption desktop = Option("desktop", "Started from the desktop's menu.");
     desktop.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({start, stop, charge, status, json, exportHistory, desktop});
-    parser.addOptions({tariff, from, tariffs, report, pdf, csv});
 
+    parser.addOptions({tariff, from, tariffs, report, pdf, csv});
     if (!parser.parse(args))
         return Bad(program, parser.errorText());
 

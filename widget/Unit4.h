@@ -128,10 +128,10 @@ signals:
     void MinutesLeftShown(int minutes);
     // "Charging history…" was chosen in the strip's menu.
     void HistoryRequested();
-    // "Tariff…" was chosen in the strip's menu.
-    void TariffRequested();
     // "Start at login" was ticked or unticked.
     void StartAtLoginToggled(bool on);
+    // "Tariff…" was chosen in the strip's menu.
+    void TariffRequested();
     // The widget has closed: the program ends.
     void Closed();
 
