@@ -10,8 +10,10 @@
 #include "config/PinStore.h"
 #include "dialogs/HistoryWindow.h"
 #include "dialogs/ShowModal.h"
+#include "dialogs/TariffDialog.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
+#include "report/MonthReportPdf.h"
 #include "widget/Unit4.h"
 
 #include <QDir>
@@ -120,6 +122,21 @@ void TApplication::CreateForms()
     widget->SetStartAtLogin(
         Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    tariffDialog_ = std::make_unique<TariffDialog>();
+    connect(widget, &TForm4::TariffRequested, this, [this, widget] {
+        Guard([&] {
+            SetOwnerWindow(tariffDialog_.get(), widget);
+            tariffDialog_->ShowModal(history_->Tariffs(), widget->screen());
+        });
+    });
+    connect(tariffDialog_.get(), &TariffDialog::TariffChosen, this,
+        [this](const QDate& from, const Tariff& tariff) {
+            Guard([&] {
+                QString problem;
+                if (!history_->SetTariff(from, tariff, &problem))
+                    ErrorReport::ShowMessage(problem);
+            });
+        });
 
     bus_ = std::make_unique<BusInterface>(*core_);
     // A second start of Tolvane in this folder asks for the strip.
@@ -140,6 +157,17 @@ void TApplication::ShowHistory()
         historyWindow_ = std::make_unique<HistoryWindow>(*history_);
         connect(historyWindow_.get(), &HistoryWindow::ExportFailed, this,
             [](const QString& message) { ErrorReport::ShowMessage(message); });
+        connect(historyWindow_.get(), &HistoryWindow::ReportRequested, this,
+            [this](const QDate& month, const QString& file) {
+                ErrorReport::Guard([&] {
+                    QString problem;
+                    if (!WriteMonthReportPdf(
+                            QString::fromLatin1(HistoryFileName), month, file, &problem))
+                        return ErrorReport::ShowMessage(problem);
+                    historyWindow_->ShowStatus(
+                        tr("Report written to %1.").arg(QDir::toNativeSeparators(file)));
+                });
+            });
     }
     SetOwnerWindow(historyWindow_.get(), form4_.get());
     historyWindow_->show();
@@ -189,6 +217,7 @@ void TApplication::DestroyForms()
     // Before the core they talk to; the core before the history it feeds.
     bus_.reset();
     historyWindow_.reset();
+    tariffDialog_.reset();
     form1_.reset();
     form5_.reset();
     form4_.reset();

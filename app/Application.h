@@ -11,6 +11,7 @@ class BusInterface;
 class TForm1;
 class TForm4;
 class TForm5;
+class TariffDialog;
 
 // The application object: owns the charge core and the three windows for
 // the life of the program, wires them, and is the last net for handler
@@ -52,6 +53,7 @@ private:
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<HistoryWindow> historyWindow_;
+    std::unique_ptr<TariffDialog> tariffDialog_;
     std::unique_ptr<BusInterface> bus_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,9 @@ struct CommandLineRequest {
         Charge,
         Status,
         ExportHistory,
+        SetTariff, // --tariff TEXT [--from DAY]
+        ShowTariffs, // --tariff alone
+        Report, // --report MONTH --pdf FILE and/or --csv FILE
         BadArguments,
     };
     Action action = Action::Window;
@@ -25,6 +29,11 @@ struct CommandLineRequest {
     // Started from the desktop's menu: the files live in the user's data
     // folder, not in whatever folder the launcher gave.
     bool desktop = false;
+    QString tariff; // --tariff, as typed
+    QDate from; // --from, or today
+    QDate month; // --report, its first day
+    QString pdf; // --report's files; at least one
+    QString csv;
     // The help or version text for stdout, or what is wrong for stderr.
     QString text;
 };

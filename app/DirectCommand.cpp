@@ -209,6 +209,9 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
         err << "tolvane: " << problem << '\n';
         return ExitFailed;
     }
+    case Action::SetTariff:
+    case Action::ShowTariffs:
+    case Action::Report:
     case Action::Window:
     case Action::Help:
     case Action::Version:

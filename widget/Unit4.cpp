@@ -104,6 +104,9 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     QAction* history = menu_->addAction(QStringLiteral("Charging history\u2026"));
     history->setObjectName(QStringLiteral("HistoryAction"));
     connect(history, &QAction::triggered, this, &TForm4::HistoryRequested);
+    QAction* tariff = menu_->addAction(QStringLiteral("Tariff\u2026"));
+    tariff->setObjectName(QStringLiteral("TariffAction"));
+    connect(tariff, &QAction::triggered, this, &TForm4::TariffRequested);
     QAction* settings = menu_->addAction(QStringLiteral("Settings\u2026"));
     settings->setObjectName(QStringLiteral("SettingsAction"));
     ErrorReport::ConnectHandler(settings, &QAction::triggered, this, &TForm4::Image1Click);

@@ -131,6 +131,8 @@ signals:
     void ChargerSwitchRequested(const QString& id);
     // "Start at login" was ticked or unticked.
     void StartAtLoginToggled(bool on);
+    // "Tariff…" was chosen in the strip's menu.
+    void TariffRequested();
     // The widget has closed: the program ends.
     void Closed();
 

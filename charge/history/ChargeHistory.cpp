@@ -367,6 +367,8 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
             WriteFailed(QStringLiteral("the removal of an empty session"));
     } else {
         Save(QStringLiteral("the end of the session at %1").arg(LocalClock(end)));
+        if (o.unwritten.isEmpty())
+            Price(r);
     }
     const SessionRecord closed = r;
     open_.reset();
@@ -379,6 +381,20 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
                     DurationText(closed.chargingSeconds)));
     }
     emit Changed();
+}
+
+void ChargeHistory::Price(const SessionRecord& closed)
+{
+    // Priced once, at its end, with the tariffs of then; one that fails to
+    // be kept now is priced when it is next read.
+    if (closed.id == 0 || !store_->IsOpen())
+        return;
+    const QList<DatedTariff> tariffs = store_->Tariffs();
+    if (tariffs.isEmpty())
+        return;
+    if (const std::optional<SessionCost> cost =
+            PriceSession(closed, store_->Samples(closed.id), tariffs))
+        store_->SaveCost(closed.id, *cost);
 }
 
 void ChargeHistory::WriteFailed(const QString& what)
@@ -451,6 +467,31 @@ QList<SampleRecord> ChargeHistory::Samples(qint64 sessionId)
     return store_->Samples(sessionId);
 }
 
+QHash<qint64, SessionCost> ChargeHistory::Costs(const QList<SessionRecord>& sessions)
+{
+    return CostsOf(*store_, sessions, true);
+}
+
+QList<DatedTariff> ChargeHistory::Tariffs()
+{
+    if (!storeTried_)
+        EnsureStore(QDateTime::currentDateTimeUtc());
+    return store_->Tariffs();
+}
+
+bool ChargeHistory::SetTariff(const QDate& from, const Tariff& tariff, QString* problem)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!EnsureStore(now) || !store_->AddTariff(from, tariff, now)) {
+        if (problem)
+            *problem = QStringLiteral("The tariff could not be kept in %1: %2.")
+                           .arg(store_->Path(), store_->Error());
+        return false;
+    }
+    emit Changed();
+    return true;
+}
+
 bool ChargeHistory::ExportCsv(
     const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error)
 {
@@ -459,5 +500,6 @@ bool ChargeHistory::ExportCsv(
         return ExportHistoryCsv(store_->Path(), file, from, to, error);
     }
     const auto [begin, before] = LocalDateRange(from, to);
-    return WriteHistoryCsv(file, store_->Sessions(begin, before, true), error);
+    const QList<SessionRecord> sessions = store_->Sessions(begin, before, true);
+    return WriteHistoryCsv(file, sessions, Costs(sessions), error);
 }

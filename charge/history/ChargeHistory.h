@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "Pricing.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -69,6 +70,11 @@ public:
     // Every charger with a session, most recent first.
     QStringList Chargers();
     QList<SampleRecord> Samples(qint64 sessionId);
+    // Costs by session id: kept ones, and the open session's so far.
+    QHash<qint64, SessionCost> Costs(const QList<SessionRecord>& sessions);
+    QList<DatedTariff> Tariffs();
+    // A tariff from a local day on; false with why when it cannot be kept.
+    bool SetTariff(const QDate& from, const Tariff& tariff, QString* problem);
     // CSV of the closed sessions that started on the local dates from..to.
     bool ExportCsv(
         const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error);
@@ -98,6 +104,7 @@ private:
     void Close(const QDateTime& end, EndReason why);
     void WatchStart(const PollSample& sample, bool above);
     void WriteFailed(const QString& what);
+    void Price(const SessionRecord& closed);
 
     std::unique_ptr<HistoryStore> store_;
     bool storeTried_ = false;

@@ -14,6 +14,8 @@ class CommandLineTest : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void historyCommands_data();
+    void historyCommands();
     void helpNamesEveryAction();
     void desktopFolder_data();
     void desktopFolder();
@@ -117,15 +119,77 @@ void CommandLineTest::parse()
     QCOMPARE(request.desktop, desktop);
 }
 
+void CommandLineTest::historyCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    // What was asked, or part of the message for a bad argument.
+    QTest::addColumn<QString>("asked");
+
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QTest::newRow("tariff from today")
+        << QStringList{"--tariff", "EUR 0.12 23:00-07:00, 0.30"} << Action::SetTariff
+        << "EUR 0.12 23:00-07:00, 0.30 from " + today;
+    QTest::newRow("tariff from a day") << QStringList{"--from", "2025-03-01", "--tariff", "CHF 0.3"}
+                                       << Action::SetTariff << "CHF 0.3 from 2025-03-01";
+    QTest::newRow("tariff alone prints them")
+        << QStringList{"--tariff"} << Action::ShowTariffs << "";
+    QTest::newRow("report, PDF") << QStringList{"--report", "2025-03", "--pdf", "march.pdf"}
+                                 << Action::Report << "2025-03-01 pdf march.pdf csv ";
+    QTest::newRow("report, both") << QStringList{"--csv", "m.csv", "--report", "2025-12", "--pdf",
+                                         "m.pdf"}
+                                  << Action::Report << "2025-12-01 pdf m.pdf csv m.csv";
+
+    QTest::newRow("a tariff the grammar refuses")
+        << QStringList{"--tariff", "EUR 0.12 23:00-07:00"} << Action::BadArguments
+        << "--tariff: Add a price without a time range";
+    QTest::newRow("a day that is none")
+        << QStringList{"--tariff", "EUR 0.3", "--from", "2025-02-30"} << Action::BadArguments
+        << "--from takes a day as 2025-03-01";
+    QTest::newRow("from without tariff") << QStringList{"--from", "2025-03-01"}
+                                         << Action::BadArguments << "--from goes with --tariff";
+    QTest::newRow("from with tariff alone") << QStringList{"--tariff", "--from", "2025-03-01"}
+                                            << Action::BadArguments << "--from goes with --tariff";
+    QTest::newRow("a month that is none") << QStringList{"--report", "2025-13", "--pdf", "x.pdf"}
+                                          << Action::BadArguments << "--report takes a month";
+    QTest::newRow("report without file") << QStringList{"--report", "2025-03"}
+                                         << Action::BadArguments << "needs --pdf FILE or --csv";
+    QTest::newRow("pdf without report") << QStringList{"--pdf", "x.pdf"} << Action::BadArguments
+                                        << "--pdf and --csv go with --report only";
+    QTest::newRow("report and tariff") << QStringList{"--report", "2025-03", "--tariff"}
+                                       << Action::BadArguments << "give only one of";
+}
+
+void CommandLineTest::historyCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, asked);
+
+    arguments.prepend(QStringLiteral("/usr/bin/tolvane"));
+    const CommandLineRequest request = ParseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    if (action == Action::BadArguments)
+        QVERIFY2(request.text.contains(asked), qPrintable(request.text));
+    else if (action == Action::SetTariff)
+        QCOMPARE(request.tariff + " from " + request.from.toString(Qt::ISODate), asked);
+    else if (action == Action::Report)
+        QCOMPARE(
+            request.month.toString(Qt::ISODate) + " pdf " + request.pdf + " csv " + request.csv,
+            asked);
+}
+
 void CommandLineTest::helpNamesEveryAction()
 {
     const CommandLineRequest request = ParseCommandLine({"/usr/bin/tolvane", "--help"});
     for (const char* option : {"--start", "--stop", "--charge <LIMIT>", "--status", "--json",
-             "--export-history <FILE>", "--version", "Usage: tolvane"})
+             "--export-history <FILE>", "--tariff <TEXT>", "--from <YYYY-MM-DD>",
+             "--report <YYYY-MM>", "--pdf <FILE>", "--csv <FILE>", "--version", "Usage: tolvane"})
         QVERIFY2(request.text.contains(QLatin1String(option)), option);
     // Known to the menu entry only.
     QVERIFY(!request.text.contains(QLatin1String("--desktop")));
     QVERIFY(!request.text.contains(QLatin1String("--pin")));
+    QVERIFY(!request.text.contains(QLatin1String("--tariffs")));
 }
 
 void CommandLineTest::desktopFolder_data()

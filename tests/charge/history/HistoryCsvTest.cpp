@@ -10,15 +10,16 @@ namespace {
 
 const QString File = QStringLiteral("history.sqlite");
 
-const QByteArray Header = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps\r\n";
-const QByteArray Winter =
-    "\"Garage, "
-    "\"\"left\"\"\",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,0.500,2,11.00,stop,no\r\n";
+const QByteArray Header =
+    "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency\r\n";
+const QByteArray Winter = "\"Garage, "
+                          "\"\"left\"\"\",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,0."
+                          "500,2,11.00,stop,no,,\r\n";
 const QByteArray Midnight =
     "\"Carport\nnorth\",2025-02-01T00:30:00+01:00,2025-02-01T00:31:05+01:00,0.600,1,11.00,"
-    "charger-stopped,no\r\n";
+    "charger-stopped,no,,\r\n";
 const QByteArray Summer =
-    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes\r\n";
+    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes,,\r\n";
 
 } // namespace
 
@@ -31,6 +32,7 @@ private slots:
     void range_data();
     void range();
     void openSessionIsNotExported();
+    void costColumns();
 
 private:
     TestSupport::TempWorkDir dir_;
@@ -87,6 +89,29 @@ void HistoryCsvTest::openSessionIsNotExported()
         open.History().ExportCsv(QStringLiteral("window.csv"), std::nullopt, std::nullopt, &error));
     QCOMPARE(
         TestSupport::ReadBytes(QStringLiteral("window.csv")), Header + Winter + Midnight + Summer);
+}
+
+void HistoryCsvTest::costColumns()
+{
+    SessionRecord priced;
+    priced.id = 1;
+    priced.charger = QStringLiteral("demo");
+    priced.start = QDateTime(QDate(2025, 9, 1), QTime(20, 0), Qt::UTC);
+    priced.end = priced.start.addSecs(3600);
+    priced.energyKwh = 7.5;
+    SessionRecord unpriced = priced;
+    unpriced.id = 2;
+    unpriced.start = priced.start.addDays(1);
+    unpriced.end = unpriced.start.addSecs(60);
+    // 2.5 kWh at 0.12 and 5 kWh at 0.305: 0.30 + 1.525, rounded once to 1.83.
+    const QHash<qint64, SessionCost> costs{{1,
+        SessionCost{QStringLiteral("EUR"),
+            {{QDate(2025, 9, 1), 120000, 2500}, {QDate(2025, 9, 1), 305000, 5000}}}}};
+    const QList<QByteArray> lines = HistoryCsv({unpriced, priced}, costs).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[1].endsWith(",no,1.83,EUR\r"), lines[1].constData());
+    // No cost is empty, never 0.
+    QVERIFY2(lines[2].endsWith(",no,,\r"), lines[2].constData());
 }
 
 TOLVANE_CORE_TEST_MAIN(HistoryCsvTest)

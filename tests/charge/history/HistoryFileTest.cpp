@@ -139,7 +139,7 @@ void HistoryFileTest::newerFileIsLeftUntouched()
     QCOMPARE(TestSupport::ReadBytes(File), before);
     QVERIFY(AsideFiles().isEmpty());
     const QString problem = story.History().Problem();
-    QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows 1)")),
+    QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows 2)")),
         qPrintable(problem));
     QVERIFY(problem.contains(QStringLiteral("no charging is recorded")));
     // Sessions and their notes go on without the file.
