@@ -163,12 +163,10 @@ void ChargeControl::PollCompleted(const Charger& charger, const PollTexts& poll)
     if (energy_ && energyCounting_ && charger.id == limitCharger_.id)
         CountEnergy(poll);
     if (history_) {
-        auto number = [&poll](PollTexts::Step step) {
-            return IsNumber(poll[step]) ? std::optional(poll[step].toDouble()) : std::nullopt;
-        };
+        auto number = [&poll](PollTexts::Step step) { return SignedReading(poll.Reading(step)); };
         history_->PollCompleted(charger.id,
             PollSample{clock_.NowUtc(), number(PollTexts::Current), number(PollTexts::Power),
-                number(PollTexts::Energy)});
+                MeterReading(poll.Reading(PollTexts::Energy))});
     }
     guard_->PollCompleted(charger, poll);
     emit PollFinished();
@@ -377,8 +375,8 @@ void ChargeControl::ShowEnergyLeft()
 // accepted, and only the limit's own charger's readings.
 void ChargeControl::CountEnergy(const PollTexts& poll)
 {
-    energy_->Read(QStringView(poll[PollTexts::Energy]));
-    lastPower_ = MeterReading(poll[PollTexts::Power]);
+    lastPower_ = MeterReading(poll.Reading(PollTexts::Power));
+    energy_->Read(poll.Reading(PollTexts::Energy), lastPower_, clock_.SinceBootMs());
     if (energy_->Reached()) {
         EndLimit(StopGuard::Cause::LimitEnd);
         return;

@@ -16,7 +16,7 @@ class HistoryStore;
 inline constexpr auto HistoryFileName = "history.sqlite";
 
 // One complete poll as the core read it. A reading is empty when it failed
-// or was not a plain number.
+// or was not a number by the meter's rule (see MeterReading).
 struct PollSample {
     QDateTime utc;
     std::optional<double> current; // A
@@ -32,7 +32,9 @@ struct PollSample {
 // above zero in two complete polls in a row. It closes when a poll reads
 // zero after a confirmed Stop, after ten minutes of zero readings (the
 // charger stopped), or at the next ProgramStarted when the program ended
-// meanwhile. A session in which nothing ever flowed is not kept.
+// meanwhile. A session in which nothing ever flowed is not kept. The energy
+// counts the meter in plausible steps (see MeterSteps): a single bad
+// reading counts for nothing and marks the session as one with gaps.
 //
 // Nothing here throws or waits: what cannot be written is said by Problem()
 // and the sessions go on in memory.
