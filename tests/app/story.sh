@@ -54,3 +54,14 @@ close_program() {
 # The strip sits at the top left: its buttons.
 click_start() { xdotool mousemove 20 31 click 1; }
 click_stop() { xdotool mousemove 120 31 click 1; }
+# timer_start LIMIT: a timed charge typed into the Timer Start dialog.
+timer_start() {
+  xdotool mousemove 72 31 click 1 # Timer Start
+  local dialog=""
+  for _ in $(seq 50); do dialog=$(xdotool search --name '^Timer' 2>/dev/null | head -1) && [ -n "$dialog" ] && break; sleep 0.1; done
+  [ -n "$dialog" ] || fail "no timer dialog"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key --window "$dialog" ctrl+a
+  xdotool type --window "$dialog" "$1"
+  xdotool mousemove --window "$dialog" 192 20 click 1 # Start with timer
+}
