@@ -20,11 +20,7 @@ start_program
 timer_start '0.05 kWh'
 wait_for ' start -> OK' simulator.log 100
 wait_for ' stop -> OK' simulator.log 600
-# The session closes at the first poll after the Stop.
-for _ in $(seq 100); do
-  awk '/ stop -> OK/ { s = 1 } s && / whatisenergy -> / { found = 1 } END { exit !found }' simulator.log && break
-  sleep 0.1
-done
+wait_for_poll_after_stop
 close_program
 
 # The meter after the Start, the bad reading left out: Stop follows the

@@ -28,6 +28,13 @@ wait_for() {
   fail "waited in vain for '$1' in $2"
 }
 count() { grep -c -- "$1" simulator.log || true; }
+# After a Stop, a session closes at the first poll: wait for its reading.
+wait_for_poll_after_stop() {
+  for _ in $(seq 100); do
+    awk '/ stop -> OK/ { s = 1 } s && / whatisenergy -> / { found = 1 } END { exit !found }' simulator.log && break
+    sleep 0.1
+  done
+}
 start_simulator() {
   "$simulator" --charger demo --pin 1234 --ramp-ms 0 "$@" > simulator.log 2>&1 &
   sim=$!
