@@ -22,11 +22,15 @@ constexpr double MsPerHour = 3'600'000.0;
 
 std::optional<double> MeterReading(QStringView text)
 {
-    QString point = text.toString();
-    point.replace(u',', u'.');
-    if (!IsPlainDecimal(point))
+    // A comma costs a copy; a point, the usual case, none.
+    QString withPoint;
+    if (text.contains(u',')) {
+        withPoint = text.toString().replace(u',', u'.');
+        text = withPoint;
+    }
+    if (!IsPlainDecimal(text))
         return std::nullopt;
-    const double value = point.toDouble();
+    const double value = text.toDouble();
     if (!std::isfinite(value))
         return std::nullopt;
     return value;
