@@ -48,11 +48,6 @@ std::optional<double> MeterSteps::Last() const
     return last_ ? std::optional(last_->kwh) : std::nullopt;
 }
 
-std::optional<double> MeterSteps::Held() const
-{
-    return held_ ? std::optional(held_->kwh) : std::nullopt;
-}
-
 bool MeterSteps::Plausible(const Point& from, const Point& to) const
 {
     const double rise = to.kwh - from.kwh;

@@ -51,8 +51,6 @@ public:
     std::optional<double> Last() const;
     // A reading waits for the next one to confirm it.
     bool Holding() const { return held_.has_value(); }
-    // The reading held, and the last counted one.
-    std::optional<double> Held() const;
 
 private:
     struct Point {
