@@ -2,6 +2,7 @@
 
 #include "charge/history/MonthReport.h"
 #include "config/Tariff.h"
+#include "config/ChargeLimit.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -149,6 +150,11 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
                                "clock time (06:30)"));
         if (values.size() > 1)
             return Bad(program, QStringLiteral("give --charge only once"));
+        // Checked here, before anything is asked of a running Tolvane or the
+        // charger, the way the timer field checks it.
+        QString why;
+        if (!ParseChargeLimit(request.limit, &why))
+            return Bad(program, QStringLiteral("'%1' is no limit: %2").arg(request.limit, why));
     }
     if (request.action == Action::ExportHistory) {
         const QStringList values = parser.values(exportHistory);

@@ -132,16 +132,14 @@ void Charge::MinuteTick()
 void Charge::TakeReadings(const PollTexts& poll)
 {
     if (LimitRunning() && !limit_->CountsDown() && limit_->Counting()) {
-        limit_->Read(poll[PollTexts::Energy], poll[PollTexts::Power]);
+        limit_->Read(poll.Reading(PollTexts::Energy), poll.Reading(PollTexts::Power));
         CheckLimit(false);
     }
     if (history_) {
-        auto number = [&poll](PollTexts::Step step) {
-            return IsNumber(poll[step]) ? std::optional(poll[step].toDouble()) : std::nullopt;
-        };
+        auto number = [&poll](PollTexts::Step step) { return SignedReading(poll.Reading(step)); };
         history_->PollCompleted(charger_.id,
             PollSample{clock_.NowUtc(), number(PollTexts::Current), number(PollTexts::Power),
-                number(PollTexts::Energy)});
+                MeterReading(poll.Reading(PollTexts::Energy))});
     }
     guard_->PollCompleted(poll);
     emit PollCompleted();

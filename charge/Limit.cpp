@@ -45,8 +45,8 @@ void Limit::Read(const QString& energy, const QString& power)
 {
     if (!energy_ || !counting_)
         return;
-    energy_->Read(QStringView(energy));
     lastPower_ = MeterReading(power);
+    energy_->Read(energy, lastPower_, clock_.SinceBootMs());
 }
 
 Limit::Figure Limit::Shown() const

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLocale>
 
 namespace {
@@ -49,6 +50,7 @@ HistoryWindow::HistoryWindow(ChargeHistory& history, QWidget* parent)
     ui->ToDate->setEnabled(false);
     for (QTreeWidget* list : {ui->SessionList, ui->MonthList})
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->MonthList->header()->setStretchLastSection(false);
     ui->Splitter->setStretchFactor(0, 2);
     ui->Splitter->setStretchFactor(1, 3);
 
@@ -184,13 +186,15 @@ void HistoryWindow::Reload()
         if (m.month == selectedMonth)
             ui->MonthList->setCurrentItem(item);
     }
-    for (int column = 0; column < ui->MonthList->columnCount(); ++column)
-        ui->MonthList->resizeColumnToContents(column);
-    // It scrolls only down: wide enough for the costs at its end.
-    int monthsWidth = 2 * ui->MonthList->frameWidth();
-    for (int column = 0; column < ui->MonthList->columnCount(); ++column)
-        monthsWidth += ui->MonthList->columnWidth(column);
-    ui->MonthList->setMinimumWidth(std::min(monthsWidth, ui->MonthList->maximumWidth()));
+    // As wide as its columns, so that none is cut short ("335 h 12 min").
+    QTreeWidget* months = ui->MonthList;
+    int width = 2 * months->frameWidth() +
+        months->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, months);
+    for (int column = 0; column < months->columnCount(); ++column) {
+        months->resizeColumnToContents(column);
+        width += months->header()->sectionSize(column);
+    }
+    months->setFixedWidth(width);
     ShowSelectedCurve();
 }
 

@@ -2,6 +2,7 @@
 
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "charge/limits/MeterReading.h"
 
 #include <QFileInfo>
 
@@ -41,9 +42,8 @@ QString LocalClock(const QDateTime& utc)
 struct ChargeHistory::OpenSession {
     SessionRecord record;
     bool everFlowed = false;
-    // The meter: what earlier stretches added, and where this one began.
-    double addedBefore = 0;
-    double stretchStart = 0;
+    // The meter, counted in plausible steps.
+    MeterSteps meter;
     QDateTime lastPoll; // the last poll with a current or power reading
     bool lastPollFlowing = false;
     qint64 chargingMs = 0;
@@ -253,17 +253,15 @@ void ChargeHistory::Feed(const PollSample& s)
     if (Reads(s) && o.minute.isValid() && minute != o.minute)
         FlushMinute();
     if (s.energy) {
-        const double meter = *s.energy;
-        if (!r.meterStart) {
-            r.meterStart = meter;
-            o.stretchStart = meter;
-        } else if (r.meterEnd && meter < *r.meterEnd) {
-            // The meter was reset: keep what was added and count on from here.
-            o.addedBefore += *r.meterEnd - o.stretchStart;
-            o.stretchStart = meter;
-        }
-        r.meterEnd = meter;
-        r.energyKwh = o.addedBefore + meter - o.stretchStart;
+        // A reset keeps what was added; a single bad reading counts for
+        // nothing and marks the session as one with gaps.
+        const MeterStep step = o.meter.Read({s.energy, s.power, s.utc.toMSecsSinceEpoch()});
+        if (!r.meterStart)
+            r.meterStart = s.energy;
+        r.meterEnd = o.meter.Last();
+        r.energyKwh = o.meter.Added();
+        if (step.glitch)
+            r.gaps = true;
     }
     if (!Reads(s))
         return;

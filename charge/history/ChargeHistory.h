@@ -18,7 +18,7 @@ class HistoryStore;
 inline constexpr auto HistoryFileName = "history.sqlite";
 
 // One complete poll as the core read it. A reading is empty when it failed
-// or was not a plain number.
+// or was not a number by the meter's rule (see MeterReading).
 struct PollSample {
     QDateTime utc;
     std::optional<double> current; // A
@@ -30,11 +30,13 @@ struct PollSample {
 // core's events, and keeps them in history.sqlite. Time comes only with the
 // events, so there is no timer and an idle poll costs a few comparisons.
 //
-// Each charger has its own sessions: a session opens when a Start is accepted, or when current or
-// power reads above zero in two complete polls in a row. It closes when a poll reads zero after a
-// confirmed Stop, after ten minutes of zero readings (the charger stopped), or at the next
-// ProgramStarted when the program ended meanwhile. A session in which nothing ever flowed is not
-// kept.
+// Each charger has its own sessions: a session opens when a Start is accepted, or when current or power reads
+// above zero in two complete polls in a row. It closes when a poll reads
+// zero after a confirmed Stop, after ten minutes of zero readings (the
+// charger stopped), or at the next ProgramStarted when the program ended
+// meanwhile. A session in which nothing ever flowed is not kept. The energy
+// counts the meter in plausible steps (see MeterSteps): a single bad
+// reading counts for nothing and marks the session as one with gaps.
 //
 // Nothing here throws or waits: what cannot be written is said by Problem()
 // and the sessions go on in memory.

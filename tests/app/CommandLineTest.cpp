@@ -89,6 +89,15 @@ void CommandLineTest::parse_data()
     QTest::newRow("charge twice") << QStringList{"--charge", "45", "--charge", "50"}
                                   << Action::BadArguments << "" << false << false
                                   << "--charge only once";
+    QTest::newRow("charge with no limit the timer field takes")
+        << QStringList{"--charge", "banana"} << Action::BadArguments << "" << false << false
+        << "'banana' is no limit: ";
+    QTest::newRow("charge with too much energy")
+        << QStringList{"--charge=2000 kWh"} << Action::BadArguments << "" << false << false
+        << "at most 1000 kWh";
+    QTest::newRow("charge until an hour that is none")
+        << QStringList{"--charge", "25:00"} << Action::BadArguments << "" << false << false
+        << "from 00:00 to 23:59";
     QTest::newRow("export without file")
         << QStringList{"--export-history", ""} << Action::BadArguments << "" << false << false
         << "needs a file name";

@@ -147,7 +147,7 @@ void HandOverTest::commandLine_data()
                                        << "";
     QTest::newRow("bad limit") << ""
                                << "running" << QStringList{"--charge", "12 parsecs"} << 2 << silent
-                               << "^tolvane: '12 parsecs' is no limit: .+\n$"
+                               << "^tolvane: '12 parsecs' is no limit: .+\nTry 'tolvane --help'.\n$"
                                << "!start";
     QTest::newRow("status")
         << ""

@@ -20,11 +20,7 @@ for _ in $(seq 200); do
 done
 click_stop
 wait_for ' stop -> OK' simulator.log 100
-# The session closes at the first poll reading zero after the Stop.
-for _ in $(seq 100); do
-  awk '/ stop -> OK/ { s = 1 } s && / whatisenergy -> / { found = 1 } END { exit !found }' simulator.log && break
-  sleep 0.1
-done
+wait_for_poll_after_stop
 close_program
 
 "$program" --export-history sessions.csv > export.log 2>&1 || { cat export.log; fail "the export failed"; }

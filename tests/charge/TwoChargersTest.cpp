@@ -71,7 +71,7 @@ void TwoChargersTest::limitOfTheOtherChargerKeepsCounting()
         core_->PollTick();
         core_->Poll();
         AnswerReads("beta", {"230", "0", "0", "3.0"});
-        AnswerReads("alpha", {"230", "16", "3.7", energy});
+        AnswerReads("alpha", {"230", "16", "50", energy});
     }
     clock_.Advance(Minute);
     core_->PollTick();

@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -72,6 +74,7 @@ private slots:
     void showsCostsPerSessionAndMonth();
     void reportAsksForTheSelectedMonth();
     void screenshot_data();
+    void monthListShowsItsColumnsWhole();
     void screenshot();
 
 private:
@@ -190,6 +193,34 @@ void HistoryWindowTest::showsWhatCouldNotBeRecorded()
     QVERIFY(problem->isVisible());
     QVERIFY2(
         problem->text().contains(QStringLiteral("history.damaged-")), qPrintable(problem->text()));
+}
+
+void HistoryWindowTest::monthListShowsItsColumnsWhole()
+{
+    // Two polls 335 h 12 min apart, both charging: a month of it.
+    const QDateTime start = Local(2025, 4, 1, 8, 0);
+    const QDateTime end = start.addSecs(335 * 3600 + 12 * 60);
+    history_->PollCompleted(QStringLiteral("garage"), {start, 16.0, 11.0, 2000.0});
+    history_->PollCompleted(QStringLiteral("garage"), {end, 16.0, 11.0, 5687.2});
+    history_->StopConfirmed(QStringLiteral("garage"), EndReason::StopClicked, end);
+    history_->PollCompleted(QStringLiteral("garage"), {end.addSecs(5), 0.0, 0.0, 5687.2});
+
+    HistoryWindow window(*history_);
+    window.resize(760, 520);
+    window.show();
+    QTreeWidget* months = window.findChild<QTreeWidget*>(QStringLiteral("MonthList"));
+    QTreeWidgetItem* april = months->topLevelItem(0);
+    QCOMPARE(april->text(3), QStringLiteral("335 h 12 min"));
+    for (int column = 0; column < months->columnCount(); ++column) {
+        // The text and the margins the item's view gives it either side.
+        const int margin = months->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        const int needed =
+            months->fontMetrics().horizontalAdvance(april->text(column)) + 2 * margin;
+        QVERIFY2(months->header()->sectionSize(column) >= needed, qPrintable(april->text(column)));
+        QVERIFY2(months->header()->sectionViewportPosition(column) + needed <=
+                months->viewport()->width(),
+            qPrintable(april->text(column)));
+    }
 }
 
 void HistoryWindowTest::showsCostsPerSessionAndMonth()

@@ -45,7 +45,7 @@ void HistoryCsvTest::initTestCase()
         QStringLiteral("Garage, \"left\""));
     winter.Run("polls 0-120 16 11 3+0.02; stop 121; poll 125 0 0 3.5");
     HistoryScript summer(File, QDateTime(QDate(2025, 7, 15), QTime(18, 0), Qt::UTC));
-    summer.Run("polls 0-60 16 7.4 10+0.02; polls 65-125 ? ? ?; polls 130-200 16 7.4 11+0.02;"
+    summer.Run("polls 0-60 16 7.4 10+0.02; polls 65-125 ? ? ?; polls 130-200 16 7.4 11.97+0.02;"
                "stop 201; poll 205 0 0 12.25");
     // Still 31 January in UTC, already 1 February here.
     HistoryScript midnight(File, QDateTime(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC),

@@ -167,7 +167,7 @@ void HistoryFileTest::lockedFileIsWrittenOnceFree()
         QVERIFY(problem.contains(QStringLiteral("locked")));
         other.Value("ROLLBACK");
     }
-    story.Run("polls 130-180 16 11 5.5+0.02");
+    story.Run("polls 130-180 16 11 5.78+0.02");
     // Written with the next minute: nothing was lost after all.
     QCOMPARE(story.History().Problem(), QString());
     story.Run("stop 181; poll 185 0 0 6");
