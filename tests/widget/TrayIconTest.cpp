@@ -14,17 +14,6 @@
 #include <QTextDocument>
 
 namespace {
-// The text a tooltip shows, as Qt decides between plain and rich text.
-QString Shown(const QString& toolTip)
-{
-    QTextDocument document;
-    if (Qt::mightBeRichText(toolTip))
-        document.setHtml(toolTip);
-    else
-        document.setPlainText(toolTip);
-    return document.toPlainText();
-}
-
 ChargeStatus Status(const QString& charger, std::array<QString, 4> readings)
 {
     ChargeStatus status;
@@ -157,7 +146,10 @@ void TrayIconTest::lookOfStatus()
     QFETCH(QString, toolTip);
     const TrayLook look = LookOf(status);
     QCOMPARE(look.icon, icon);
-    QCOMPARE(Shown(look.toolTip), toolTip);
+    // Text that Qt would take for markup is escaped, so that it shows as it is.
+    QCOMPARE(look.toolTip,
+        Qt::mightBeRichText(toolTip) ? Qt::convertFromPlainText(toolTip, Qt::WhiteSpaceNormal)
+                                     : toolTip);
     // Every state has its picture, at both sizes.
     QCOMPARE(QImage(":/assets/" + icon + ".png").size(), QSize(22, 22));
     QCOMPARE(QImage(":/assets/" + icon + "@2x.png").size(), QSize(44, 44));
