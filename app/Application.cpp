@@ -14,6 +14,7 @@
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "report/MonthReportPdf.h"
+#include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
 
 #include <QDir>
@@ -137,12 +138,14 @@ void TApplication::CreateForms()
                     ErrorReport::ShowMessage(problem);
             });
         });
+    // Where a tray host runs, the strip may be hidden and reached from there.
+    tray_ = std::make_unique<TrayIcon>(*core_, *widget);
 
     bus_ = std::make_unique<BusInterface>(*core_);
     // A second start of Tolvane in this folder asks for the strip.
-    connect(bus_.get(), &BusInterface::RaiseRequested, widget, [widget] {
-        Guard([widget] {
-            widget->show();
+    connect(bus_.get(), &BusInterface::RaiseRequested, widget, [this, widget] {
+        Guard([this, widget] {
+            tray_->SetStripShown(true);
             widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
             widget->raise();
             widget->activateWindow();
@@ -216,6 +219,7 @@ void TApplication::DestroyForms()
 {
     // Before the core they talk to; the core before the history it feeds.
     bus_.reset();
+    tray_.reset();
     historyWindow_.reset();
     tariffDialog_.reset();
     form1_.reset();
@@ -228,7 +232,8 @@ void TApplication::DestroyForms()
 int TApplication::Run()
 {
     TForm4* widget = form4_.get();
-    widget->show();
+    if (tray_->StripWanted())
+        widget->show();
     // The first thing the event loop does: the strip is never activated,
     // so no activation can start it.
     QTimer::singleShot(

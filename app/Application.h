@@ -12,6 +12,7 @@ class TForm1;
 class TForm4;
 class TForm5;
 class TariffDialog;
+class TrayIcon;
 
 // The application object: owns the charge core and the three windows for
 // the life of the program, wires them, and is the last net for handler
@@ -36,6 +37,7 @@ public:
     // Created at its first opening: the window costs nothing until then.
     HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
     BusInterface* Bus() const { return bus_.get(); }
+    TrayIcon* Tray() const { return tray_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<HistoryWindow> historyWindow_;
     std::unique_ptr<TariffDialog> tariffDialog_;
     std::unique_ptr<BusInterface> bus_;
+    std::unique_ptr<TrayIcon> tray_;
 };
 
 // Picks the platform plugin before the application object exists: under

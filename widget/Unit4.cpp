@@ -100,7 +100,7 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     chargersMenu_->setObjectName(QStringLiteral("ChargersMenu"));
     menu_->addMenu(chargersMenu_);
     connect(chargersMenu_, &QMenu::aboutToShow, this,
-        [this] { ErrorReport::Guard([this] { FillChargersMenu(); }); });
+        [this] { ErrorReport::Guard([this] { FillChargersMenu(chargersMenu_); }); });
     QAction* history = menu_->addAction(QStringLiteral("Charging history\u2026"));
     history->setObjectName(QStringLiteral("HistoryAction"));
     connect(history, &QAction::triggered, this, &TForm4::HistoryRequested);
@@ -441,22 +441,22 @@ void TForm4::ShowChargerTip()
 
 // Each charger with a charge: what it has running, a Stop for it, and a way
 // to show it; then the chargers the history knows.
-void TForm4::FillChargersMenu()
+void TForm4::FillChargersMenu(QMenu* menu)
 {
-    chargersMenu_->clear();
+    menu->clear();
     const QString shown = core_.CurrentCharger().id;
     for (const QString& id : core_.KnownChargers()) {
         const QString summary = core_.Summary(id);
         const QString title = summary.isEmpty() ? id : QStringLiteral("%1: %2").arg(id, summary);
         if (summary.isEmpty()) {
-            QAction* show = chargersMenu_->addAction(title);
+            QAction* show = menu->addAction(title);
             show->setCheckable(true);
             show->setChecked(id == shown);
             connect(
                 show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
             continue;
         }
-        QMenu* sub = chargersMenu_->addMenu(title);
+        QMenu* sub = menu->addMenu(title);
         QAction* show = sub->addAction(QStringLiteral("Show on the strip"));
         show->setEnabled(id != shown);
         connect(show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
@@ -464,8 +464,8 @@ void TForm4::FillChargersMenu()
         connect(stop, &QAction::triggered, this,
             [this, id] { ErrorReport::Guard([this, id] { core_.Stop(id); }); });
     }
-    if (chargersMenu_->isEmpty())
-        chargersMenu_->addAction(QStringLiteral("None known yet"))->setEnabled(false);
+    if (menu->isEmpty())
+        menu->addAction(QStringLiteral("None known yet"))->setEnabled(false);
 }
 
 void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin)

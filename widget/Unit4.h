@@ -92,6 +92,8 @@ public:
     // The check mark of "Start at login" in the strip's menu.
     void SetStartAtLogin(bool on);
     QMenu* Menu() const { return menu_; }
+    // The chargers as the strip's menu lists them, into `menu`.
+    void FillChargersMenu(QMenu* menu);
 
     enum class CloseAnswer { StopAndClose, KeepCharging, Cancel };
     using CloseQuestion = std::function<CloseAnswer(const QString& text)>;
@@ -162,7 +164,6 @@ private:
     CloseAnswer Ask(const QString& text, const QString& stopLabel, const QString& keepLabel);
     void CloseWhenIdle();
     void ShowChargerTip();
-    void FillChargersMenu();
     void WatchScreens();
     void MoveSettled();
     void DragEnded();
