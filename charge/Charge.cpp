@@ -131,9 +131,13 @@ void Charge::MinuteTick()
 
 void Charge::TakeReadings(const PollTexts& poll)
 {
+    if (LimitRunning() && limit_->StartUnconfirmed())
+        WatchForFlow(poll);
     if (LimitRunning() && !limit_->CountsDown() && limit_->Counting()) {
         limit_->Read(poll.Reading(PollTexts::Energy), poll.Reading(PollTexts::Power));
-        CheckLimit(false);
+        WatchCounting();
+        if (LimitRunning())
+            CheckLimit(false);
     }
     if (history_) {
         auto number = [&poll](PollTexts::Step step) { return SignedReading(poll.Reading(step)); };
@@ -143,6 +147,48 @@ void Charge::TakeReadings(const PollTexts& poll)
     }
     guard_->PollCompleted(poll);
     emit PollCompleted();
+}
+
+// A Start whose answer failed may have started the charger all the same:
+// two polls in a row reading current say it did, and the limit counts from
+// the first of them.
+void Charge::WatchForFlow(const PollTexts& poll)
+{
+    if (!poll.Charging()) {
+        firstFlowing_.reset();
+        return;
+    }
+    if (!firstFlowing_) {
+        firstFlowing_ = poll;
+        return;
+    }
+    limit_->StartAccepted();
+    limit_->Read(
+        firstFlowing_->Reading(PollTexts::Energy), firstFlowing_->Reading(PollTexts::Power));
+    firstFlowing_.reset();
+    UpdateFigureTip();
+}
+
+// An energy limit that cannot count cannot keep the user's cap: it says so
+// at once, and stops the charge if counting has not resumed two minutes on.
+void Charge::WatchCounting()
+{
+    constexpr qint64 StopAfterMs = 2 * 60000;
+    if (!limit_->CannotCount()) {
+        cannotCountSinceMs_.reset();
+        return;
+    }
+    const qint64 now = clock_.SinceBootMs();
+    if (!cannotCountSinceMs_)
+        cannotCountSinceMs_ = now;
+    if (!std::exchange(cannotCountTold_, true))
+        notes_.Notify(Notes::Topic::Charging, QStringLiteral("The energy limit cannot count"),
+            limit_->CannotCountReason() + u'.');
+    if (now - *cannotCountSinceMs_ >= StopAfterMs)
+        EndLimit(StopGuard::Cause::LimitEnd,
+            QStringLiteral("The energy limit could not count for two minutes (%1); charging was "
+                           "stopped.")
+                .arg(limit_->CannotCountReason()));
 }
 
 void Charge::WatchReachability(const ServiceAnswer& answer)
@@ -188,6 +234,7 @@ void Charge::SendStart()
 {
     // Starting again ends the guard over an earlier Stop.
     guard_->Dismiss();
+    notice_.clear();
     UpdateFigureTip();
     commands_->Send(Command::Start, charger_);
 }
@@ -212,8 +259,13 @@ void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
     lastOutcome_ = answer.ok
         ? QStringLiteral("%1 accepted at %2").arg(name, Now())
         : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
-    if (command == Command::Start && answer.ok && LimitRunning())
-        limit_->StartAccepted();
+    if (command == Command::Start && LimitRunning()) {
+        if (answer.ok)
+            limit_->StartAccepted();
+        else
+            limit_->StartFailed(answer.reason);
+        UpdateFigureTip();
+    }
     if (command == Command::Start && answer.ok && history_)
         history_->StartAccepted(charger_.id, clock_.NowUtc());
     emit CommandAnswered(command, answer.ok, lastOutcome_);
@@ -229,6 +281,9 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
     SendStart();
     limit_.emplace(limit, clock_);
     limit_->Begin();
+    firstFlowing_.reset();
+    cannotCountSinceMs_.reset();
+    cannotCountTold_ = false;
     if (limit.kind == ChargeLimit::Kind::Minutes) {
         // Until the first tick the figure shows the field as typed.
         emit FigureShown(typed, Tone::Keep, QString());
@@ -257,10 +312,10 @@ void Charge::CheckLimit(bool minuteTick)
     emit Changed();
 }
 
-void Charge::EndLimit(StopGuard::Cause cause)
+void Charge::EndLimit(StopGuard::Cause cause, const QString& replacement)
 {
     const bool whileClosed = cause == StopGuard::Cause::EndedWhileClosed;
-    const QString note = limit_->EndNote(whileClosed);
+    const QString note = replacement.isEmpty() ? limit_->EndNote(whileClosed) : replacement;
     const QString endText = limit_->EndText();
     limit_->SetState(Limit::Phase::Reached);
     ShowPlain();
@@ -310,6 +365,8 @@ void Charge::UpdateFigureTip()
         tip = QStringLiteral("Still charging after Stop");
     else if (LimitRunning())
         tip = limit_->Tip();
+    else
+        tip = notice_;
     emit FigureTipChanged(tip);
 }
 
@@ -362,6 +419,14 @@ SavedCharge Charge::Saved() const
         saved.note = guard_->Note();
     }
     return saved;
+}
+
+void Charge::StopToBeSafe(const QString& note, const QString& why)
+{
+    notice_ = why;
+    guard_->Begin(charger_, StopGuard::Cause::EndedWhileClosed, {}, false, note);
+    UpdateFigureTip();
+    emit Changed();
 }
 
 void Charge::Resume(const SavedCharge& saved)

@@ -7,14 +7,14 @@
 
 #include <QObject>
 
+#include "ReadingPoll.h"
+
 #include <array>
 #include <optional>
 
 class ChargeHistory;
 class Clock;
 class Notes;
-class ReadingPoll;
-struct PollTexts;
 struct SavedCharge;
 
 // One charger's charge: its readings, its commands, its Stop guard and its
@@ -66,6 +66,10 @@ public:
     SavedCharge Saved() const;
     // Takes up what an earlier run left.
     void Resume(const SavedCharge& saved);
+    // What an earlier run left could not be read: a Stop, to be safe, with
+    // the note the desktop gets once it is taken, and why in the figure's
+    // tooltip until the next Start.
+    void StopToBeSafe(const QString& note, const QString& why);
 
     // The figure and its tooltip as they are now, for a charge that becomes
     // the one shown.
@@ -91,7 +95,10 @@ private:
     void WatchReachability(const ServiceAnswer& answer);
     void CommandFinished(Command command, const ServiceAnswer& answer);
     void SendStart();
-    void EndLimit(StopGuard::Cause cause);
+    // `replacement` replaces what the limit's end would tell the desktop.
+    void EndLimit(StopGuard::Cause cause, const QString& replacement = {});
+    void WatchForFlow(const PollTexts& poll);
+    void WatchCounting();
     void DropLimit();
     void CheckLimit(bool minuteTick);
     void ShowLimit();
@@ -106,9 +113,15 @@ private:
     ReadingPoll* poll_;
     StopGuard* guard_;
     std::optional<Limit> limit_;
+    // After a Start whose answer failed: the first poll that read current.
+    std::optional<PollTexts> firstFlowing_;
+    // An energy limit that cannot count: since when, and whether it was told.
+    std::optional<qint64> cannotCountSinceMs_;
+    bool cannotCountTold_ = false;
     Countdown idle_; // what TimedCharge gives when no limit runs
     int shownMinutes_ = 0; // what the figure last showed
 
+    QString notice_; // said in the figure's tooltip when nothing else is
     std::array<QString, 4> readings_;
     QString lastOutcome_;
     // Readings that all failed since this point, while a limit runs.

@@ -425,8 +425,40 @@ void ChargeControl::ResumeSaved()
     if (std::exchange(resumed_, true))
         return;
     bool corrupt = false;
-    for (const SavedCharge& saved : LoadCharges(&corrupt))
+    QStringList named;
+    const std::vector<SavedCharge> charges = LoadCharges(&corrupt, &named);
+    if (corrupt) {
+        TakeUpDamaged(named);
+        return;
+    }
+    for (const SavedCharge& saved : charges)
         Resume(saved);
+}
+
+// What could not be read may have been a running limit: every charger the
+// file names (a file of the first format names none: it was the configured
+// charger's) is stopped, to be safe, and the file is kept for a look.
+void ChargeControl::TakeUpDamaged(QStringList named)
+{
+    const QString aside = SetCountdownAside(clock_.NowUtc());
+    const QString kept = aside.isEmpty()
+        ? QStringLiteral("it could not be moved aside")
+        : QStringLiteral("it was kept as %1").arg(aside);
+    if (named.isEmpty() && !charger_.id.isEmpty())
+        named.append(charger_.id);
+    const QString note =
+        QStringLiteral("The saved limit could not be read; charging was stopped to be safe.");
+    if (named.isEmpty()) {
+        notes_->Notify(Notes::Topic::Stop, QStringLiteral("The saved limit could not be read"),
+            QStringLiteral("%1 (%2); it names no charger to stop.").arg(CountdownFileName, kept));
+        return;
+    }
+    for (const QString& id : named)
+        ChargeOf(id).StopToBeSafe(note,
+            QStringLiteral("The saved limit in %1 could not be read (%2): a Stop was sent to be "
+                           "safe.")
+                .arg(QLatin1String(CountdownFileName), kept));
+    Prune();
 }
 
 void ChargeControl::Resume(const SavedCharge& saved)

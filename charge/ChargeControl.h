@@ -158,6 +158,7 @@ private:
     void Prune();
     void Save();
     void Resume(const SavedCharge& saved);
+    void TakeUpDamaged(QStringList named);
     void WatchMinuteClock();
     ChargeStatus StatusOf(const Charge& charge) const;
 

@@ -26,6 +26,23 @@ void Limit::Begin()
     }
 }
 
+void Limit::StartAccepted()
+{
+    counting_ = true;
+    startFailure_.clear();
+}
+
+bool Limit::CannotCount() const
+{
+    constexpr int PollsBeforeItIsSaid = 3;
+    return energy_ && counting_ && energy_->UncountedPolls() >= PollsBeforeItIsSaid;
+}
+
+QString Limit::CannotCountReason() const
+{
+    return energy_ ? energy_->UncountedReason() : QString();
+}
+
 void Limit::SetState(Phase phase)
 {
     phase_ = phase;
@@ -51,6 +68,8 @@ void Limit::Read(const QString& energy, const QString& power)
 
 Limit::Figure Limit::Shown() const
 {
+    if (CannotCount())
+        return {QStringLiteral("?"), Tone::Red, QStringLiteral("kWh left unknown")};
     if (energy_) {
         const double left = energy_->Left();
         return {EnergyLeftText(left), left > 0 ? Tone::Green : Tone::Red,
@@ -76,6 +95,8 @@ QString Limit::Described() const
 
 QString Limit::Left() const
 {
+    if (CannotCount())
+        return QStringLiteral("? kWh");
     if (energy_)
         return EnergyLeftText(energy_->Left()) + QStringLiteral(" kWh");
     return QStringLiteral("%1 minutes").arg(countdown_.MinutesLeft());
@@ -83,6 +104,14 @@ QString Limit::Left() const
 
 QString Limit::Tip() const
 {
+    // What is left cannot be told while nothing counts: no estimate then.
+    if (CannotCount())
+        return QStringLiteral("The energy limit cannot count: %1. Charging stops in two minutes "
+                              "unless counting resumes.")
+            .arg(CannotCountReason());
+    if (StartUnconfirmed())
+        return QStringLiteral("Start not confirmed: %1. The limit counts once current flows.")
+            .arg(startFailure_);
     if (energy_)
         return EnergyLimitTip(energy_->Target(), energy_->Added(),
             lastPower_ && *lastPower_ > 0 ? lastPower_ : std::nullopt,

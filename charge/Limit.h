@@ -36,8 +36,16 @@ public:
     // Start to be accepted.
     void Begin();
     // The Start for it was accepted: energy counts from the next reading.
-    void StartAccepted() { counting_ = true; }
+    void StartAccepted();
     bool Counting() const { return counting_; }
+    // The Start's answer failed; the charger may have started all the same.
+    // Counting begins once the readings show current flowing.
+    void StartFailed(const QString& reason) { startFailure_ = reason; }
+    bool StartUnconfirmed() const { return !counting_ && !startFailure_.isEmpty(); }
+    // An energy count that could not count for three polls in a row, and
+    // why; a countdown always can.
+    bool CannotCount() const;
+    QString CannotCountReason() const;
 
     const ChargeLimit& Spec() const { return spec_; }
     ChargeLimit::Kind Kind() const { return spec_.kind; }
@@ -86,4 +94,5 @@ private:
     std::optional<EnergyCount> energy_;
     std::optional<double> lastPower_;
     bool counting_ = false;
+    QString startFailure_;
 };

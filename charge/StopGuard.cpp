@@ -135,11 +135,13 @@ void StopGuard::Answered(const ServiceAnswer& answer)
 
 void StopGuard::PollCompleted(const PollTexts& poll)
 {
-    if (IsNumber(poll[PollTexts::Energy]))
-        lastEnergy_ = poll[PollTexts::Energy];
+    // The readings as counted, whatever their length on the strip.
+    if (IsNumber(poll.Reading(PollTexts::Energy)))
+        lastEnergy_ = poll.Reading(PollTexts::Energy);
     const bool charging = poll.Charging();
     if (phase_ == Phase::StillCharging) {
-        if (!charging && IsNumber(poll[PollTexts::Current]) && IsNumber(poll[PollTexts::Power])) {
+        if (!charging && SignedReading(poll.Reading(PollTexts::Current)) &&
+            SignedReading(poll.Reading(PollTexts::Power))) {
             phase_ = Phase::Idle;
             emit Changed();
         }

@@ -1,5 +1,6 @@
 #include "CountdownFile.h"
 
+#include "ChargeLimit.h"
 #include "ConfigFile.h"
 
 #include <QFile>
@@ -83,13 +84,20 @@ void SaveCharge(const SavedCharge& saved)
     SaveCharges({saved});
 }
 
+QString SetCountdownAside(const QDateTime& now)
+{
+    const QString aside = QStringLiteral("countdown.damaged-%1.txt")
+                              .arg(now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    return QFile::rename(FileName(), aside) ? aside : QString();
+}
+
 std::optional<SavedCharge> LoadCharge(bool* corrupt)
 {
     const std::vector<SavedCharge> charges = LoadCharges(corrupt);
     return charges.empty() ? std::nullopt : std::optional(charges.front());
 }
 
-std::vector<SavedCharge> LoadCharges(bool* corrupt)
+std::vector<SavedCharge> LoadCharges(bool* corrupt, QStringList* named)
 {
     if (corrupt)
         *corrupt = false;
@@ -108,6 +116,11 @@ std::vector<SavedCharge> LoadCharges(bool* corrupt)
     if (!file.open(QIODevice::ReadOnly))
         return bad();
     const QList<QByteArray> lines = file.read(MaxSize).split('\n');
+    if (named)
+        for (const QByteArray& line : lines)
+            if (const QByteArray trimmed = line.trimmed(); trimmed.startsWith("charger="))
+                if (const QString id = Decode(trimmed.mid(8)); !id.isEmpty() && !named->contains(id))
+                    named->append(id);
     const QByteArray header = lines.value(0).trimmed();
     if (header != "tolvane-charge 2" && header != "tolvane-charge 3") {
         SavedCharge saved;
@@ -152,7 +165,11 @@ std::vector<SavedCharge> LoadCharges(bool* corrupt)
         } else if (key == "note") {
             saved.note = Decode(value);
         } else if (key == "limit") {
+            // A limit edited by hand into something the field would not
+            // take is no limit to keep.
             saved.limit = Decode(value);
+            if (!ParseChargeLimit(saved.limit))
+                return bad();
         } else if (key == "baseline" || key == "last" || key == "added") {
             bool ok = false;
             const double number = value.toDouble(&ok);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -54,9 +55,16 @@ void SaveCharge(const SavedCharge& saved);
 // file, too large or unreadable. `corrupt`, when given, tells a file that
 // was there but could not be read. A file of the second format with a Stop
 // owed to another charger than its limit's gives two.
-std::vector<SavedCharge> LoadCharges(bool* corrupt = nullptr);
+// `named`, when given, gets every charger the file names, even when it is
+// corrupt: those are the chargers that may still be charging.
+std::vector<SavedCharge> LoadCharges(bool* corrupt = nullptr, QStringList* named = nullptr);
 // The first of them.
 std::optional<SavedCharge> LoadCharge(bool* corrupt = nullptr);
+
+// Moves a file that could not be read aside, as
+// "countdown.damaged-YYYYMMDD-HHMMSS.txt" (local time), so that nothing
+// overwrites it; its new name, or empty when it could not be moved.
+QString SetCountdownAside(const QDateTime& now);
 
 // The first format, one line with the end: still read, and written by
 // tests that stand for an older program.

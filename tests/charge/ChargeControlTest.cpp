@@ -2,6 +2,7 @@
 
 #include "config/CountdownFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
@@ -29,6 +30,10 @@ private slots:
     void stopTimeLimit_data();
     void stopTimeLimit();
     void startByHandEndsALimit();
+    void limitNeverCountsBlind_data();
+    void limitNeverCountsBlind();
+    void unreadableSavedLimitStopsToBeSafe_data();
+    void unreadableSavedLimitStopsToBeSafe();
 };
 
 void ChargeControlTest::init()
@@ -445,6 +450,117 @@ void ChargeControlTest::startByHandEndsALimit()
     clock_.Advance(46 * Minute);
     core_->PollTick();
     QVERIFY(OpenCommands().isEmpty());
+}
+
+void ChargeControlTest::limitNeverCountsBlind_data()
+{
+    QTest::addColumn<bool>("startTaken"); // the Start's answer
+    QTest::addColumn<QStringList>("energies"); // a poll a minute, current flowing
+    QTest::addColumn<int>("stopsAfter"); // poll; 0: no Stop
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("tip"); // how the last tooltip begins
+    QTest::addColumn<QStringList>("notes"); // before the Stop is answered
+    const QString blind = "The energy limit cannot count: ";
+    QTest::newRow("Start failed, the charger started")
+        << false << QStringList{"5.0", "5.2", "5.5", "5.8", "6.1"} << 5 << "0.0" << ""
+        << QStringList{};
+    QTest::newRow("Start failed, nothing flows yet")
+        << false << QStringList{} << 0 << "1.0" << "Start not confirmed: HTTP 504." << QStringList{};
+    QTest::newRow("no energy reading: told, then stopped")
+        << true << QStringList{"5.0", "", "", "", "", ""} << 6 << "?"
+        << "" << QStringList{blind + "no energy reading came."};
+    QTest::newRow("no number: told at the third poll")
+        << true << QStringList{"5.0", "n/a", "n/a", "n/a"} << 0 << "?" << blind
+        << QStringList{blind + "the energy reading is not a number."};
+    QTest::newRow("counting resumes in time")
+        << true << QStringList{"5.0", "", "", "", "5.3"} << 0 << "0.7" << "Charging stops after"
+        << QStringList{blind + "no energy reading came."};
+}
+
+// A limit that cannot count says so, and stops what it cannot watch; one
+// whose Start's answer failed counts once current flows.
+void ChargeControlTest::limitNeverCountsBlind()
+{
+    QFETCH(bool, startTaken);
+    QFETCH(QStringList, energies);
+    QFETCH(int, stopsAfter);
+    QFETCH(QString, figure);
+    QFETCH(QString, tip);
+    QFETCH(QStringList, notes);
+    QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
+    QSignalSpy tips(core_.get(), &ChargeControl::FigureTipChanged);
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(*ParseChargeLimit("1 kWh"), "1 kWh");
+    AnswerCommand(startTaken, "HTTP 504");
+    for (int poll = 0; poll < energies.size(); ++poll) {
+        clock_.Advance(Minute);
+        PollWith({"230", "16.0", "8.0", energies[poll]});
+        QCOMPARE(OpenCommands().size(), poll + 1 == stopsAfter ? 1 : 0);
+        if (poll + 1 == stopsAfter)
+            break;
+    }
+    QCOMPARE(figures.last()[0].toString(), figure);
+    QVERIFY2(tip.isEmpty() || tips.last()[0].toString().startsWith(tip),
+        qPrintable(tips.last()[0].toString()));
+    QCOMPARE(notes_.notes, notes);
+    if (figure == "?")
+        QCOMPARE(figures.last()[1].value<ChargeControl::Tone>(), ChargeControl::Tone::Red);
+    if (figure == "?" && stopsAfter == 0) {
+        QVERIFY(!tips.last()[0].toString().contains("minutes left"));
+        QCOMPARE(core_->Status().left, QStringLiteral("? kWh"));
+    }
+    if (stopsAfter == 0)
+        return;
+    AnswerCommand(true);
+    QCOMPARE(notes_.notes.size(), notes.size() + 1);
+    QVERIFY2(notes_.notes.last().startsWith(
+                 startTaken ? "Charging stopped: The energy limit could not count for two minutes"
+                            : "Charging stopped: 1.1 kWh added."),
+        qPrintable(notes_.notes.last()));
+}
+
+void ChargeControlTest::unreadableSavedLimitStopsToBeSafe_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("stops"); // charger/pin of each Stop
+    QTest::newRow("a limit edited by hand")
+        << QByteArray("tolvane-charge 3\ncharger=beta\nlimit=ten%20kWh\n")
+        << QStringList{"beta/pin-of-beta/stop"};
+    QTest::newRow("a damaged count, two chargers")
+        << QByteArray("tolvane-charge 3\ncharger=beta\nlimit=10%20kWh\nadded=x\ncharger=alpha\n"
+                      "stop=button\n")
+        << QStringList{"alpha/pa/stop", "beta/pin-of-beta/stop"};
+    QTest::newRow("the first format, garbled: the configured charger's")
+        << QByteArray("tomorrow at six\n") << QStringList{"alpha/pa/stop"};
+}
+
+void ChargeControlTest::unreadableSavedLimitStopsToBeSafe()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, stops);
+    {
+        QFile out("countdown.txt");
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    QSignalSpy tips(core_.get(), &ChargeControl::FigureTipChanged);
+    core_->SetCharger({"alpha", "pa"});
+    core_->ResumeSaved();
+    QStringList sent = OpenCommands();
+    sent.sort();
+    QCOMPARE(sent, stops);
+    // Kept aside for a look, never deleted.
+    const QStringList aside = QDir().entryList({"countdown.damaged-*.txt"});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(TestSupport::ReadBytes(aside[0]), file);
+    QVERIFY(stops.size() == 1 || tips.last()[0].toString().contains("could not be read"));
+    while (!OpenCommands().isEmpty())
+        AnswerCommand(true);
+    QCOMPARE(notes_.notes.first(),
+        QStringLiteral("Charging stopped: The saved limit could not be read; charging was stopped "
+                       "to be safe."));
+    QCOMPARE(notes_.notes.size(), stops.size());
+    QVERIFY(!QFile::exists("countdown.txt"));
 }
 
 TOLVANE_CORE_TEST_MAIN(ChargeControlTest)

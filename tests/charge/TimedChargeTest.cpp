@@ -104,7 +104,8 @@ void TimedChargeTest::resumesAtStartUp_data()
     QTest::newRow("end passed") << QByteArray("-5") << "0|Red|Minutes left 0"
                                 << QStringList{"alpha/pa/stop"};
     QTest::newRow("no file") << QByteArray() << "" << QStringList{};
-    QTest::newRow("corrupt file") << QByteArray("tomorrow") << "" << QStringList{};
+    // What cannot be read may have been a running limit: stopped, to be safe.
+    QTest::newRow("corrupt file") << QByteArray("tomorrow") << "" << QStringList{"alpha/pa/stop"};
 }
 
 void TimedChargeTest::resumesAtStartUp()
@@ -139,9 +140,12 @@ void TimedChargeTest::resumesAtStartUp()
         AnswerCommand(true);
         QVERIFY(!QFile::exists("countdown.txt"));
         QCOMPARE(notes_.notes,
-            QStringList{QStringLiteral(
-                "Charging stopped: The timer ran out at %1, while Tolvane was closed.")
-                            .arg(LocalTime(end))});
+            QStringList{end.isValid()
+                    ? QStringLiteral(
+                          "Charging stopped: The timer ran out at %1, while Tolvane was closed.")
+                          .arg(LocalTime(end))
+                    : QStringLiteral("Charging stopped: The saved limit could not be read; "
+                                     "charging was stopped to be safe.")});
     }
 }
 
