@@ -76,8 +76,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no Section"
 [ -n "$(field Description)" ] || fail "no Description"
 depends="$(field Depends)"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6sql6 libqt6sql6-sqlite libqt6keychain1 libcurl4 libxcb1; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6sql6 libqt6sql6-sqlite libqt6keychain1 libcurl3-gnutls libxcb1; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+# libcurl's GnuTLS flavour: the OpenSSL one would bring OpenSSL along.
+for lib in libcurl4 libssl3; do
+  if grep -qE "(^|, )$lib( |,|$)" <<<"$depends"; then fail "Depends has $lib: $depends"; fi
 done
 echo "package: Depends: $depends"
 

@@ -56,11 +56,12 @@ bool IsRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// X509_V_ERR_* values of OpenSSL, which curl reports as they are.
-constexpr long Unspecified = 1;
-constexpr long CertificateNotYetValid = 9;
-constexpr long CertificateExpired = 10;
-constexpr long HostnameMismatch = 62;
+// Bits of GnuTLS's verdict on a certificate (gnutls_certificate_status_t),
+// which curl reports as they are.
+constexpr long Invalid = 1 << 1;
+constexpr long NotYetValid = 1 << 9;
+constexpr long Expired = 1 << 10;
+constexpr long NotForThisHost = 1 << 14;
 
 // curl's own messages can quote the whole address, query and all, so reasons
 // are chosen here from the result code alone.
@@ -91,15 +92,16 @@ QString ReasonFor(CURLcode result, CURL* easy)
 #endif
         return QStringLiteral("answer too large");
     case CURLE_PEER_FAILED_VERIFICATION: {
-        // OpenSSL's verdict on the chain. A chain it refuses ends the
-        // handshake with its reason; curl checks the name after a handshake
-        // that passed, and leaves the verdict at "unspecified" when the name
-        // is wrong.
+        // GnuTLS's verdict on the chain. curl checks the name after a chain
+        // that passed, and leaves the verdict at 0 when the name is wrong.
         long verdict = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verdict);
-        if (verdict == 0 || verdict == Unspecified || verdict == HostnameMismatch)
+        if (verdict == 0 || (verdict & NotForThisHost))
             return QStringLiteral("secure connection failed: the certificate is not for this host");
-        if (verdict == CertificateExpired || verdict == CertificateNotYetValid)
+        // Out of date only when the dates are all that is wrong: a chain
+        // that also leads to no trusted authority is not trusted.
+        const long dates = NotYetValid | Expired;
+        if ((verdict & dates) && (verdict & ~(Invalid | dates)) == 0)
             return QStringLiteral("secure connection failed: the certificate is out of date");
         return QStringLiteral("secure connection failed: the certificate is not trusted");
     }
