@@ -10,6 +10,7 @@
 #include "dialogs/ShowModal.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
+#include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
 #include <QDir>
@@ -58,7 +59,7 @@ TApplication::TApplication(int& argc, char** argv)
     // The pictures are linked in from a static library: register them
     // before the icon and the windows need them.
     TForm4::InitResources();
-    setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.png")));
+    setWindowIcon(PictureIcon(QStringLiteral(":/assets/tolvane.png")));
     // The program ends when the widget has closed, and only once no request
     // is left waiting: quitting would cut every running wait short.
     setQuitOnLastWindowClosed(false);
