@@ -2,8 +2,8 @@
 # check-package.sh: builds the Debian package in build-pkg (Release, no
 # tests), checks its contents and control fields, unpacks it into a
 # temporary root (never installs it system-wide) and runs the unpacked
-# program under Xvfb: its window must show, and a click on its cross must
-# end it with exit code 0.
+# program under Xvfb: its window must show, with no OpenSSL libssl mapped,
+# and a click on its cross must end it with exit code 0.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -23,6 +23,12 @@ if [ "${TOLVANE_PACKAGE_INNER:-}" = 1 ]; then
     exit 1
   fi
   sleep 1
+  # libcurl's GnuTLS flavour: OpenSSL's TLS library has no place here.
+  if grep -q '/libssl\.so' "/proc/$widget/maps"; then
+    echo "package: the program maps OpenSSL's libssl"
+    kill "$widget"
+    exit 1
+  fi
   xdotool mousemove 299 10 click 1
   for _ in $(seq 200); do kill -0 "$widget" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$widget" 2>/dev/null; then
