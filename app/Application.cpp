@@ -13,6 +13,7 @@
 #include "dialogs/TariffDialog.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
+#include "widget/ImageLabel.h"
 #include "report/MonthReportPdf.h"
 #include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
@@ -63,7 +64,7 @@ TApplication::TApplication(int& argc, char** argv)
     // The pictures are linked in from a static library: register them
     // before the icon and the windows need them.
     TForm4::InitResources();
-    setWindowIcon(QIcon(QStringLiteral(":/assets/tolvane.png")));
+    setWindowIcon(PictureIcon(QStringLiteral(":/assets/tolvane.png")));
     // The program ends when the widget has closed, and only once no request
     // is left waiting: quitting would cut every running wait short.
     setQuitOnLastWindowClosed(false);

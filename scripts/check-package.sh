@@ -2,8 +2,8 @@
 # check-package.sh: builds the Debian package in build-pkg (Release, no
 # tests), checks its contents and control fields, unpacks it into a
 # temporary root (never installs it system-wide) and runs the unpacked
-# program under Xvfb: its window must show, and a click on its cross must
-# end it with exit code 0.
+# program under Xvfb: its window must show, with no OpenSSL libssl mapped,
+# and a click on its cross must end it with exit code 0.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -23,6 +23,12 @@ if [ "${TOLVANE_PACKAGE_INNER:-}" = 1 ]; then
     exit 1
   fi
   sleep 1
+  # libcurl's GnuTLS flavour: OpenSSL's TLS library has no place here.
+  if grep -q '/libssl\.so' "/proc/$widget/maps"; then
+    echo "package: the program maps OpenSSL's libssl"
+    kill "$widget"
+    exit 1
+  fi
   xdotool mousemove 299 10 click 1
   for _ in $(seq 200); do kill -0 "$widget" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$widget" 2>/dev/null; then
@@ -77,8 +83,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Section)" ] || fail "no Section"
 [ -n "$(field Description)" ] || fail "no Description"
 depends="$(field Depends)"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6sql6 libqt6sql6-sqlite libqt6keychain1 libcurl4 libxcb1; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6sql6 libqt6sql6-sqlite libqt6keychain1 libcurl3-gnutls libxcb1; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+# libcurl's GnuTLS flavour: the OpenSSL one would bring OpenSSL along.
+for lib in libcurl4 libssl3; do
+  if grep -qE "(^|, )$lib( |,|$)" <<<"$depends"; then fail "Depends has $lib: $depends"; fi
 done
 echo "package: Depends: $depends"
 

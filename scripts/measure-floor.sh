@@ -22,7 +22,8 @@
 # Options (binaries default to a Release build in build-bench, as bench.sh):
 #   --build DIR        build tolvane, the simulator and both floor programs there
 #   --tolvane BIN      --strip BIN      --client BIN      --simulator BIN
-# TOLVANE_FLOOR_KEEP=DIR keeps the last run's logs and samples in DIR.
+# TOLVANE_FLOOR_KEEP=DIR keeps the last run's logs and samples in DIR, and each
+# program's /proc/PID/smaps at the end of the minute (*.smaps).
 # Runs in a private network namespace where one can be had (root), so port
 # 8091 is its own; else the port must be free.
 set -euo pipefail
@@ -138,6 +139,13 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
   readings=$(($(answered) - answered_before))
   rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
   rss=("$(rss_kib "$tolvane_pid")" "$(rss_kib "$strip_pid")" "$(rss_kib "$client_pid")")
+  # Where each program's memory sits, for comparing them mapping by mapping.
+  if [ -n "${TOLVANE_FLOOR_KEEP:-}" ]; then
+    for label in tolvane strip client; do
+      pid="${label}_pid"
+      cat "/proc/${!pid}/smaps" > "$label.smaps" 2>/dev/null || true
+    done
+  fi
 
   # Both pollers ask four readings every 5 s: 96 answers a minute.
   expected=$((96 * seconds / 60))

@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <libssh2.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,7 +40,14 @@ void CurlMulti::Open()
     // parts of the process may still use the library. Not before the first
     // request: the library's set-up costs tens of milliseconds that the
     // window's first showing should not wait for.
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode initialised = [] {
+        // libcurl starts libssh2, which starts OpenSSL at once: 1.5 MiB for
+        // SSH, which requests here never speak. Started first without its
+        // crypto library, libssh2 leaves OpenSSL alone (it starts itself
+        // when first used).
+        libssh2_init(LIBSSH2_INIT_NO_CRYPTO);
+        return curl_global_init(CURL_GLOBAL_DEFAULT);
+    }();
     Q_UNUSED(initialised);
 
     multi_ = curl_multi_init();

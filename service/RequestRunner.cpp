@@ -56,11 +56,14 @@ bool IsRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// X509_V_ERR_* values of OpenSSL, which curl reports as they are.
-constexpr long Unspecified = 1;
-constexpr long CertificateNotYetValid = 9;
-constexpr long CertificateExpired = 10;
-constexpr long HostnameMismatch = 62;
+constexpr const char* SystemAuthorities = "/etc/ssl/certs/ca-certificates.crt";
+
+// Bits of GnuTLS's verdict on a certificate (gnutls_certificate_status_t),
+// which curl reports as they are.
+constexpr long Invalid = 1 << 1;
+constexpr long NotYetValid = 1 << 9;
+constexpr long Expired = 1 << 10;
+constexpr long NotForThisHost = 1 << 14;
 
 // curl's own messages can quote the whole address, query and all, so reasons
 // are chosen here from the result code alone.
@@ -91,15 +94,16 @@ QString ReasonFor(CURLcode result, CURL* easy)
 #endif
         return QStringLiteral("answer too large");
     case CURLE_PEER_FAILED_VERIFICATION: {
-        // OpenSSL's verdict on the chain. A chain it refuses ends the
-        // handshake with its reason; curl checks the name after a handshake
-        // that passed, and leaves the verdict at "unspecified" when the name
-        // is wrong.
+        // GnuTLS's verdict on the chain. curl checks the name after a chain
+        // that passed, and leaves the verdict at 0 when the name is wrong.
         long verdict = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verdict);
-        if (verdict == 0 || verdict == Unspecified || verdict == HostnameMismatch)
+        if (verdict == 0 || (verdict & NotForThisHost))
             return QStringLiteral("secure connection failed: the certificate is not for this host");
-        if (verdict == CertificateExpired || verdict == CertificateNotYetValid)
+        // Out of date only when the dates are all that is wrong: a chain
+        // that also leads to no trusted authority is not trusted.
+        const long dates = NotYetValid | Expired;
+        if ((verdict & dates) && (verdict & ~(Invalid | dates)) == 0)
             return QStringLiteral("secure connection failed: the certificate is out of date");
         return QStringLiteral("secure connection failed: the certificate is not trusted");
     }
@@ -168,8 +172,13 @@ void Configure(CURL* easy, void* owner, Intake* intake, const QByteArray& caFile
     // that proves it is the one named in the address.
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    // The system's authorities from the one file update-ca-certificates
+    // keeps them in, not from their folder: GnuTLS reads the folder whole at
+    // each new connection, where every authority lies three times (its own
+    // file, its hashed link, that file): 3.7 MiB and 17 ms more.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(
+        easy, CURLOPT_CAINFO, caFile.isEmpty() ? SystemAuthorities : caFile.constData());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, RequestHeaders());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(RequestRunner::MaxBodySize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &KeepBody);

@@ -1,9 +1,43 @@
 #include "ImageLabel.h"
 
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+void ReadByName(QImageReader& reader, const QString& path)
+{
+    reader.setFileName(path);
+    reader.setFormat(QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+}
+
+} // namespace
+
+QIcon PictureIcon(const QString& path)
+{
+    QIcon icon;
+    const auto add = [&icon](const QString& file) {
+        QImageReader reader;
+        ReadByName(reader, file);
+        const QImage image = reader.read(); // @2x: device pixel ratio 2
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    };
+    add(path);
+    if (qApp->devicePixelRatio() > 1) {
+        const QFileInfo info(path);
+        const QString sharper =
+            info.path() + u'/' + info.completeBaseName() + QStringLiteral("@2x.") + info.suffix();
+        if (QFileInfo::exists(sharper))
+            add(sharper);
+    }
+    return icon;
+}
 
 ImageLabel::ImageLabel(QWidget* parent)
     : QLabel(parent)
@@ -15,7 +49,7 @@ void ImageLabel::setPicture(const QString& path)
     // Read at the first painting: the image readers load their plugins, which
     // the window's first showing need not wait for.
     picture_ = path;
-    icon_ = QIcon(path);
+    icon_ = QIcon();
     naturalSize_ = QSize();
     update();
 }
@@ -30,8 +64,13 @@ void ImageLabel::paintEvent(QPaintEvent*)
 {
     if (picture_.isEmpty())
         return;
-    if (!naturalSize_.isValid())
-        naturalSize_ = QImageReader(picture_).size();
+    if (icon_.isNull())
+        icon_ = PictureIcon(picture_);
+    if (!naturalSize_.isValid()) {
+        QImageReader reader;
+        ReadByName(reader, picture_);
+        naturalSize_ = reader.size();
+    }
     const QRect target = stretch_ ? rect() : QRect(QPoint(0, 0), naturalSize_);
     const QPixmap pixmap = icon_.pixmap(target.size(), devicePixelRatioF());
     QPainter painter(this);

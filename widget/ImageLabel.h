@@ -3,6 +3,11 @@
 #include <QIcon>
 #include <QLabel>
 
+// The picture at path (and its @2x variant on a high-density screen), read by
+// the reader its suffix names alone. QIcon(path) first asks every image plugin
+// installed whether it reads the format, which loads them all for good.
+QIcon PictureIcon(const QString& path);
+
 // A picture that can be clicked. It draws its image either at the image's
 // own size from the top-left corner or stretched over the whole control,
 // taking the @2x variant on high-density screens so it stays crisp.

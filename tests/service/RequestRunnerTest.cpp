@@ -116,10 +116,10 @@ private:
 };
 
 // A certificate authority made for one test, and a certificate it signed for
-// "localhost" alone, by the openssl command.
+// "localhost" alone, by the openssl command; an expired one ended yesterday.
 class TestCertificates {
 public:
-    bool Make()
+    bool Make(bool expired = false)
     {
         if (!dir_.isValid())
             return false;
@@ -141,8 +141,8 @@ public:
                 QStringList{
                     "-keyout", KeyFile(), "-out", Path("server.csr"), "-subj", "/CN=localhost"}) &&
             Openssl({"x509", "-req", "-in", Path("server.csr"), "-CA", CaFile(), "-CAkey",
-                Path("ca.key"), "-set_serial", "2", "-days", "2", "-extfile", ext, "-out",
-                CertificateFile()});
+                Path("ca.key"), "-set_serial", "2", "-days", expired ? "-1" : "2", "-extfile", ext,
+                "-out", CertificateFile()});
     }
     QString CaFile() const { return Path("ca.pem"); }
     QString CertificateFile() const { return Path("server.pem"); }
@@ -789,24 +789,34 @@ void RequestRunnerTest::secureConnection_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("trustTestAuthority");
+    QTest::addColumn<bool>("expired");
     QTest::addColumn<QString>("reason"); // empty: answered
 
-    QTest::newRow("certificate for the host") << "localhost" << true << "";
+    QTest::newRow("certificate for the host") << "localhost" << true << false << "";
     // The same server, asked by its address: the certificate names only "localhost".
     QTest::newRow("wrong host name")
-        << "127.0.0.1" << true << "secure connection failed: the certificate is not for this host";
+        << "127.0.0.1" << true << false
+        << "secure connection failed: the certificate is not for this host";
     QTest::newRow("authority not trusted")
-        << "localhost" << false << "secure connection failed: the certificate is not trusted";
+        << "localhost" << false << false
+        << "secure connection failed: the certificate is not trusted";
+    QTest::newRow("expired") << "localhost" << true << true
+                             << "secure connection failed: the certificate is out of date";
+    // Untrusted and expired: the missing trust is what matters.
+    QTest::newRow("expired, authority not trusted")
+        << "localhost" << false << true
+        << "secure connection failed: the certificate is not trusted";
 }
 
 void RequestRunnerTest::secureConnection()
 {
     QFETCH(QString, host);
     QFETCH(bool, trustTestAuthority);
+    QFETCH(bool, expired);
     QFETCH(QString, reason);
 
     TestCertificates certificates;
-    QVERIFY(certificates.Make());
+    QVERIFY(certificates.Make(expired));
     TlsServer server(certificates);
     const int port = server.Start();
     QVERIFY(port > 0);
