@@ -34,3 +34,13 @@ awk -v a="$meter" -v b="$exported" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !
   fail "exported $exported kWh, the meter counted $meter kWh"
 tail -1 sessions.csv | cut -d, -f7 | grep -qx stop || fail "not ended by Stop"
 echo "one session of $exported kWh, as the meter counted"
+
+# "-" is standard output, written as a stream.
+"$program" --export-history - > stdout.csv 2> export.log || { cat export.log; fail "the export to standard output failed"; }
+cmp -s stdout.csv sessions.csv || fail "standard output differs from the file"
+# What is not a regular file is refused and left as it is.
+mkfifo pipe
+if "$program" --export-history pipe 2> export.log; then fail "a pipe was written to"; fi
+grep -q "It is a pipe, not a regular file" export.log || { cat export.log; fail "no reason given for the pipe"; }
+[ -p pipe ] || fail "the pipe was replaced"
+echo "standard output as the file; a pipe refused"
