@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ private:
         QObject::connect(
             history_.get(), &ChargeHistory::NotChargingCleared, [this] { ++cleared_; });
         history_->ProgramStarted(utc);
+        // The file's check runs on a thread of its own; the story goes on
+        // once it is done.
+        QTRY_VERIFY_WITH_TIMEOUT(history_->Checked(), 30000);
     }
 
     QString file_;
