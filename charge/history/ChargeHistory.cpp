@@ -68,6 +68,7 @@ ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
     , store_(std::make_unique<HistoryStore>(databasePath))
     , retry_(new QTimer(this))
     , idle_(new QTimer(this))
+    , checkLater_(new QTimer(this))
 {
     retry_->setObjectName(QStringLiteral("HistoryRetry"));
     retry_->setInterval(RetryMs);
@@ -78,6 +79,9 @@ ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
     idle_->setObjectName(QStringLiteral("HistoryIdle"));
     idle_->setSingleShot(true);
     idle_->setInterval(IdleCloseMs);
+    checkLater_->setObjectName(QStringLiteral("HistoryCheck"));
+    checkLater_->setSingleShot(true);
+    checkLater_->setInterval(CheckDelayMs);
     connect(idle_, &QTimer::timeout, this, [this] {
         if (!open_ && unwritten_.isEmpty() && !retry_->isActive())
             store_->Close();
@@ -121,14 +125,19 @@ void ChargeHistory::ProgramStarted(const QDateTime& utc)
         return;
     leftoversClosed_ = false;
     // A large file takes seconds to check: the strip and its polls go on
-    // meanwhile, on this thread.
+    // meanwhile, on this thread, and the check starts once they have had
+    // their turn.
     checked_ = false;
-    auto damage = std::make_shared<QString>();
-    check_.reset(QThread::create(
-        [path = store_->Path(), damage] { *damage = HistoryStore::CheckIntegrity(path); }));
-    connect(
-        check_.get(), &QThread::finished, this, [this, damage, utc] { CheckDone(*damage, utc); });
-    check_->start(QThread::LowPriority);
+    checkLater_->disconnect();
+    connect(checkLater_, &QTimer::timeout, this, [this, utc] {
+        auto damage = std::make_shared<QString>();
+        check_.reset(QThread::create(
+            [path = store_->Path(), damage] { *damage = HistoryStore::CheckIntegrity(path); }));
+        connect(check_.get(), &QThread::finished, this,
+            [this, damage, utc] { CheckDone(*damage, utc); });
+        check_->start(QThread::LowPriority);
+    });
+    checkLater_->start();
 }
 
 void ChargeHistory::CheckDone(const QString& damage, const QDateTime& utc)

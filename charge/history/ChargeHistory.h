@@ -49,6 +49,9 @@ public:
     static constexpr qint64 GapSeconds = 60;
     static constexpr int RetryMs = 60 * 1000;
     static constexpr int IdleCloseMs = 30 * 1000;
+    // The check of the file waits this long after the start: the strip
+    // shows and polls first.
+    static constexpr int CheckDelayMs = 2 * 1000;
     // What waits in memory for a file that cannot be written: a day of
     // samples, and this many ended sessions.
     static constexpr qsizetype MostUnwrittenSamples = 24 * 60;
@@ -132,6 +135,7 @@ private:
     qint64 lostSessions_ = 0;
     QTimer* retry_;
     QTimer* idle_;
+    QTimer* checkLater_;
 
     std::unique_ptr<OpenSession> open_;
     // A confirmed Stop waiting for a poll that reads zero.
