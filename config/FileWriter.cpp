@@ -97,10 +97,9 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
         return EFCreateError(
             QStringLiteral("Cannot create file \"%1\". %2").arg(shown, reason), reason);
     };
-    const auto writeError = [&shown](int error) {
-        const QString reason = SystemReason(error);
-        return EWriteError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(shown, reason), reason);
+    // The message callers have always shown for it; the reason says more.
+    const auto writeError = [](int error) {
+        return EWriteError(QStringLiteral("Stream write error"), SystemReason(error));
     };
 
     int error = 0;

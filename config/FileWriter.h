@@ -25,7 +25,8 @@ class EFCreateError : public EFileError {
 public:
     using EFileError::EFileError;
 };
-// Raised when the bytes cannot all be written and synced.
+// Raised when the bytes cannot all be written and synced: "Stream write
+// error", the system's reason in reason().
 class EWriteError : public EFileError {
 public:
     using EFileError::EFileError;

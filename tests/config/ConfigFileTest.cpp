@@ -352,9 +352,7 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
-    QCOMPARE(error,
-        QStringLiteral("Cannot write file \"%1/config.txt\". File too large")
-            .arg(QDir::currentPath()));
+    QCOMPARE(error, QStringLiteral("Stream write error"));
     QCOMPARE(ReadBytes("config.txt"), old);
     QCOMPARE(PinStore::ReadPin("old"), QStringLiteral("1111"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
