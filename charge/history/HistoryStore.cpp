@@ -318,14 +318,7 @@ bool HistoryStore::OpenForRecording(const QDateTime& nowUtc)
         break;
     }
     const QString why = error_;
-    if (!MoveAside(nowUtc))
-        return false;
-    if (TryOpen(false) != Opened::Ok) {
-        Close();
-        return false;
-    }
-    openProblem_ = why;
-    return true;
+    return SetAsideDamaged(nowUtc, why);
 }
 
 QString HistoryStore::CheckIntegrity(const QString& path)

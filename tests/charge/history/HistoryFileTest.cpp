@@ -53,6 +53,13 @@ private:
     static constexpr const char* Name = "other-program";
 };
 
+// One charge, recorded by an earlier run.
+void RecordEarlierCharge()
+{
+    HistoryScript earlier(File, Origin);
+    earlier.Run(Charge);
+}
+
 QStringList AsideFiles()
 {
     return QDir().entryList({QStringLiteral("history.damaged-*")}, QDir::Files, QDir::Name);
@@ -189,10 +196,7 @@ void HistoryFileTest::lockedFileIsWrittenOnceFree()
 void HistoryFileTest::readOnlyFileIsWrittenOnceWritable()
 {
     TestSupport::TempWorkDir dir;
-    {
-        HistoryScript earlier(File, Origin);
-        earlier.Run(Charge);
-    }
+    RecordEarlierCharge();
     TestSupport::ReadOnlyFolder readOnly(dir.path());
     QVERIFY(readOnly.Set(true));
     HistoryScript story(File, Origin);
@@ -225,10 +229,7 @@ void HistoryFileTest::readOnlyFileIsWrittenOnceWritable()
 void HistoryFileTest::whatWaitsInMemoryIsBounded()
 {
     TestSupport::TempWorkDir dir;
-    {
-        HistoryScript earlier(File, Origin);
-        earlier.Run(Charge);
-    }
+    RecordEarlierCharge();
     TestSupport::ReadOnlyFolder readOnly(dir.path());
     QVERIFY(readOnly.Set(true));
     HistoryScript story(File, Origin);
