@@ -6,10 +6,15 @@
 #include "charge/ChargeControl.h"
 #include "charge/history/ChargeHistory.h"
 #include "config/Autostart.h"
+#include "config/ConfigFile.h"
+#include "config/PinStore.h"
 #include "dialogs/HistoryWindow.h"
 #include "dialogs/ShowModal.h"
+#include "dialogs/TariffDialog.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
+#include "report/MonthReportPdf.h"
+#include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
 
 #include <QDir>
@@ -78,8 +83,9 @@ TApplication::~TApplication()
 void TApplication::CreateForms()
 {
     history_ = std::make_unique<ChargeHistory>(QString::fromLatin1(HistoryFileName));
-    form4_ = std::make_unique<TForm4>();
-    form4_->Core().AttachHistory(history_.get());
+    core_ = std::make_unique<ChargeControl>();
+    core_->AttachHistory(history_.get());
+    form4_ = std::make_unique<TForm4>(*core_);
     form5_ = std::make_unique<TForm5>();
     form1_ = std::make_unique<TForm1>();
     TForm4* widget = form4_.get();
@@ -110,17 +116,36 @@ void TApplication::CreateForms()
         });
     connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
     connect(widget, &TForm4::HistoryRequested, this, [this] { Guard([this] { ShowHistory(); }); });
+    connect(widget, &TForm4::ChargerSwitchRequested, this,
+        [this](const QString& id) { Guard([this, &id] { SwitchCharger(id); }); });
     connect(widget, &TForm4::StartAtLoginToggled, this,
         [this](bool on) { Guard([this, on] { SetStartAtLogin(on); }); });
     widget->SetStartAtLogin(
         Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
+    tariffDialog_ = std::make_unique<TariffDialog>();
+    connect(widget, &TForm4::TariffRequested, this, [this, widget] {
+        Guard([&] {
+            SetOwnerWindow(tariffDialog_.get(), widget);
+            tariffDialog_->ShowModal(history_->Tariffs(), widget->screen());
+        });
+    });
+    connect(tariffDialog_.get(), &TariffDialog::TariffChosen, this,
+        [this](const QDate& from, const Tariff& tariff) {
+            Guard([&] {
+                QString problem;
+                if (!history_->SetTariff(from, tariff, &problem))
+                    ErrorReport::ShowMessage(problem);
+            });
+        });
+    // Where a tray host runs, the strip may be hidden and reached from there.
+    tray_ = std::make_unique<TrayIcon>(*core_, *widget);
 
-    bus_ = std::make_unique<BusInterface>(widget->Core());
+    bus_ = std::make_unique<BusInterface>(*core_);
     // A second start of Tolvane in this folder asks for the strip.
-    connect(bus_.get(), &BusInterface::RaiseRequested, widget, [widget] {
-        Guard([widget] {
-            widget->show();
+    connect(bus_.get(), &BusInterface::RaiseRequested, widget, [this, widget] {
+        Guard([this, widget] {
+            tray_->SetStripShown(true);
             widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
             widget->raise();
             widget->activateWindow();
@@ -135,6 +160,17 @@ void TApplication::ShowHistory()
         historyWindow_ = std::make_unique<HistoryWindow>(*history_);
         connect(historyWindow_.get(), &HistoryWindow::ExportFailed, this,
             [](const QString& message) { ErrorReport::ShowMessage(message); });
+        connect(historyWindow_.get(), &HistoryWindow::ReportRequested, this,
+            [this](const QDate& month, const QString& file) {
+                ErrorReport::Guard([&] {
+                    QString problem;
+                    if (!WriteMonthReportPdf(
+                            QString::fromLatin1(HistoryFileName), month, file, &problem))
+                        return ErrorReport::ShowMessage(problem);
+                    historyWindow_->ShowStatus(
+                        tr("Report written to %1.").arg(QDir::toNativeSeparators(file)));
+                });
+            });
     }
     SetOwnerWindow(historyWindow_.get(), form4_.get());
     historyWindow_->show();
@@ -154,21 +190,50 @@ void TApplication::SetStartAtLogin(bool on)
         ErrorReport::ShowMessage(problem);
 }
 
+// A switch is a settings change of the first line: the file names the
+// charger shown, and its PIN comes from its own keyring entry.
+void TApplication::SwitchCharger(const QString& id)
+{
+    TForm4* widget = form4_.get();
+    ConfigRecord settings = widget->CurrentSettings();
+    QString problem;
+    const QString pin = PinStore::ReadPin(id, &problem);
+    settings.charger = id;
+    settings.pin = pin;
+    if (!problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored)) {
+        // The user gives the PIN, and the dialog saves the switch.
+        SetOwnerWindow(form5_.get(), widget);
+        form5_->ShowModal(settings);
+        return;
+    }
+    const QString keyring = SaveConfig(id, pin, settings.opacity, settings.top, settings.left);
+    widget->ApplyConfirmedSettings(
+        {id, QString(), QString::number(settings.opacity), QString::number(settings.top),
+            QString::number(settings.left)},
+        pin);
+    if (!keyring.isEmpty())
+        ErrorReport::ShowMessage(keyring);
+}
+
 void TApplication::DestroyForms()
 {
-    // Before the core it talks to.
+    // Before the core they talk to; the core before the history it feeds.
     bus_.reset();
+    tray_.reset();
     historyWindow_.reset();
+    tariffDialog_.reset();
     form1_.reset();
     form5_.reset();
     form4_.reset();
+    core_.reset();
     history_.reset();
 }
 
 int TApplication::Run()
 {
     TForm4* widget = form4_.get();
-    widget->show();
+    if (tray_->StripWanted())
+        widget->show();
     // The first thing the event loop does: the strip is never activated,
     // so no activation can start it.
     QTimer::singleShot(

@@ -4,15 +4,19 @@
 
 #include <memory>
 
+class ChargeControl;
 class ChargeHistory;
 class HistoryWindow;
 class BusInterface;
 class TForm1;
 class TForm4;
 class TForm5;
+class TariffDialog;
+class TrayIcon;
 
-// The application object: owns the three windows for the life of the
-// program and is the last net for handler exceptions.
+// The application object: owns the charge core and the three windows for
+// the life of the program, wires them, and is the last net for handler
+// exceptions.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -25,6 +29,7 @@ public:
     void CreateForms();
     void DestroyForms();
 
+    ChargeControl* Core() const { return core_.get(); }
     TForm4* Widget() const { return form4_.get(); }
     TForm5* SettingsDialog() const { return form5_.get(); }
     TForm1* TimerDialog() const { return form1_.get(); }
@@ -32,6 +37,7 @@ public:
     // Created at its first opening: the window costs nothing until then.
     HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
     BusInterface* Bus() const { return bus_.get(); }
+    TrayIcon* Tray() const { return tray_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
@@ -41,13 +47,17 @@ public:
 private:
     void ShowHistory();
     void SetStartAtLogin(bool on);
+    void SwitchCharger(const QString& id);
 
     std::unique_ptr<ChargeHistory> history_;
+    std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<HistoryWindow> historyWindow_;
+    std::unique_ptr<TariffDialog> tariffDialog_;
     std::unique_ptr<BusInterface> bus_;
+    std::unique_ptr<TrayIcon> tray_;
 };
 
 // Picks the platform plugin before the application object exists: under

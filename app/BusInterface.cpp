@@ -57,15 +57,17 @@ BusInterface::BusInterface(ChargeControl& core, const QDBusConnection& bus, QObj
 {
     // Directly: the reply goes out with the answer, before the queue moves
     // on to what waited behind it.
-    connect(&core_, &ChargeControl::CommandAnswered, this,
-        [this](Command command, bool ok, const QString& outcome) {
-            ErrorReport::Guard([&] { Answered(command, ok, outcome); });
+    connect(&core_, &ChargeControl::CommandAnsweredFor, this,
+        [this](const QString& charger, Command command, bool ok, const QString& outcome) {
+            ErrorReport::Guard([&] { Answered(charger, command, ok, outcome); });
         });
     // A command that waited behind another can be replaced by a newer one
-    // and is then never sent: nothing more will come for it.
-    connect(&core_, &ChargeControl::CommandsIdle, this, [this] {
-        ErrorReport::Guard([this] {
-            FailAll(Bus::NotSent, QStringLiteral("a later command replaced it before it was sent"));
+    // for the same charger, and is then never sent: nothing more will come
+    // for it.
+    connect(&core_, &ChargeControl::CommandsIdleFor, this, [this](const QString& charger) {
+        ErrorReport::Guard([this, &charger] {
+            FailAll(charger, Bus::NotSent,
+                QStringLiteral("a later command replaced it before it was sent"));
         });
     });
 }
@@ -106,45 +108,52 @@ bool BusInterface::Register(QString* problem)
     return true;
 }
 
-void BusInterface::Await(Command command)
+QString BusInterface::ChargerOrShown(const QString& charger) const
+{
+    return charger.trimmed().isEmpty() ? core_.CurrentCharger().id : charger.trimmed();
+}
+
+void BusInterface::Await(const QString& charger, Command command)
 {
     setDelayedReply(true);
-    waiting_.push_back({command, message()});
+    waiting_.push_back({charger, command, message()});
 }
 
 // The core sends nothing without a charger, or for a limit it does not
 // take: nothing would ever answer.
-void BusInterface::FailUnsent(const QString& what)
+void BusInterface::FailUnsent(const QString& charger, const QString& what)
 {
     if (core_.CommandsBusy())
         return;
-    if (core_.CurrentCharger().id.isEmpty())
-        FailAll(Bus::NoCharger, QStringLiteral("no charger is set in this Tolvane"));
+    if (charger.isEmpty())
+        FailAll(charger, Bus::NoCharger, QStringLiteral("no charger is set in this Tolvane"));
     else
-        FailAll(Bus::NotSent, QStringLiteral("no %1 went out").arg(what));
+        FailAll(charger, Bus::NotSent, QStringLiteral("no %1 went out").arg(what));
 }
 
-QString BusInterface::Start()
+QString BusInterface::Start(const QString& charger)
 {
-    qCInfo(BusLog).noquote() << "Start";
-    Await(Command::Start);
-    ErrorReport::Guard([this] { core_.Start(); });
-    FailUnsent(QStringLiteral("Start"));
+    qCInfo(BusLog).noquote() << "Start" << charger;
+    const QString id = ChargerOrShown(charger);
+    Await(id, Command::Start);
+    ErrorReport::Guard([&] { core_.Start(id); });
+    FailUnsent(id, QStringLiteral("Start"));
     return {};
 }
 
-QString BusInterface::Stop()
+QString BusInterface::Stop(const QString& charger)
 {
-    qCInfo(BusLog).noquote() << "Stop";
-    Await(Command::Stop);
-    ErrorReport::Guard([this] { core_.Stop(); });
-    FailUnsent(QStringLiteral("Stop"));
+    qCInfo(BusLog).noquote() << "Stop" << charger;
+    const QString id = ChargerOrShown(charger);
+    Await(id, Command::Stop);
+    ErrorReport::Guard([&] { core_.Stop(id); });
+    FailUnsent(id, QStringLiteral("Stop"));
     return {};
 }
 
-QString BusInterface::Charge(const QString& limit)
+QString BusInterface::Charge(const QString& limit, const QString& charger)
 {
-    qCInfo(BusLog).noquote() << "Charge" << limit;
+    qCInfo(BusLog).noquote() << "Charge" << limit << charger;
     const QString typed = limit.trimmed();
     QString why;
     const std::optional<ChargeLimit> parsed = ParseChargeLimit(typed, &why);
@@ -153,16 +162,16 @@ QString BusInterface::Charge(const QString& limit)
             QStringLiteral("'%1' is no limit: %2").arg(typed, why));
         return {};
     }
-    Await(Command::Start);
-    ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed); });
-    FailUnsent(QStringLiteral("Start for the limit '%1'").arg(typed));
+    const QString id = ChargerOrShown(charger);
+    Await(id, Command::Start);
+    ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed, id); });
+    FailUnsent(id, QStringLiteral("Start for the limit '%1'").arg(typed));
     return {};
 }
 
-QVariantMap BusInterface::Status()
+namespace {
+QVariantMap StatusMap(const ChargeStatus& status)
 {
-    qCInfo(BusLog).noquote() << "Status";
-    const ChargeStatus status = core_.Status();
     return {
         {QStringLiteral("charger"), status.charger},
         {QStringLiteral("voltage"), status.readings[0]},
@@ -175,6 +184,19 @@ QVariantMap BusInterface::Status()
         {QStringLiteral("stopUnconfirmed"), status.stopUnconfirmed},
     };
 }
+} // namespace
+
+QVariantMap BusInterface::Status(const QString& charger)
+{
+    qCInfo(BusLog).noquote() << "Status" << charger;
+    const ChargeStatus status = core_.Status(charger.trimmed());
+    QVariantMap map = StatusMap(status);
+    QVariantList charges;
+    for (const ChargeStatus& charge : status.charges)
+        charges.append(StatusMap(charge));
+    map.insert(QStringLiteral("charges"), charges);
+    return map;
+}
 
 void BusInterface::Raise()
 {
@@ -184,10 +206,13 @@ void BusInterface::Raise()
 
 // Every caller waiting for this command hears the answer that came: one
 // given while the same command was already under way shares its answer.
-void BusInterface::Answered(Command command, bool ok, const QString& outcome)
+void BusInterface::Answered(
+    const QString& charger, Command command, bool ok, const QString& outcome)
 {
-    const auto answered = std::stable_partition(waiting_.begin(), waiting_.end(),
-        [command](const Waiting& waiting) { return waiting.command != command; });
+    const auto answered =
+        std::stable_partition(waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) {
+            return waiting.command != command || waiting.charger != charger;
+        });
     std::vector<Waiting> done(
         std::make_move_iterator(answered), std::make_move_iterator(waiting_.end()));
     waiting_.erase(answered, waiting_.end());
@@ -199,5 +224,16 @@ void BusInterface::Answered(Command command, bool ok, const QString& outcome)
 void BusInterface::FailAll(const char* error, const QString& why)
 {
     for (const Waiting& waiting : std::exchange(waiting_, {}))
+        bus_.send(waiting.call.createErrorReply(QString::fromLatin1(error), why));
+}
+
+void BusInterface::FailAll(const QString& charger, const char* error, const QString& why)
+{
+    const auto failed = std::stable_partition(waiting_.begin(), waiting_.end(),
+        [&](const Waiting& waiting) { return waiting.charger != charger; });
+    std::vector<Waiting> done(
+        std::make_move_iterator(failed), std::make_move_iterator(waiting_.end()));
+    waiting_.erase(failed, waiting_.end());
+    for (const Waiting& waiting : done)
         bus_.send(waiting.call.createErrorReply(QString::fromLatin1(error), why));
 }

@@ -51,16 +51,18 @@ public:
     bool Register(QString* problem = nullptr);
 
 public slots:
+    // Each takes the charger it is for; empty is the one the strip shows.
     // The outcome in words, "Start accepted at 22:40:01"; an error reply with
     // it when the charger refused or could not be reached.
-    Q_SCRIPTABLE QString Start();
-    Q_SCRIPTABLE QString Stop();
+    Q_SCRIPTABLE QString Start(const QString& charger);
+    Q_SCRIPTABLE QString Stop(const QString& charger);
     // A timed charge, the limit as the timer field takes it: "45", "10 kWh",
     // "06:30". Answers once its Start has been answered.
-    Q_SCRIPTABLE QString Charge(const QString& limit);
+    Q_SCRIPTABLE QString Charge(const QString& limit, const QString& charger);
     // charger, voltage, current, power, energy (as the strip shows them),
-    // limit, left, lastOutcome (strings), stopUnconfirmed (bool).
-    Q_SCRIPTABLE QVariantMap Status();
+    // limit, left, lastOutcome (strings), stopUnconfirmed (bool), and
+    // charges: the same for every charger with a charge.
+    Q_SCRIPTABLE QVariantMap Status(const QString& charger);
     // Brings the strip to the front.
     Q_SCRIPTABLE void Raise();
 
@@ -69,12 +71,15 @@ signals:
 
 private:
     struct Waiting {
+        QString charger;
         Command command;
         QDBusMessage call;
     };
-    void Await(Command command);
-    void FailUnsent(const QString& what);
-    void Answered(Command command, bool ok, const QString& outcome);
+    QString ChargerOrShown(const QString& charger) const;
+    void Await(const QString& charger, Command command);
+    void FailUnsent(const QString& charger, const QString& what);
+    void Answered(const QString& charger, Command command, bool ok, const QString& outcome);
+    void FailAll(const QString& charger, const char* error, const QString& why);
     void FailAll(const char* error, const QString& why);
 
     ChargeControl& core_;

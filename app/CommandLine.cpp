@@ -1,5 +1,9 @@
 #include "CommandLine.h"
 
+#include "charge/history/MonthReport.h"
+#include "config/Tariff.h"
+#include "config/ChargeLimit.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -29,6 +33,14 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     const QString program = arguments.isEmpty() ? QStringLiteral("tolvane")
                                                 : QFileInfo(arguments.constFirst()).fileName();
 
+    // "--tariff" with nothing after it asks for the tariffs kept; the parser
+    // would want a value.
+    QStringList args = arguments;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (args[i] == QLatin1String("--tariff") &&
+            (i + 1 == args.size() || args[i + 1].startsWith(QLatin1String("--"))))
+            args[i] = QStringLiteral("--tariffs");
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Watches an electric-vehicle charger on an always-on-top strip.\n"
@@ -54,13 +66,31 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         "Print the readings; from the running Tolvane also the limit, what "
         "is left and the last command's outcome.");
     const QCommandLineOption json = Option("json", "With --status: print them as JSON.");
+    const QCommandLineOption charger = Option("charger",
+        "With --start, --stop, --charge or --status: the charger to ask, instead of the one "
+        "config.txt names.",
+        "ID");
     const QCommandLineOption exportHistory =
         Option("export-history", "Write the charging history to FILE as CSV.", "FILE");
+    const QCommandLineOption tariff = Option("tariff",
+        "Set the tariff from --from's day on: \"EUR 0.12 23:00-07:00, 0.30 + 9.90/month\". "
+        "Alone: print the tariffs kept and the days they hold from.",
+        "TEXT");
+    const QCommandLineOption from = Option(
+        "from", "With --tariff: the local day it holds from (default: today).", "YYYY-MM-DD");
+    QCommandLineOption tariffs = Option("tariffs", "Print the tariffs kept.");
+    tariffs.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption report = Option("report",
+        "Write what a month of charging cost, with --pdf FILE and/or --csv FILE.", "YYYY-MM");
+    const QCommandLineOption pdf = Option("pdf", "With --report: the printable A4 report.", "FILE");
+    const QCommandLineOption csv =
+        Option("csv", "With --report: the month's sessions as CSV.", "FILE");
     QCommandLineOption desktop = Option("desktop", "Started from the desktop's menu.");
     desktop.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({start, stop, charge, status, json, exportHistory, desktop});
+    parser.addOptions({start, stop, charge, status, json, charger, exportHistory, desktop});
 
-    if (!parser.parse(arguments))
+    parser.addOptions({tariff, from, tariffs, report, pdf, csv});
+    if (!parser.parse(args))
         return Bad(program, parser.errorText());
 
     CommandLineRequest request;
@@ -84,9 +114,10 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
                 .arg(parser.positionalArguments().constFirst()));
 
     int actions = 0;
-    for (const auto& [option, action] :
-        {std::pair{&start, Action::Start}, {&stop, Action::Stop}, {&charge, Action::Charge},
-            {&status, Action::Status}, {&exportHistory, Action::ExportHistory}}) {
+    for (const auto& [option, action] : {std::pair{&start, Action::Start}, {&stop, Action::Stop},
+             {&charge, Action::Charge}, {&status, Action::Status},
+             {&exportHistory, Action::ExportHistory}, {&tariff, Action::SetTariff},
+             {&tariffs, Action::ShowTariffs}, {&report, Action::Report}}) {
         // The same option twice counts once.
         if (!parser.isSet(*option))
             continue;
@@ -96,10 +127,19 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     if (actions > 1)
         return Bad(program,
             QStringLiteral(
-                "give only one of --start, --stop, --charge, --status and --export-history"));
+                "give only one of --start, --stop, --charge, --status, --export-history, --tariff "
+                "and --report"));
     if (parser.isSet(json) && request.action != Action::Status)
         return Bad(program, QStringLiteral("--json goes with --status only"));
     request.json = parser.isSet(json);
+    if (parser.isSet(charger)) {
+        request.charger = parser.values(charger).constLast().trimmed();
+        if (request.charger.isEmpty() || request.action == Action::ExportHistory ||
+            request.action == Action::Window)
+            return Bad(program,
+                QStringLiteral(
+                    "--charger needs a name, and goes with --start, --stop, --charge or --status"));
+    }
 
     if (request.action == Action::Charge) {
         const QStringList values = parser.values(charge);
@@ -110,6 +150,11 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
                                "clock time (06:30)"));
         if (values.size() > 1)
             return Bad(program, QStringLiteral("give --charge only once"));
+        // Checked here, before anything is asked of a running Tolvane or the
+        // charger, the way the timer field checks it.
+        QString why;
+        if (!ParseChargeLimit(request.limit, &why))
+            return Bad(program, QStringLiteral("'%1' is no limit: %2").arg(request.limit, why));
     }
     if (request.action == Action::ExportHistory) {
         const QStringList values = parser.values(exportHistory);
@@ -118,6 +163,35 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
             return Bad(program, QStringLiteral("--export-history needs a file name"));
         if (values.size() > 1)
             return Bad(program, QStringLiteral("give --export-history only once"));
+    }
+    if (parser.isSet(from) && request.action != Action::SetTariff)
+        return Bad(program, QStringLiteral("--from goes with --tariff TEXT only"));
+    if ((parser.isSet(pdf) || parser.isSet(csv)) && request.action != Action::Report)
+        return Bad(program, QStringLiteral("--pdf and --csv go with --report only"));
+    if (request.action == Action::SetTariff) {
+        request.tariff = parser.values(tariff).constLast();
+        QString why;
+        if (!ParseTariff(request.tariff, &why))
+            return Bad(program, QStringLiteral("--tariff: %1").arg(why));
+        request.from = QDate::currentDate();
+        if (parser.isSet(from)) {
+            request.from = QDate::fromString(parser.value(from), QStringLiteral("yyyy-MM-dd"));
+            if (!request.from.isValid())
+                return Bad(program,
+                    QStringLiteral("--from takes a day as 2025-03-01, not '%1'")
+                        .arg(parser.value(from)));
+        }
+    }
+    if (request.action == Action::Report) {
+        request.month = ParseMonth(parser.value(report));
+        if (!request.month.isValid())
+            return Bad(program,
+                QStringLiteral("--report takes a month as 2025-03, not '%1'")
+                    .arg(parser.value(report)));
+        request.pdf = parser.value(pdf);
+        request.csv = parser.value(csv);
+        if (request.pdf.isEmpty() && request.csv.isEmpty())
+            return Bad(program, QStringLiteral("--report needs --pdf FILE or --csv FILE"));
     }
     return request;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -15,15 +16,24 @@ struct CommandLineRequest {
         Charge,
         Status,
         ExportHistory,
+        SetTariff, // --tariff TEXT [--from DAY]
+        ShowTariffs, // --tariff alone
+        Report, // --report MONTH --pdf FILE and/or --csv FILE
         BadArguments,
     };
     Action action = Action::Window;
     QString limit; // --charge, as typed: "45", "10 kWh", "06:30"
     QString file; // --export-history
+    QString charger; // --charger: empty is the one config.txt names
     bool json = false; // --status --json
     // Started from the desktop's menu: the files live in the user's data
     // folder, not in whatever folder the launcher gave.
     bool desktop = false;
+    QString tariff; // --tariff, as typed
+    QDate from; // --from, or today
+    QDate month; // --report, its first day
+    QString pdf; // --report's files; at least one
+    QString csv;
     // The help or version text for stdout, or what is wrong for stderr.
     QString text;
 };

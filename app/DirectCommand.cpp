@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -41,15 +42,35 @@ struct Access {
     QString pin;
 };
 
+QStringList ReadConfigLinesOrNone()
+{
+    try {
+        return ReadConfigLines();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 QString Folder()
 {
     return QDir::toNativeSeparators(QDir::currentPath());
 }
 
 // The charger and PIN as the strip would use them; false, with the reason
-// on `err`, when the folder holds no usable settings.
-bool ReadAccess(Access* access, QTextStream& err)
+// on `err`, when the folder holds no usable settings. A charger `asked` for
+// by name needs no settings: its PIN is in its own keyring entry.
+bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
 {
+    if (!asked.isEmpty() &&
+        (!ConfigFileExists() || ConfigLine(ReadConfigLinesOrNone(), 0) != asked)) {
+        access->charger = asked;
+        QString problem;
+        access->pin = PinStore::ReadPin(asked, &problem);
+        if (!problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored))
+            err << "tolvane: no PIN could be read from the keyring: " << problem
+                << "; the request goes without one\n";
+        return true;
+    }
     if (!ConfigFileExists()) {
         err << "tolvane: no settings in " << Folder()
             << ": start Tolvane there once and enter the charger and PIN\n";
@@ -79,10 +100,10 @@ bool ReadAccess(Access* access, QTextStream& err)
     return true;
 }
 
-int SendCommand(bool start, QTextStream& err)
+int SendCommand(bool start, const QString& charger, QTextStream& err)
 {
     Access access;
-    if (!ReadAccess(&access, err))
+    if (!ReadAccess(&access, charger, err))
         return ExitFailed;
     RequestRunner runner;
     const ServiceAnswer answer = runner.NavigateAndWait(BuildServiceUrl(access.charger, access.pin,
@@ -125,10 +146,10 @@ QJsonValue JsonReading(const QString& text)
     return IsNumber(text) ? QJsonValue(text.toDouble()) : QJsonValue(text);
 }
 
-int ShowStatus(bool json, QTextStream& out, QTextStream& err)
+int ShowStatus(bool json, const QString& charger, QTextStream& out, QTextStream& err)
 {
     Access access;
-    if (!ReadAccess(&access, err))
+    if (!ReadAccess(&access, charger, err))
         return ExitFailed;
 
     // All four at once: a service that does not answer costs one time
@@ -167,11 +188,11 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     using Action = CommandLineRequest::Action;
     switch (request.action) {
     case Action::Start:
-        return SendCommand(true, err);
+        return SendCommand(true, request.charger, err);
     case Action::Stop:
-        return SendCommand(false, err);
+        return SendCommand(false, request.charger, err);
     case Action::Status:
-        return ShowStatus(request.json, out, err);
+        return ShowStatus(request.json, request.charger, out, err);
     case Action::Charge:
         if (oneRuns)
             err << "tolvane: the Tolvane running in " << Folder()
@@ -188,6 +209,9 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
         err << "tolvane: " << problem << '\n';
         return ExitFailed;
     }
+    case Action::SetTariff:
+    case Action::ShowTariffs:
+    case Action::Report:
     case Action::Window:
     case Action::Help:
     case Action::Version:
@@ -257,6 +281,10 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
             status.insert(QStringLiteral("leftUnit"), orNull(unit));
             status.insert(QStringLiteral("lastOutcome"), orNull(report.lastOutcome));
             status.insert(QStringLiteral("stopUnconfirmed"), report.stopUnconfirmed);
+            QJsonArray charges;
+            for (const QVariantMap& charge : report.charges)
+                charges.append(QJsonObject::fromVariantMap(charge));
+            status.insert(QStringLiteral("charges"), charges);
         }
         out << QJsonDocument(status).toJson(QJsonDocument::Indented);
     } else {
@@ -280,6 +308,22 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
                 << '\n';
             if (report.stopUnconfirmed)
                 out << "Stop: not confirmed yet; Tolvane keeps sending it\n";
+            // The other chargers the running one still watches.
+            for (const QVariantMap& charge : report.charges) {
+                const QString id = charge.value(QStringLiteral("charger")).toString();
+                if (id == report.charger)
+                    continue;
+                const QString limit = charge.value(QStringLiteral("limit")).toString();
+                out << "Also " << Printable(id) << ": "
+                    << Printable(limit.isEmpty() ? QStringLiteral("no limit")
+                                                 : limit + QStringLiteral(", ") +
+                                   charge.value(QStringLiteral("left")).toString() +
+                                   QStringLiteral(" left"))
+                    << (charge.value(QStringLiteral("stopUnconfirmed")).toBool()
+                               ? QStringLiteral("; Stop not confirmed yet")
+                               : QString())
+                    << '\n';
+            }
         }
     }
     return complete ? ExitOk : ExitFailed;

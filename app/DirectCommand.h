@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 
 #include <QTextStream>
+#include <QVariantMap>
 
 #include <array>
 
@@ -33,6 +34,9 @@ struct StatusReport {
     QString left; // the strip's figure: minutes, or kWh for an energy limit
     QString lastOutcome;
     bool stopUnconfirmed = false;
+    // From the running Tolvane: every charger with a charge, as the bus
+    // gives them (charger, limit, left, stopUnconfirmed, ...).
+    QList<QVariantMap> charges;
 };
 
 // Prints `report` on `out`, plain or as JSON, and what is missing on `err`.

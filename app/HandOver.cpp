@@ -94,6 +94,8 @@ StatusReport ReportOf(const QVariantMap& status)
     report.left = status.value(QStringLiteral("left")).toString();
     report.lastOutcome = status.value(QStringLiteral("lastOutcome")).toString();
     report.stopUnconfirmed = status.value(QStringLiteral("stopUnconfirmed")).toBool();
+    for (const QVariant& charge : qdbus_cast<QVariantList>(status.value(QStringLiteral("charges"))))
+        report.charges.append(qdbus_cast<QVariantMap>(charge));
     return report;
 }
 
@@ -121,6 +123,7 @@ bool HandOverToRunning(const CommandLineRequest& request, int* exitCode)
     default:
         return false;
     }
+    arguments << request.charger;
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DirectCommand.h"
 #include "app/HandOver.h"
+#include "app/HistoryCommand.h"
 #include "app/SingleInstance.h"
 #include "app/WorkingFolder.h"
 #include "base/ErrorReport.h"
@@ -105,6 +106,10 @@ int main(int argc, char** argv)
         return ExitFailed;
     }
     try {
+        if (IsHistoryCommand(request)) {
+            qInstallMessageHandler(KeepQtNotesOffStandardError);
+            return RunHistoryCommand(request, argc, argv);
+        }
         return RunAction(request, argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tolvane: %s\n", qUtf8Printable(ErrorReport::MessageOf(e)));

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
             double meter = 100;
             for (int i = 0; i < 1440; ++i, t = t.addSecs(5), meter += 0.015)
                 history->PollCompleted(QStringLiteral("demo"), {t, 16.0, 11.0, meter});
-            history->StopConfirmed(EndReason::StopClicked, t);
+            history->StopConfirmed(QStringLiteral("demo"), EndReason::StopClicked, t);
             history->PollCompleted(QStringLiteral("demo"), {t.addSecs(5), 0.0, 0.0, meter});
         }
         if (mode == QLatin1String("closed"))

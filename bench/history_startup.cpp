@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         quitWhenDone();
     });
     app.Widget()->installEventFilter(&paint);
-    QObject::connect(&app.Widget()->Core(), &ChargeControl::PollFinished, &app, [&] {
+    QObject::connect(&app.Widget()->Core(), &ChargeControl::PollCompleted, &app, [&] {
         if (polled < 0)
             polled = clock.elapsed();
         quitWhenDone();

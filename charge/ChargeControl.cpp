@@ -1,32 +1,23 @@
 #include "ChargeControl.h"
 
 #include "Notifier.h"
-#include "ReadingPoll.h"
 #include "Transport.h"
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"
-#include "charge/limits/StopTime.h"
 #include "config/PinStore.h"
 
-#include <QTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
-// Readings failing this long during a countdown are told to the desktop.
-constexpr qint64 UnreachableNoticeMs = 60000;
-
-QString Now()
+QString ListOf(const QStringList& names)
 {
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
-
-// Whole seconds: the two clocks drift by milliseconds, which is no reason
-// to write the file again.
-QDateTime ToSecond(const QDateTime& time)
-{
-    return time.addMSecs(-time.time().msec());
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+        names.constLast();
 }
 } // namespace
 
@@ -36,35 +27,19 @@ ChargeControl::ChargeControl(
     , clock_(clock)
     , transport_(transport ? std::move(transport) : std::make_unique<RunnerTransport>())
     , notes_(notes ? notes : new Notifier(this))
-    , commands_(new CommandQueue(
-          *transport_,
-          [this](Command command, const Charger& charger, const ServiceAnswer& answer) {
-              ErrorReport::Guard([&] { CommandFinished(command, charger, answer); });
-          },
-          this))
-    , poll_(new ReadingPoll(*transport_, this))
-    , guard_(new StopGuard(clock, *commands_, *notes_, this))
-    , countdown_(clock)
-    , minuteClock_(new QTimer(this))
     , pinLookup_([](const QString& charger) { return PinStore::ReadPin(charger); })
+    , pollClock_(new QTimer(this))
+    , minuteClock_(new QTimer(this))
+    , idle_(clock)
 {
+    pollClock_->setObjectName(QStringLiteral("Timer1"));
+    pollClock_->setInterval(5000);
+    ErrorReport::ConnectHandler(pollClock_, &QTimer::timeout, this, &ChargeControl::PollTick);
+    ErrorReport::ConnectHandler(pollClock_, &QTimer::timeout, this, &ChargeControl::Poll);
     minuteClock_->setObjectName(QStringLiteral("Timer2"));
     minuteClock_->setInterval(60000);
     minuteClock_->setTimerType(Qt::PreciseTimer);
     ErrorReport::ConnectHandler(minuteClock_, &QTimer::timeout, this, &ChargeControl::MinuteTick);
-
-    connect(poll_, &ReadingPoll::Shown, this, &ChargeControl::ReadingShown);
-    connect(poll_, &ReadingPoll::Shown, this,
-        [this](int step, const QString& text) { status_.readings.at(std::size_t(step)) = text; });
-    connect(poll_, &ReadingPoll::Answered, this, &ChargeControl::WatchReachability);
-    connect(poll_, &ReadingPoll::Completed, this, &ChargeControl::PollCompleted);
-    connect(guard_, &StopGuard::Changed, this, [this] {
-        UpdateFigureTip();
-        Save();
-    });
-    connect(guard_, &StopGuard::Confirmed, this, &ChargeControl::StopConfirmed);
-    connect(guard_, &StopGuard::Refused, this, &ChargeControl::StopRefused);
-    connect(commands_, &CommandQueue::Idle, this, &ChargeControl::CommandsIdle);
 }
 
 ChargeControl::~ChargeControl()
@@ -72,25 +47,96 @@ ChargeControl::~ChargeControl()
     // Requests still under way end here with "cancelled"; nobody is left to
     // hear their answers.
     closing_ = true;
-    delete commands_;
-    delete poll_;
+    charges_.clear();
     transport_.reset();
+}
+
+Charge* ChargeControl::Find(const QString& id) const
+{
+    const auto found = charges_.find(id);
+    return found == charges_.end() ? nullptr : found->second.get();
+}
+
+Charge& ChargeControl::ChargeOf(const QString& id)
+{
+    if (Charge* charge = Find(id))
+        return *charge;
+    const Charger who = id == charger_.id ? charger_ : Charger{id, pinLookup_(id)};
+    auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes_, history_);
+    Charge* c = charge.get();
+    auto shown = [this, c] { return c->Id() == charger_.id; };
+    connect(c, &Charge::ReadingShown, this,
+        [this, shown](int step, const QString& text, const QString& tip, const QString& name) {
+            if (shown())
+                emit ReadingShown(step, text, tip, name);
+        });
+    connect(c, &Charge::PollCompleted, this, [this, shown] {
+        if (shown())
+            emit PollCompleted();
+    });
+    connect(c, &Charge::FigureShown, this,
+        [this, shown](const QString& text, Charge::Tone tone, const QString& name) {
+            if (shown())
+                emit FigureShown(text, Tone(int(tone)), name);
+        });
+    connect(c, &Charge::FigureTipChanged, this, [this, shown](const QString& tip) {
+        if (shown())
+            emit FigureTipChanged(tip);
+    });
+    connect(c, &Charge::MinutesLeftShown, this, [this, shown](int minutes) {
+        if (shown())
+            emit MinutesLeftShown(minutes);
+    });
+    connect(c, &Charge::CommandAnswered, this,
+        [this, c, shown](Command command, bool ok, const QString& outcome) {
+            if (shown())
+                emit CommandAnswered(command, ok, outcome);
+            emit CommandAnsweredFor(c->Id(), command, ok, outcome);
+        });
+    connect(c, &Charge::StopConfirmed, this, &ChargeControl::StopConfirmed);
+    connect(c, &Charge::StopRefused, this, &ChargeControl::StopRefused);
+    connect(c, &Charge::CommandsIdle, this, [this, c] {
+        emit CommandsIdleFor(c->Id());
+        if (!CommandsBusy())
+            emit CommandsIdle();
+    });
+    connect(c, &Charge::Changed, this, [this] {
+        WatchMinuteClock();
+        Save();
+        emit ChargesChanged();
+    });
+    charges_.emplace(id, std::move(charge));
+    return *c;
 }
 
 void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
 {
+    // A switch from one charger to another, not the first charger of a run.
+    const bool switched = charger.id != charger_.id && !charger_.id.isEmpty();
     charger_ = charger;
     pinKnown_ = pinKnown;
-    if (!pinKnown)
+    if (charger.id.isEmpty())
         return;
-    guard_->UpdatePin(charger);
-    if (limitCharger_.id == charger.id)
-        limitCharger_.pin = charger.pin;
-    if (waitingForCharger_ && !charger.id.isEmpty()) {
-        const SavedCharge saved = *waitingForCharger_;
-        waitingForCharger_.reset();
+    if (pinKnown)
+        ChargeOf(charger.id).SetPin(charger.pin);
+    if (switched) {
+        emit ChargerShown(charger.id);
+        if (Charge* shown = Shown())
+            shown->ShowFigure();
+        else
+            emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+        Prune();
+        emit ChargesChanged();
+    }
+    if (pinKnown && waitingForCharger_) {
+        const SavedCharge saved = *std::exchange(waitingForCharger_, std::nullopt);
         Resume(saved);
     }
+}
+
+void ChargeControl::SetPinLookup(std::function<QString(const QString&)> lookup)
+{
+    pinLookup_ = std::move(lookup);
 }
 
 void ChargeControl::AttachHistory(ChargeHistory* history)
@@ -100,331 +146,278 @@ void ChargeControl::AttachHistory(ChargeHistory* history)
         history_, &ChargeHistory::Note, this, [this](const QString& summary, const QString& body) {
             notes_->Notify(Notes::Topic::Charging, summary, body);
         });
-    connect(guard_, &StopGuard::Confirmed, history_,
-        [this] { history_->StopConfirmed(StopReason(guard_->WhyAsked()), clock_.NowUtc()); });
     history_->ProgramStarted(clock_.NowUtc());
 }
 
-EndReason ChargeControl::StopReason(StopGuard::Cause cause) const
+Charge* ChargeControl::Target(const QString& id)
 {
-    if (cause == StopGuard::Cause::Button)
-        return EndReason::StopClicked;
-    switch (stoppedLimit_.value_or(ChargeLimit::Kind::Minutes)) {
-    case ChargeLimit::Kind::Energy:
-        return EndReason::EnergyLimit;
-    case ChargeLimit::Kind::ClockTime:
-        return EndReason::StopTime;
-    case ChargeLimit::Kind::Minutes:
-        break;
+    if (closing_)
+        return nullptr;
+    if (id.isEmpty() || id == charger_.id) {
+        // A request without its PIN would only be refused.
+        if (charger_.id.isEmpty() || !pinKnown_)
+            return nullptr;
+        return &ChargeOf(charger_.id);
     }
-    return EndReason::Timer;
+    return &ChargeOf(id);
 }
 
-void ChargeControl::SetPinLookup(std::function<QString(const QString&)> lookup)
+// A charger that owes nothing any more, and is not shown, is let go.
+void ChargeControl::Prune()
 {
-    pinLookup_ = std::move(lookup);
-}
-
-Charger ChargeControl::ChargerNamed(const QString& id) const
-{
-    if (id == charger_.id)
-        return charger_;
-    return Charger{id, pinLookup_(id)};
+    bool pruned = false;
+    for (auto it = charges_.begin(); it != charges_.end();) {
+        if (it->first != charger_.id && !it->second->Owes()) {
+            it = charges_.erase(it);
+            pruned = true;
+        } else {
+            ++it;
+        }
+    }
+    if (pruned)
+        emit ChargesChanged();
 }
 
 // ---- Readings ---------------------------------------------------------------
 
+void ChargeControl::StartPolling()
+{
+    if (!pollClock_->isActive() && !closing_)
+        pollClock_->start();
+}
+
 void ChargeControl::Poll()
 {
-    if (closing_ || !pinKnown_ || poll_->Running())
+    if (closing_ || !pinKnown_ || charger_.id.isEmpty())
         return;
     emit ChargerShown(charger_.id);
-    poll_->Start(charger_);
+    ChargeOf(charger_.id).Poll();
 }
 
 bool ChargeControl::PollRunning() const
 {
-    return poll_->Running();
+    const Charge* shown = Shown();
+    return shown && shown->PollRunning();
 }
 
 void ChargeControl::PollTick()
 {
     if (closing_)
         return;
-    // The minute clock stands still while the machine sleeps; this one
-    // notices a passed end within one poll of waking.
-    if (countdown_.Running())
-        TickCountdown(false);
-    guard_->Tick();
+    std::vector<Charge*> charges;
+    for (const auto& [id, charge] : charges_)
+        charges.push_back(charge.get());
+    for (Charge* charge : charges) {
+        charge->Tick();
+        // The strip's poll covers the shown charger.
+        if (charge->Id() != charger_.id && charge->Owes())
+            charge->Poll();
+    }
+    Prune();
 }
 
-void ChargeControl::PollCompleted(const Charger& charger, const PollTexts& poll)
+void ChargeControl::MinuteTick()
 {
-    if (energy_ && energyCounting_ && charger.id == limitCharger_.id)
-        CountEnergy(poll);
-    if (history_) {
-        auto number = [&poll](PollTexts::Step step) {
-            return IsNumber(poll[step]) ? std::optional(poll[step].toDouble()) : std::nullopt;
-        };
-        history_->PollCompleted(charger.id,
-            PollSample{clock_.NowUtc(), number(PollTexts::Current), number(PollTexts::Power),
-                number(PollTexts::Energy)});
-    }
-    guard_->PollCompleted(charger, poll);
-    emit PollFinished();
+    std::vector<Charge*> charges;
+    for (const auto& [id, charge] : charges_)
+        charges.push_back(charge.get());
+    for (Charge* charge : charges)
+        charge->MinuteTick();
 }
 
-void ChargeControl::WatchReachability(const ServiceAnswer& answer)
+void ChargeControl::WatchMinuteClock()
 {
-    if (answer.ok) {
-        failingSinceMs_.reset();
-        if (unreachableNotified_) {
-            unreachableNotified_ = false;
-            notes_->Notify(
-                Notes::Topic::Reachability, QStringLiteral("Charger reachable again"), QString());
-        }
-        return;
-    }
-    failingReason_ = answer.reason;
-    if (!limit_) {
-        failingSinceMs_.reset();
-        return;
-    }
-    const qint64 now = clock_.SinceBootMs();
-    if (!failingSinceMs_)
-        failingSinceMs_ = now;
-    if (!unreachableNotified_ && now - *failingSinceMs_ >= UnreachableNoticeMs) {
-        unreachableNotified_ = true;
-        notes_->Notify(Notes::Topic::Reachability, QStringLiteral("Charger unreachable"),
-            QStringLiteral("The timed charge cannot be watched: %1.").arg(failingReason_));
-    }
+    const bool counting = std::any_of(charges_.begin(), charges_.end(), [](const auto& c) {
+        return c.second->LimitRunning() && c.second->RunningLimit()->CountsDown();
+    });
+    if (counting && !minuteClock_->isActive() && !closing_)
+        minuteClock_->start();
+    else if (!counting)
+        minuteClock_->stop();
 }
 
 // ---- Commands ---------------------------------------------------------------
 
-void ChargeControl::Start()
+void ChargeControl::Start(const QString& charger)
 {
-    // A Start without its PIN would only be refused; a Stop goes out all the
-    // same and is sent again with the PIN once the keyring has answered.
-    if (charger_.id.isEmpty() || !pinKnown_)
+    if (Charge* charge = Target(charger))
+        charge->Start();
+}
+
+void ChargeControl::Stop(const QString& charger)
+{
+    // A Stop goes out even before the keyring has answered, and is sent
+    // again with the PIN once it has.
+    if (closing_ || (charger.isEmpty() && charger_.id.isEmpty()))
         return;
-    // A Start by hand means charging without a limit.
-    if (limit_ && limitCharger_.id == charger_.id) {
-        DropLimit();
-        emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
-        Save();
-    }
-    SendStart();
+    ChargeOf(charger.isEmpty() ? charger_.id : charger).Stop();
 }
-
-void ChargeControl::SendStart()
-{
-    // Starting again ends the guard over an earlier Stop of this charger.
-    guard_->Dismiss(charger_);
-    UpdateFigureTip();
-    commands_->Send(Command::Start, charger_);
-}
-
-void ChargeControl::DropLimit()
-{
-    limit_.reset();
-    energy_.reset();
-    energyCounting_ = false;
-    minuteClock_->stop();
-    countdown_.Stop();
-}
-
-void ChargeControl::Stop()
-{
-    if (charger_.id.isEmpty())
-        return;
-    // A timed charge of another charger keeps its end.
-    if (!limit_ || limitCharger_.id == charger_.id) {
-        emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
-        DropLimit();
-    }
-    guard_->Ask(charger_, StopGuard::Cause::Button);
-    UpdateFigureTip();
-}
-
-void ChargeControl::CommandFinished(
-    Command command, const Charger& charger, const ServiceAnswer& answer)
-{
-    const QString name =
-        command == Command::Start ? QStringLiteral("Start") : QStringLiteral("Stop");
-    const QString outcome = answer.ok
-        ? QStringLiteral("%1 accepted at %2").arg(name, Now())
-        : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
-    status_.lastOutcome = outcome;
-    if (command == Command::Start && answer.ok && energy_ && charger.id == limitCharger_.id)
-        energyCounting_ = true;
-    if (command == Command::Start && answer.ok && history_)
-        history_->StartAccepted(charger.id, clock_.NowUtc());
-    emit CommandAnswered(command, answer.ok, outcome);
-    if (command == Command::Stop)
-        guard_->Answered(charger, answer);
-}
-
-// ---- Timed charge -----------------------------------------------------------
 
 void ChargeControl::StartCountdown(int minutes, const QString& typed)
 {
     StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
 }
 
-void ChargeControl::StartLimit(const ChargeLimit& limit, const QString& typed)
+void ChargeControl::StartLimit(
+    const ChargeLimit& limit, const QString& typed, const QString& charger)
 {
-    if (charger_.id.isEmpty() || !pinKnown_)
-        return;
-    DropLimit();
-    SendStart();
-    limit_ = limit;
-    limitCharger_ = charger_;
-    switch (limit.kind) {
-    case ChargeLimit::Kind::Minutes:
-        minuteClock_->start();
-        countdown_.Start(limit.minutes);
-        // Until the first tick the figure shows the field as typed.
-        emit FigureShown(typed, Tone::Keep, QString());
-        shownMinutes_ = countdown_.MinutesLeft();
-        break;
-    case ChargeLimit::Kind::ClockTime:
-        minuteClock_->start();
-        countdown_.StartUntil(StopTime(limit.clock, clock_.NowUtc()));
-        ShowMinutesLeft(countdown_.MinutesLeft());
-        break;
-    case ChargeLimit::Kind::Energy:
-        energy_.emplace(limit.kwh);
-        lastPower_.reset();
-        ShowEnergyLeft();
-        break;
-    }
-    UpdateFigureTip();
-    Save();
+    if (Charge* charge = Target(charger))
+        charge->StartLimit(limit, typed);
 }
 
-ChargeStatus ChargeControl::Status() const
+void ChargeControl::StopEveryLimit()
 {
-    ChargeStatus status = status_;
-    status.charger = charger_.id;
-    if (limit_) {
-        switch (limit_->kind) {
-        case ChargeLimit::Kind::Minutes:
-            status.limit = QStringLiteral("Charging stops at %1").arg(EndTime());
-            break;
-        case ChargeLimit::Kind::ClockTime:
-            status.limit = StopTimeTip(countdown_.End(), clock_.NowUtc());
-            break;
-        case ChargeLimit::Kind::Energy:
-            status.limit =
-                QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(limit_->kwh));
-            break;
-        }
-        status.left = LimitLeft();
-    }
-    status.stopUnconfirmed = guard_->Unconfirmed();
-    return status;
+    std::vector<Charge*> running;
+    for (const auto& [id, charge] : charges_)
+        if (charge->LimitRunning())
+            running.push_back(charge.get());
+    for (Charge* charge : running)
+        charge->Stop();
+}
+
+bool ChargeControl::StopOwed() const
+{
+    return std::any_of(charges_.begin(), charges_.end(),
+        [](const auto& c) { return c.second->Guard().Unconfirmed(); });
+}
+
+bool ChargeControl::CommandsBusy() const
+{
+    return std::any_of(
+        charges_.begin(), charges_.end(), [](const auto& c) { return c.second->CommandsBusy(); });
+}
+
+void ChargeControl::TellStopFailure()
+{
+    for (const auto& [id, charge] : charges_)
+        charge->TellStopFailure();
+}
+
+// ---- What is shown and asked ------------------------------------------------
+
+const Countdown& ChargeControl::LimitCountdown() const
+{
+    const Charge* shown = Shown();
+    return shown ? shown->LimitCountdown() : idle_;
+}
+
+bool ChargeControl::LimitRunning() const
+{
+    const Charge* shown = Shown();
+    return shown && shown->LimitRunning();
 }
 
 QString ChargeControl::LimitLeft() const
 {
-    if (!limit_)
-        return {};
-    if (energy_)
-        return EnergyLeftText(energy_->Left()) + QStringLiteral(" kWh");
-    return QStringLiteral("%1 minutes").arg(countdown_.MinutesLeft());
+    const Charge* shown = Shown();
+    return shown && shown->LimitRunning() ? shown->RunningLimit()->Left() : QString();
 }
 
-void ChargeControl::MinuteTick()
+bool ChargeControl::StopUnconfirmed() const
 {
-    if (countdown_.Running())
-        TickCountdown(true);
+    const Charge* shown = Shown();
+    return shown && shown->Guard().Unconfirmed();
 }
 
-// The minute's tick always shows the minutes left; a poll tick only when
-// they have changed, after a sleep, a late tick or a corrected clock.
-void ChargeControl::TickCountdown(bool minuteTick)
+ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
 {
-    if (countdown_.Passed()) {
-        EndLimit(StopGuard::Cause::LimitEnd);
-        return;
+    ChargeStatus status;
+    status.charger = charge.Id();
+    status.readings = charge.Readings();
+    status.lastOutcome = charge.LastOutcome();
+    if (const Limit* limit = charge.RunningLimit()) {
+        status.limit = limit->Described();
+        status.left = limit->Left();
     }
-    const int minutes = countdown_.MinutesLeft();
-    if (minuteTick || minutes != shownMinutes_) {
-        ShowMinutesLeft(minutes);
-        UpdateFigureTip();
-    }
-    // A wall clock set back since the start would put a later end on disk.
-    Save();
+    status.stopUnconfirmed = charge.Guard().Unconfirmed();
+    return status;
 }
 
-void ChargeControl::ShowMinutesLeft(int minutes)
+ChargeStatus ChargeControl::Status(const QString& charger) const
 {
-    shownMinutes_ = minutes;
-    emit FigureShown(QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
-        QStringLiteral("Minutes left %1").arg(minutes));
-    emit MinutesLeftShown(minutes);
+    const QString id = charger.isEmpty() ? charger_.id : charger;
+    ChargeStatus status;
+    if (const Charge* charge = Find(id))
+        status = StatusOf(*charge);
+    status.charger = id;
+    for (const auto& [other, charge] : charges_)
+        status.charges.push_back(StatusOf(*charge));
+    return status;
 }
 
-void ChargeControl::ShowEnergyLeft()
+QString ChargeControl::Summary(const QString& charger) const
 {
-    const double left = energy_->Left();
-    emit FigureShown(
-        EnergyLeftText(left), left > 0 ? Tone::Green : Tone::Red, EnergyLeftAccessibleName(left));
+    const Charge* charge = Find(charger);
+    return charge ? charge->Summary() : QString();
 }
 
-// Energy counts from the first reading after the limit's Start was
-// accepted, and only the limit's own charger's readings.
-void ChargeControl::CountEnergy(const PollTexts& poll)
+QStringList ChargeControl::OtherCharges() const
 {
-    energy_->Read(QStringView(poll[PollTexts::Energy]));
-    lastPower_ = MeterReading(poll[PollTexts::Power]);
-    if (energy_->Reached()) {
-        EndLimit(StopGuard::Cause::LimitEnd);
-        return;
-    }
-    ShowEnergyLeft();
-    UpdateFigureTip();
-    Save();
+    QStringList others;
+    for (const auto& [id, charge] : charges_)
+        if (id != charger_.id && charge->Owes())
+            others.append(id);
+    return others;
 }
 
-void ChargeControl::EndLimit(StopGuard::Cause cause)
+QStringList ChargeControl::KnownChargers() const
 {
-    const ChargeLimit limit = *limit_;
-    QString endText;
-    QString note;
-    switch (limit.kind) {
-    case ChargeLimit::Kind::Minutes:
-        endText = EndTime();
-        break;
-    case ChargeLimit::Kind::Energy:
-        note = QStringLiteral("%1 kWh added.").arg(energy_->Added(), 0, 'f', 1);
-        break;
-    case ChargeLimit::Kind::ClockTime: {
-        const QString at = limit.clock.toString(QStringLiteral("HH:mm"));
-        // A tick comes every five seconds while the machine is awake: an end
-        // found this late passed while it slept, or while Tolvane was closed.
-        const qint64 lateMs = countdown_.End().msecsTo(clock_.NowUtc());
-        if (cause == StopGuard::Cause::EndedWhileClosed)
-            note =
-                QStringLiteral("The stop time %1 passed while Tolvane was closed; stopped at %2.")
-                    .arg(at, clock_.NowUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
-        else if (lateMs > 60000)
-            note = StopTimeLateNote(limit.clock, clock_.NowUtc());
-        else
-            note = QStringLiteral("Stop time %1 reached.").arg(at);
-        break;
-    }
-    }
-    DropLimit();
-    emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
-    stoppedLimit_ = limit.kind;
-    guard_->Ask(limitCharger_, cause, endText, false, note);
-    if (limit.kind == ChargeLimit::Kind::Energy)
-        emit FigureShown(EnergyLeftText(0), Tone::Red, EnergyLeftAccessibleName(0));
-    else
-        ShowMinutesLeft(0);
+    QStringList known;
+    for (const auto& [id, charge] : charges_)
+        known.append(id);
+    if (history_)
+        for (const QString& id : history_->Chargers())
+            if (!known.contains(id))
+                known.append(id);
+    return known;
 }
+
+ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
+{
+    CloseConcern concern;
+    QStringList refused;
+    QString reason;
+    QStringList limits;
+    for (const auto& [id, charge] : charges_) {
+        const StopGuard& guard = charge->Guard();
+        if (guard.Unconfirmed() && guard.LastFailure().isEmpty())
+            concern.answerPending = true;
+        else if (guard.Unconfirmed()) {
+            refused.append(id);
+            reason = guard.LastFailure();
+        }
+        if (const Limit* limit = charge->RunningLimit())
+            limits.append(QStringLiteral("%1 (%2 left)").arg(id, limit->Left()));
+    }
+    const bool onlyShown = (refused.isEmpty() || refused == QStringList{charger_.id}) &&
+        (limits.isEmpty() || (limits.size() == 1 && LimitRunning()));
+    if (concern.answerPending)
+        return concern;
+    if (!refused.isEmpty()) {
+        concern.stopOwed = true;
+        concern.question = onlyShown
+            ? QStringLiteral("The charger has not confirmed the Stop: it answered \"%1\". If "
+                             "Tolvane closes now, it sends the Stop again at its next start.")
+                  .arg(reason)
+            : QStringLiteral("%1 %2 not confirmed the Stop: the last answer was \"%3\". If "
+                             "Tolvane closes now, it sends the Stop again at its next start.")
+                  .arg(ListOf(refused),
+                      refused.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"), reason);
+        return concern;
+    }
+    if (limits.isEmpty())
+        return concern;
+    concern.question = onlyShown
+        ? QStringLiteral("A timed charge has %1 left. If Tolvane closes now, the charger keeps "
+                         "charging until Tolvane is started again.")
+              .arg(LimitLeft())
+        : QStringLiteral("Timed charges run on %1. If Tolvane closes now, the chargers keep "
+                         "charging until Tolvane is started again.")
+              .arg(ListOf(limits));
+    return concern;
+}
+
+// ---- What outlives the program ------------------------------------------------
 
 void ChargeControl::ResumeSaved()
 {
@@ -432,90 +425,20 @@ void ChargeControl::ResumeSaved()
     if (std::exchange(resumed_, true))
         return;
     bool corrupt = false;
-    const std::optional<SavedCharge> saved = LoadCharge(&corrupt);
-    if (saved)
-        Resume(*saved);
+    for (const SavedCharge& saved : LoadCharges(&corrupt))
+        Resume(saved);
 }
 
 void ChargeControl::Resume(const SavedCharge& saved)
 {
     // The first one-line file is the configured charger's: it waits until
     // the settings name one.
-    if (saved.charger.isEmpty() && charger_.id.isEmpty()) {
+    if (saved.charger.isEmpty() && (charger_.id.isEmpty() || !pinKnown_)) {
         waitingForCharger_ = saved;
         return;
     }
-    const QString owner = saved.charger.isEmpty() ? charger_.id : saved.charger;
-    if (!saved.stopOwed.isEmpty()) {
-        const QString stopOwner = saved.stopCharger.isEmpty() ? owner : saved.stopCharger;
-        guard_->Ask(ChargerNamed(stopOwner),
-            StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
-            saved.endText, true, saved.note);
-    }
-    std::optional<ChargeLimit> limit;
-    if (saved.limit.isEmpty() && saved.end)
-        limit = ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
-    else if (!saved.limit.isEmpty())
-        limit = ParseChargeLimit(saved.limit);
-    if (!limit) {
-        Save();
-        return;
-    }
-    limitCharger_ = ChargerNamed(owner);
-    if (limit->kind == ChargeLimit::Kind::Energy) {
-        limit_ = limit;
-        energy_ = EnergyCount::Resume(
-            limit->kwh, EnergyCount::Saved{saved.baseline, saved.last, saved.added});
-        energyCounting_ = true;
-        if (energy_->Reached()) {
-            EndLimit(StopGuard::Cause::EndedWhileClosed);
-            return;
-        }
-        ShowEnergyLeft();
-        UpdateFigureTip();
-        Save();
-        return;
-    }
-    const std::optional<qint64> bootEnd =
-        saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
-    if (!saved.end || !countdown_.Resume(*saved.end, bootEnd)) {
-        Save();
-        return;
-    }
-    limit_ = limit;
-    if (countdown_.Passed()) {
-        EndLimit(StopGuard::Cause::EndedWhileClosed);
-        return;
-    }
-    minuteClock_->start();
-    ShowMinutesLeft(countdown_.MinutesLeft());
-    UpdateFigureTip();
-    Save();
-}
-
-// The countdown's end as the user reads it, "22:40".
-QString ChargeControl::EndTime() const
-{
-    return countdown_.End().toLocalTime().toString(QStringLiteral("HH:mm"));
-}
-
-void ChargeControl::UpdateFigureTip()
-{
-    QString tip;
-    if (guard_->Unconfirmed() && !guard_->Reason().isEmpty())
-        tip = QStringLiteral("Stop not confirmed: %1. Trying again every 5 seconds.")
-                  .arg(guard_->Reason());
-    else if (guard_->StillCharging())
-        tip = QStringLiteral("Still charging after Stop");
-    else if (energy_)
-        tip = EnergyLimitTip(energy_->Target(), energy_->Added(),
-            lastPower_ && *lastPower_ > 0 ? lastPower_ : std::nullopt,
-            energy_->MissedWhileClosed());
-    else if (limit_ && limit_->kind == ChargeLimit::Kind::ClockTime)
-        tip = StopTimeTip(countdown_.End(), clock_.NowUtc());
-    else if (countdown_.Running())
-        tip = QStringLiteral("Charging stops at %1").arg(EndTime());
-    emit FigureTipChanged(tip);
+    ChargeOf(saved.charger.isEmpty() ? charger_.id : saved.charger).Resume(saved);
+    Prune();
 }
 
 // What must still be stopped goes to disk at once, and stays there until
@@ -523,38 +446,18 @@ void ChargeControl::UpdateFigureTip()
 void ChargeControl::Save()
 {
     resumed_ = true;
-    SavedCharge saved;
-    if (limit_) {
-        saved.charger = limitCharger_.id;
-        if (limit_->kind == ChargeLimit::Kind::Energy)
-            saved.limit = QStringLiteral("%1 kWh").arg(FormatKwh(limit_->kwh));
-        else if (limit_->kind == ChargeLimit::Kind::ClockTime)
-            saved.limit = limit_->clock.toString(QStringLiteral("HH:mm"));
-    }
-    if (countdown_.Running()) {
-        saved.end = ToSecond(countdown_.End());
-        saved.bootId = clock_.BootId();
-        saved.bootEndMs = countdown_.BootEndMs();
-    }
-    if (energy_) {
-        const EnergyCount::Saved count = energy_->Save();
-        saved.baseline = count.baseline;
-        saved.last = count.last;
-        saved.added = count.added;
-    }
-    if (guard_->Unconfirmed()) {
-        saved.stopOwed = StopGuard::CauseName(guard_->WhyAsked());
-        saved.endText = guard_->EndText();
-        saved.note = guard_->Note();
-        if (saved.charger.isEmpty())
-            saved.charger = guard_->Target().id;
-        else if (saved.charger != guard_->Target().id)
-            saved.stopCharger = guard_->Target().id;
-    }
+    std::vector<SavedCharge> saved;
+    for (const auto& [id, charge] : charges_)
+        if (SavedCharge s = charge->Saved(); !s.Empty())
+            saved.push_back(std::move(s));
+    // The file still holds work of the first format that waits for a
+    // charger; it is written anew once there is one.
+    if (waitingForCharger_)
+        return;
     if (lastSaved_ && *lastSaved_ == saved)
         return;
     try {
-        SaveCharge(saved);
+        SaveCharges(saved);
         lastSaved_ = saved;
     } catch (const std::exception& e) {
         // The charge goes on all the same; the user must know that a restart
@@ -567,7 +470,9 @@ void ChargeControl::Save()
 void ChargeControl::BeginClosing()
 {
     closing_ = true;
+    pollClock_->stop();
     minuteClock_->stop();
-    poll_->Cancel();
+    for (const auto& [id, charge] : charges_)
+        charge->CancelPoll();
     transport_->CancelReads();
 }

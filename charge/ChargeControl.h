@@ -1,11 +1,9 @@
 #pragma once
 
+#include "Charge.h"
 #include "Charger.h"
 #include "Clock.h"
 #include "CommandQueue.h"
-#include "Countdown.h"
-#include "StopGuard.h"
-#include "charge/limits/EnergyCount.h"
 #include "config/ChargeLimit.h"
 #include "config/CountdownFile.h"
 
@@ -13,14 +11,18 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ChargeHistory;
 class Notes;
-enum class EndReason;
+class QTimer;
+class Transport;
 
-// What the core knows right now, for those who ask from outside the window.
+// What the core knows of one charger right now, for those who ask from
+// outside the window.
 struct ChargeStatus {
     QString charger;
     std::array<QString, 4> readings; // as shown: voltage, current, power, energy
@@ -28,15 +30,15 @@ struct ChargeStatus {
     QString left; // what is left with its unit: "42 minutes", "3.4 kWh"
     QString lastOutcome; // "Stop accepted at 22:40:01", empty before any command
     bool stopUnconfirmed = false;
+    // Every charger with a charge, the shown one too.
+    std::vector<ChargeStatus> charges;
 };
-class QTimer;
-class ReadingPoll;
-class Transport;
-struct PollTexts;
 
-// The charge core: the readings poll, the commands, the timed charge and
-// the Stop guard, for one charger at a time, with no window. The strip
-// calls it from its handlers and shows what its signals report.
+// The charge core: one charge per charger that has something running or
+// owed, the poll and minute clocks, and what outlives the program
+// (countdown.txt). The strip shows the configured charger's charge and
+// calls the core from its handlers; the session bus and the command line
+// use the same core.
 class ChargeControl : public QObject {
     Q_OBJECT
 public:
@@ -51,120 +53,128 @@ public:
         QObject* parent = nullptr);
     ~ChargeControl() override;
 
-    // The charger the settings name. An empty PIN that is still being read
-    // from the keyring: `pinKnown` false holds every request back.
+    // The charger the settings name, shown by the strip. An empty PIN that
+    // is still being read from the keyring: `pinKnown` false holds every
+    // request for it back.
     void SetCharger(const Charger& charger, bool pinKnown = true);
     const Charger& CurrentCharger() const { return charger_; }
     // How a PIN is found for a charger other than the configured one.
     void SetPinLookup(std::function<QString(const QString& charger)> lookup);
 
-    // A poll of the four readings, unless one runs.
+    // The five-second clock: each tick is PollTick and Poll. Started once
+    // settings are there.
+    void StartPolling();
+    QTimer* PollClock() const { return pollClock_; }
+    // A poll of the shown charger's four readings, unless one runs.
     void Poll();
     bool PollRunning() const;
-    // At every tick of the poll clock: the timed charge's end by both
-    // clocks, and the Stop guard's resend.
+    // At every tick of the poll clock: each charge's limit by both clocks
+    // and Stop guard, and a poll of every other charger that owes something.
     void PollTick();
     // At every tick of the minute clock.
     void MinuteTick();
+    QTimer* MinuteClock() const { return minuteClock_; }
 
-    void Start();
-    void Stop();
+    // An empty charger is the shown one.
+    void Start(const QString& charger = {});
+    void Stop(const QString& charger = {});
     // A countdown of `minutes`, the figure showing `typed` until the first
     // tick.
     void StartCountdown(int minutes, const QString& typed);
+    // A timed charge with any limit the timer field takes.
+    void StartLimit(const ChargeLimit& limit, const QString& typed, const QString& charger = {});
     // Every session from now on is kept there; the history must outlive
     // the core. Call once, before the first poll.
     void AttachHistory(ChargeHistory* history);
 
-    // A timed charge with any limit the timer field takes.
-    void StartLimit(const ChargeLimit& limit, const QString& typed);
-    ChargeStatus Status() const;
+    ChargeStatus Status(const QString& charger = {}) const;
+    // Chargers with a charge, then the ones the history knows.
+    QStringList KnownChargers() const;
+    // "35 minutes left", "Stop not confirmed"; empty when nothing runs.
+    QString Summary(const QString& charger) const;
+    // Chargers other than the shown one with something running or owed.
+    QStringList OtherCharges() const;
 
-    // Takes up what an earlier run left to do: a timed charge, or a Stop
-    // not yet confirmed. What belongs to the configured charger waits until
+    // Takes up what an earlier run left to do: timed charges, and Stops not
+    // yet confirmed. What belongs to the configured charger waits until
     // there is one. Only the first call in a run reads the file.
     void ResumeSaved();
+
+    // What closing now would leave behind, as the question to ask; empty
+    // when nothing. `stopOwed` tells a Stop not confirmed from running limits.
+    struct CloseConcern {
+        QString question;
+        bool stopOwed = false;
+        bool answerPending = false; // a Stop's answer is on its way: it decides
+    };
+    CloseConcern WhatClosingLeaves() const;
+    // "Stop charging and close": every charger with a running limit.
+    void StopEveryLimit();
+    bool StopOwed() const;
 
     // Closing: no more readings, none under way, no clocks; what is saved
     // stays for the next start.
     void BeginClosing();
     bool Closing() const { return closing_; }
-    bool CommandsBusy() const { return commands_->Busy(); }
+    bool CommandsBusy() const;
     // A Stop refused while the user waits for it: told at once.
-    void TellStopFailure() { guard_->TellFailure(); }
+    void TellStopFailure();
 
-    const Countdown& TimedCharge() const { return countdown_; }
-    // A timed charge of any kind runs, and what it has left in words:
-    // "42 minutes", "3.4 kWh".
-    bool LimitRunning() const { return limit_.has_value(); }
+    // The shown charger's.
+    const Countdown& LimitCountdown() const;
+    bool LimitRunning() const;
     QString LimitLeft() const;
-    const StopGuard& Guard() const { return *guard_; }
-    QTimer* MinuteClock() const { return minuteClock_; }
+    bool StopUnconfirmed() const;
     Transport& Link() { return *transport_; }
 
 signals:
     void ChargerShown(const QString& id);
     // One reading: the step (0-3), the text, its tooltip and accessible name.
     void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
-    void PollFinished();
+    void PollCompleted();
     // The figure: text, colour and (when not empty) its accessible name.
     void FigureShown(const QString& text, ChargeControl::Tone tone, const QString& name);
     void FigureTipChanged(const QString& tip);
+    // The shown charger's command; CommandAnsweredFor says it of every one.
     void CommandAnswered(Command command, bool ok, const QString& outcome);
+    void CommandAnsweredFor(
+        const QString& charger, Command command, bool ok, const QString& outcome);
     void MinutesLeftShown(int minutes);
+    // Of any charger.
     void StopConfirmed();
     void StopRefused(const QString& reason);
     void CommandsIdle();
+    void CommandsIdleFor(const QString& charger);
+    // The chargers with a charge, or what they have running, changed.
+    void ChargesChanged();
 
 private:
-    void PollCompleted(const Charger& charger, const PollTexts& poll);
-    void WatchReachability(const ServiceAnswer& answer);
-    void CommandFinished(Command command, const Charger& charger, const ServiceAnswer& answer);
-    void SendStart();
-    void TickCountdown(bool minuteTick);
-    void CountEnergy(const PollTexts& poll);
-    void EndLimit(StopGuard::Cause cause);
-    void DropLimit();
-    void ShowMinutesLeft(int minutes);
-    void ShowEnergyLeft();
-    void UpdateFigureTip();
-    QString EndTime() const;
-    void Resume(const SavedCharge& saved);
-    Charger ChargerNamed(const QString& id) const;
+    Charge& ChargeOf(const QString& id);
+    Charge* Find(const QString& id) const;
+    Charge* Shown() const { return Find(charger_.id); }
+    // An empty id is the shown charger; none when there is none, or its PIN
+    // is still being read.
+    Charge* Target(const QString& id);
+    void Prune();
     void Save();
-    EndReason StopReason(StopGuard::Cause cause) const;
+    void Resume(const SavedCharge& saved);
+    void WatchMinuteClock();
+    ChargeStatus StatusOf(const Charge& charge) const;
 
     const Clock& clock_;
     std::unique_ptr<Transport> transport_;
     Notes* notes_;
-    CommandQueue* commands_;
-    ReadingPoll* poll_;
-    StopGuard* guard_;
-    Countdown countdown_;
-    QTimer* minuteClock_; // Timer2
+    ChargeHistory* history_ = nullptr;
     std::function<QString(const QString&)> pinLookup_;
+    QTimer* pollClock_; // Timer1
+    QTimer* minuteClock_; // Timer2
+    Countdown idle_;
 
     Charger charger_;
     bool pinKnown_ = true;
-    // The running timed charge, and the charger it belongs to. Minutes and
-    // stop times count down to a point in time; energy counts readings.
-    std::optional<ChargeLimit> limit_;
-    Charger limitCharger_;
-    std::optional<EnergyCount> energy_;
-    bool energyCounting_ = false; // the limit's Start has been accepted
-    std::optional<double> lastPower_;
+    std::map<QString, std::unique_ptr<Charge>> charges_;
     bool closing_ = false;
-    ChargeStatus status_;
-    ChargeHistory* history_ = nullptr;
-    // What the history is told ended the session once the Stop is taken.
-    std::optional<ChargeLimit::Kind> stoppedLimit_;
     bool resumed_ = false; // what the file held has been taken up
-    int shownMinutes_ = 0; // what the figure last showed
     std::optional<SavedCharge> waitingForCharger_;
-    std::optional<SavedCharge> lastSaved_;
-
-    // Readings that all failed since this point, during a countdown.
-    std::optional<qint64> failingSinceMs_;
-    QString failingReason_;
-    bool unreachableNotified_ = false;
+    std::optional<std::vector<SavedCharge>> lastSaved_;
 };

@@ -84,5 +84,7 @@ int Countdown::MinutesLeft() const
 QDateTime Countdown::End() const
 {
     const QDateTime bySleepProofClock = clock_.NowUtc().addMSecs(stopAtMs_ - clock_.SinceBootMs());
-    return std::min(end_, bySleepProofClock);
+    // The two clocks are read a moment apart: a millisecond between them is
+    // no correction, and would put 14:41:59 for 14:42 on disk.
+    return bySleepProofClock < end_.addMSecs(-SlackMs) ? bySleepProofClock : end_;
 }

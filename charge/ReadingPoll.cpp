@@ -1,6 +1,7 @@
 #include "ReadingPoll.h"
 
 #include "base/ErrorReport.h"
+#include "charge/limits/MeterReading.h"
 #include "config/PlainNumber.h"
 #include "service/HtmlText.h"
 #include "service/ServiceUrl.h"
@@ -35,9 +36,18 @@ bool IsNumber(QStringView text)
     return IsPlainDecimal(text);
 }
 
+std::optional<double> SignedReading(QStringView text)
+{
+    const bool minus = text.startsWith(u'-');
+    const std::optional<double> value =
+        MeterReading(minus || text.startsWith(u'+') ? text.mid(1) : text);
+    return value && minus ? std::optional(-*value) : value;
+}
+
 bool AboveZero(const QString& text)
 {
-    return IsNumber(text) && text.toDouble() > 0;
+    const std::optional<double> value = SignedReading(text);
+    return value && *value > 0;
 }
 
 QString MaskPin(QString text, const QString& pin)
@@ -109,13 +119,19 @@ void ReadingPoll::Show(int step, const ServiceAnswer& answer)
     const Reading& reading = Readings[step];
     QString text;
     QString tip;
+    texts_.readings[step].clear();
     if (!answer.ok) {
         text = QStringLiteral("?");
         tip = QStringLiteral("No value at %1: %2").arg(Now(), answer.reason);
     } else {
         text = HtmlToPlainText(GetDocumentHtml(answer));
+        texts_.readings[step] = text;
         if (text.trimmed().isEmpty()) {
             tip = QStringLiteral("No value at %1: the answer was empty").arg(Now());
+            text = QStringLiteral("?");
+        } else if (text.size() > reading.limit && SignedReading(text)) {
+            // A number too long for the strip is still a reading.
+            tip = QStringLiteral("Received at %1: %2").arg(Now(), text);
             text = QStringLiteral("?");
         } else if (text.size() > reading.limit) {
             // The PIN goes before the text is cut, so no part of it shows.

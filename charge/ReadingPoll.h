@@ -6,9 +6,13 @@
 #include <QObject>
 
 #include <array>
+#include <optional>
 
 // A reading that is a plain decimal number with an optional sign.
 bool IsNumber(QStringView text);
+// The number in a current or power reading of any length: the meter's rule
+// (decimal point or comma), with an optional sign.
+std::optional<double> SignedReading(QStringView text);
 bool AboveZero(const QString& text);
 
 // Whatever an answer holds, the PIN never goes on the screen: neither as
@@ -16,14 +20,18 @@ bool AboveZero(const QString& text);
 QString MaskPin(QString text, const QString& pin);
 
 // One complete poll: the four readings as shown, empty where a request
-// failed.
+// failed; and each reading's whole text, which the strip shows as "?" when
+// it is longer than its label takes.
 struct PollTexts {
     enum Step { Voltage, Current, Power, Energy };
     std::array<QString, 4> texts;
+    // As the answer-to-text step gave it; empty where a request failed.
+    std::array<QString, 4> readings;
 
     const QString& operator[](Step step) const { return texts[step]; }
-    // Current or power reads above zero.
-    bool Charging() const { return AboveZero(texts[Current]) || AboveZero(texts[Power]); }
+    const QString& Reading(Step step) const { return readings[step]; }
+    // Current or power reads above zero, however long its text.
+    bool Charging() const { return AboveZero(readings[Current]) || AboveZero(readings[Power]); }
 };
 
 // The four-step poll: voltage, current, power, energy, one request after

@@ -38,33 +38,26 @@ std::optional<StopGuard::Cause> StopGuard::CauseFromName(const QString& name)
     return std::nullopt;
 }
 
-void StopGuard::Ask(const Charger& charger, Cause cause, const QString& endText, bool earlierRun,
+void StopGuard::Begin(const Charger& charger, Cause cause, const QString& endText, bool earlierRun,
     const QString& note)
 {
     earlierRun_ = earlierRun;
     note_ = note;
-    unconfirmed_ = true;
+    phase_ = Phase::Owed;
     target_ = charger;
     cause_ = cause;
     endText_ = endText;
     firstSentMs_ = clock_.SinceBootMs();
-    reason_.clear();
+    failure_.clear();
     failureNotified_ = false;
-    pollsToWatch_ = 0;
-    chargingPolls_ = 0;
-    stillCharging_ = false;
     Send();
     emit Changed();
 }
 
-void StopGuard::Dismiss(const Charger& charger)
+void StopGuard::Dismiss()
 {
-    if (target_.id != charger.id)
-        return;
-    const bool was = unconfirmed_ || stillCharging_ || pollsToWatch_ > 0;
-    unconfirmed_ = false;
-    stillCharging_ = false;
-    pollsToWatch_ = 0;
+    const bool was = phase_ != Phase::Idle;
+    phase_ = Phase::Idle;
     endText_.clear();
     if (was)
         emit Changed();
@@ -84,48 +77,46 @@ void StopGuard::Send()
 
 void StopGuard::Tick()
 {
-    if (!unconfirmed_)
+    if (phase_ != Phase::Owed)
         return;
     if (clock_.SinceBootMs() - firstSentMs_ >= StopFailureNoticeMs)
         TellFailure();
     // Sent again at the next poll tick, not at once: a service that
     // refuses must not be flooded.
-    if (!reason_.isEmpty())
+    if (!failure_.isEmpty())
         Send();
 }
 
 void StopGuard::TellFailure()
 {
-    if (failureNotified_ || !unconfirmed_ || reason_.isEmpty())
+    if (failureNotified_ || phase_ != Phase::Owed || failure_.isEmpty())
         return;
     failureNotified_ = true;
     notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging could not be stopped"),
-        QStringLiteral("Stop failed: %1. Tolvane keeps trying.").arg(reason_));
+        QStringLiteral("Stop failed: %1. Tolvane keeps trying.").arg(failure_));
 }
 
-void StopGuard::Answered(const Charger& charger, const ServiceAnswer& answer)
+void StopGuard::Answered(const ServiceAnswer& answer)
 {
-    if (!unconfirmed_ || charger.id != target_.id)
+    if (phase_ != Phase::Owed)
         return;
     if (!answer.ok) {
-        reason_ = answer.reason;
+        failure_ = answer.reason;
         emit Changed();
-        emit Refused(reason_);
+        emit Refused(failure_);
         return;
     }
     const bool toldFailure = failureNotified_;
-    unconfirmed_ = false;
-    if (!stillCharging_) {
-        pollsToWatch_ = 2;
-        chargingPolls_ = 0;
-    }
+    phase_ = Phase::Watching;
+    pollsToWatch_ = 2;
+    chargingPolls_ = 0;
     if (!note_.isEmpty()) {
         notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"), note_);
     } else if (!endText_.isEmpty()) {
         QString body = QStringLiteral("The timer ran out at %1").arg(endText_);
         if (cause_ == Cause::EndedWhileClosed)
             body += QStringLiteral(", while Tolvane was closed.");
-        else if (!lastEnergy_.isEmpty() && lastEnergyOf_ == target_.id)
+        else if (!lastEnergy_.isEmpty())
             body += QStringLiteral(". Energy: %1 kWh.").arg(lastEnergy_);
         else
             body += u'.';
@@ -142,33 +133,32 @@ void StopGuard::Answered(const Charger& charger, const ServiceAnswer& answer)
     emit Confirmed();
 }
 
-void StopGuard::PollCompleted(const Charger& charger, const PollTexts& poll)
+void StopGuard::PollCompleted(const PollTexts& poll)
 {
-    if (IsNumber(poll[PollTexts::Energy])) {
+    if (IsNumber(poll[PollTexts::Energy]))
         lastEnergy_ = poll[PollTexts::Energy];
-        lastEnergyOf_ = charger.id;
-    }
-    // Readings of another charger say nothing of this one.
-    if (charger.id != target_.id)
-        return;
     const bool charging = poll.Charging();
-    if (stillCharging_ && !charging && IsNumber(poll[PollTexts::Current]) &&
-        IsNumber(poll[PollTexts::Power])) {
-        stillCharging_ = false;
-        emit Changed();
+    if (phase_ == Phase::StillCharging) {
+        if (!charging && IsNumber(poll[PollTexts::Current]) && IsNumber(poll[PollTexts::Power])) {
+            phase_ = Phase::Idle;
+            emit Changed();
+        }
+        return;
     }
-    if (pollsToWatch_ == 0)
+    if (phase_ != Phase::Watching)
         return;
     --pollsToWatch_;
-    if (!charging) {
-        pollsToWatch_ = 0;
+    if (charging)
+        ++chargingPolls_;
+    if (!charging || (chargingPolls_ < 2 && pollsToWatch_ == 0)) {
+        phase_ = Phase::Idle;
+        emit Changed();
         return;
     }
-    if (++chargingPolls_ < 2)
+    if (chargingPolls_ < 2)
         return;
     // Answered, yet still charging: one more Stop, and no more after it.
-    pollsToWatch_ = 0;
-    stillCharging_ = true;
+    phase_ = Phase::StillCharging;
     const QString& current = poll[PollTexts::Current];
     notes_.Notify(Notes::Topic::StillCharging, QStringLiteral("Still charging after Stop"),
         AboveZero(current) ? QStringLiteral("Current %1 A.").arg(current)

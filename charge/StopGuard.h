@@ -19,6 +19,12 @@ struct ServiceAnswer;
 class StopGuard : public QObject {
     Q_OBJECT
 public:
+    enum class Phase {
+        Idle,
+        Owed, // asked for, sent until a 2xx answer
+        Watching, // confirmed: the next two polls tell whether it stopped
+        StillCharging, // it did not: one more Stop went out
+    };
     enum class Cause {
         Button, // the Stop button
         LimitEnd, // a timed charge's end
@@ -32,28 +38,31 @@ public:
     // `earlierRun`: a program that ended before its Stop was confirmed left
     // it to this one. `note`, when given, is what the desktop is told once
     // the Stop is confirmed.
-    void Ask(const Charger& charger, Cause cause, const QString& endText = {},
+    void Begin(const Charger& charger, Cause cause, const QString& endText = {},
         bool earlierRun = false, const QString& note = {});
-    // A Start for that charger ends the guard over an earlier Stop.
-    void Dismiss(const Charger& charger);
+    // A Start ends the guard over an earlier Stop.
+    void Dismiss();
 
     // Every poll tick: send again, and say so once it has failed a while.
     void Tick();
     // Tells the desktop at once that the Stop failed, when it has.
     void TellFailure();
-    void Answered(const Charger& charger, const ServiceAnswer& answer);
-    void PollCompleted(const Charger& charger, const PollTexts& poll);
+    void Answered(const ServiceAnswer& answer);
+    void PollCompleted(const PollTexts& poll);
     // The charger's PIN has become known (or changed) after the Stop was asked.
     void UpdatePin(const Charger& charger);
 
-    bool Unconfirmed() const { return unconfirmed_; }
+    Phase State() const { return phase_; }
+    bool Unconfirmed() const { return phase_ == Phase::Owed; }
+    // Nothing left to watch.
+    bool Idle() const { return phase_ == Phase::Idle; }
     const Charger& Target() const { return target_; }
-    Cause WhyAsked() const { return cause_; }
+    Cause Why() const { return cause_; }
     const QString& EndText() const { return endText_; }
     const QString& Note() const { return note_; }
     // The last failure of an unconfirmed Stop; empty before the first answer.
-    const QString& Reason() const { return reason_; }
-    bool StillCharging() const { return stillCharging_; }
+    const QString& LastFailure() const { return failure_; }
+    bool StillCharging() const { return phase_ == Phase::StillCharging; }
 
     static QString CauseName(Cause cause);
     static std::optional<Cause> CauseFromName(const QString& name);
@@ -71,18 +80,16 @@ private:
     CommandQueue& commands_;
     Notes& notes_;
 
-    bool unconfirmed_ = false;
+    Phase phase_ = Phase::Idle;
     Charger target_;
     Cause cause_ = Cause::Button;
     QString endText_;
     bool earlierRun_ = false;
     QString note_;
     qint64 firstSentMs_ = 0;
-    QString reason_;
+    QString failure_;
     bool failureNotified_ = false;
-    int pollsToWatch_ = 0; // complete polls to check after a confirmed Stop
+    int pollsToWatch_ = 0; // complete polls still to check while Watching
     int chargingPolls_ = 0;
-    bool stillCharging_ = false; // the one extra Stop has been sent
     QString lastEnergy_;
-    QString lastEnergyOf_; // the charger that reading came from
 };

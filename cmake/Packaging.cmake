@@ -10,6 +10,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/assets/tolvane.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/tolvane.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# For panels that draw their icons in one colour.
+install(FILES ${PROJECT_SOURCE_DIR}/assets/tolvane-symbolic.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+
+# The software centre's page. Its screenshots must be absolute addresses:
+# the ones in docs/, where the project publishes them.
+set(TOLVANE_PROJECT_URL "https://tolvane.invalid" CACHE STRING
+    "The project's web address; the software centre takes the screenshots from its docs/")
+set(TOLVANE_METAINFO ${PROJECT_BINARY_DIR}/org.tolvane.Tolvane.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/assets/tolvane.metainfo.xml.in ${TOLVANE_METAINFO} @ONLY)
+install(FILES ${TOLVANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "tolvane")

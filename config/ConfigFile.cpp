@@ -134,17 +134,34 @@ QString SaveConfig(const QString& charger, const QString& pin, int opacity, int 
 {
     // The charger the old file named owns a PIN stored the old way.
     QString previous;
+    QString previousPin; // on line 2 of a file of the first format
     try {
-        if (ConfigFileExists())
-            previous = ConfigLine(ReadConfigLines(), 0);
+        if (ConfigFileExists()) {
+            const QStringList lines = ReadConfigLines();
+            previous = ConfigLine(lines, 0);
+            previousPin = ConfigLine(lines, 1);
+        }
     } catch (const ErrorReport::Error&) {
         // An unreadable file owns nothing.
     }
     const QString saved = SingleLine(charger);
     const QString onePin = SingleLine(pin);
+    PinStore::OneDeadline one;
+    // The old file is the only place that PIN lives: it goes to the old
+    // charger's keyring entry before the file forgets it, so that a Stop
+    // that charger is still owed can go out after a restart.
+    if (!previousPin.isEmpty() && !previous.isEmpty() && previous != saved) {
+        try {
+            PinStore::WritePin(previous, previousPin);
+        } catch (const PinStore::PinStoreError& e) {
+            throw ErrorReport::Error(
+                QStringLiteral("the PIN of \"%1\" is kept only in config.txt, and the keyring "
+                               "could not take it over: %2")
+                    .arg(previous, e.reason()));
+        }
+    }
     // The file first: settings that a keyring cannot keep are not lost.
     SaveConfigFile(saved, opacity, top, left);
-    PinStore::OneDeadline one;
     QString problem;
     try {
         PinStore::WritePin(saved, onePin);

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 // A few short lines; anything larger is not this file.
@@ -38,53 +39,68 @@ QString Decode(const QByteArray& value)
 }
 } // namespace
 
-void SaveCharge(const SavedCharge& saved)
+void SaveCharges(const std::vector<SavedCharge>& charges)
 {
-    if (saved.Empty()) {
+    // Each charger begins with its own "charger=" line.
+    QByteArray bytes = "tolvane-charge 3\n";
+    for (const SavedCharge& saved : charges) {
+        if (saved.Empty())
+            continue;
+        bytes += "charger=" + Encode(saved.charger) + '\n';
+        if (saved.end)
+            bytes += "end=" + saved.end->toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+        if (saved.bootEndMs && !saved.bootId.isEmpty())
+            bytes +=
+                "boot=" + Encode(saved.bootId) + ' ' + QByteArray::number(*saved.bootEndMs) + '\n';
+        if (!saved.stopOwed.isEmpty())
+            bytes += "stop=" + Encode(saved.stopOwed) + '\n';
+        if (!saved.endText.isEmpty())
+            bytes += "end-text=" + Encode(saved.endText) + '\n';
+        if (!saved.note.isEmpty())
+            bytes += "note=" + Encode(saved.note) + '\n';
+        if (!saved.limit.isEmpty())
+            bytes += "limit=" + Encode(saved.limit) + '\n';
+        // Round trips exactly: the count must not drift with each restart.
+        auto number = [](double value) { return QByteArray::number(value, 'g', 17); };
+        if (saved.baseline)
+            bytes += "baseline=" + number(*saved.baseline) + '\n';
+        if (saved.last)
+            bytes += "last=" + number(*saved.last) + '\n';
+        if (saved.added != 0)
+            bytes += "added=" + number(saved.added) + '\n';
+    }
+    if (bytes.count('\n') == 1) {
         if (!ClearCountdownEnd())
             throw EFCreateError(QStringLiteral("Cannot remove file \"%1\".")
                                     .arg(QFileInfo(FileName()).absoluteFilePath()));
         return;
     }
-    QByteArray bytes = "tolvane-charge 2\n";
-    bytes += "charger=" + Encode(saved.charger) + '\n';
-    if (saved.end)
-        bytes += "end=" + saved.end->toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
-    if (saved.bootEndMs && !saved.bootId.isEmpty())
-        bytes += "boot=" + Encode(saved.bootId) + ' ' + QByteArray::number(*saved.bootEndMs) + '\n';
-    if (!saved.stopOwed.isEmpty())
-        bytes += "stop=" + Encode(saved.stopOwed) + '\n';
-    if (!saved.stopCharger.isEmpty())
-        bytes += "stop-charger=" + Encode(saved.stopCharger) + '\n';
-    if (!saved.endText.isEmpty())
-        bytes += "end-text=" + Encode(saved.endText) + '\n';
-    if (!saved.note.isEmpty())
-        bytes += "note=" + Encode(saved.note) + '\n';
-    if (!saved.limit.isEmpty())
-        bytes += "limit=" + Encode(saved.limit) + '\n';
-    // Round trips exactly: the count must not drift with each restart.
-    auto number = [](double value) { return QByteArray::number(value, 'g', 17); };
-    if (saved.baseline)
-        bytes += "baseline=" + number(*saved.baseline) + '\n';
-    if (saved.last)
-        bytes += "last=" + number(*saved.last) + '\n';
-    if (saved.added != 0)
-        bytes += "added=" + number(saved.added) + '\n';
     WriteWholeFile(FileName(), bytes);
 }
 
+void SaveCharge(const SavedCharge& saved)
+{
+    SaveCharges({saved});
+}
+
 std::optional<SavedCharge> LoadCharge(bool* corrupt)
+{
+    const std::vector<SavedCharge> charges = LoadCharges(corrupt);
+    return charges.empty() ? std::nullopt : std::optional(charges.front());
+}
+
+std::vector<SavedCharge> LoadCharges(bool* corrupt)
 {
     if (corrupt)
         *corrupt = false;
     // A named pipe or a device would block the start in open().
     const QFileInfo info(FileName());
     if (!info.exists())
-        return std::nullopt;
-    auto bad = [corrupt]() -> std::optional<SavedCharge> {
+        return {};
+    auto bad = [corrupt]() -> std::vector<SavedCharge> {
         if (corrupt)
             *corrupt = true;
-        return std::nullopt;
+        return {};
     };
     if (!info.isFile() || info.size() > MaxSize)
         return bad();
@@ -92,13 +108,15 @@ std::optional<SavedCharge> LoadCharge(bool* corrupt)
     if (!file.open(QIODevice::ReadOnly))
         return bad();
     const QList<QByteArray> lines = file.read(MaxSize).split('\n');
-    SavedCharge saved;
-    if (lines.value(0).trimmed() != "tolvane-charge 2") {
-        saved.end = ParseEnd(lines.value(0).trimmed());
+    const QByteArray header = lines.value(0).trimmed();
+    if (header != "tolvane-charge 2" && header != "tolvane-charge 3") {
+        SavedCharge saved;
+        saved.end = ParseEnd(header);
         if (!saved.end)
             return bad();
-        return saved;
+        return {saved};
     }
+    std::vector<SavedCharge> charges;
     for (const QByteArray& raw : lines.mid(1)) {
         const QByteArray line = raw.trimmed();
         const qsizetype eq = line.indexOf('=');
@@ -107,8 +125,13 @@ std::optional<SavedCharge> LoadCharge(bool* corrupt)
         const QByteArray key = line.left(eq);
         const QByteArray value = line.mid(eq + 1);
         if (key == "charger") {
-            saved.charger = Decode(value);
-        } else if (key == "end") {
+            charges.emplace_back().charger = Decode(value);
+            continue;
+        }
+        if (charges.empty())
+            return bad();
+        SavedCharge& saved = charges.back();
+        if (key == "end") {
             saved.end = ParseEnd(value);
             if (!saved.end)
                 return bad();
@@ -143,9 +166,27 @@ std::optional<SavedCharge> LoadCharge(bool* corrupt)
                 saved.added = number;
         }
     }
-    if (saved.charger.isEmpty() || saved.Empty())
-        return bad();
-    return saved;
+    std::vector<SavedCharge> split;
+    for (SavedCharge& saved : charges) {
+        if (saved.charger.isEmpty() || saved.Empty())
+            return bad();
+        // The second format kept a Stop owed to another charger in the same
+        // record: it is that charger's own.
+        if (!saved.stopCharger.isEmpty() && saved.stopCharger != saved.charger) {
+            SavedCharge stop;
+            stop.charger = std::exchange(saved.stopCharger, QString());
+            stop.stopOwed = std::exchange(saved.stopOwed, QString());
+            stop.endText = std::exchange(saved.endText, QString());
+            stop.note = std::exchange(saved.note, QString());
+            if (!saved.Empty())
+                split.push_back(saved);
+            split.push_back(stop);
+            continue;
+        }
+        saved.stopCharger.clear();
+        split.push_back(saved);
+    }
+    return split;
 }
 
 void SaveCountdownEnd(const QDateTime& end)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // "countdown.txt", beside "config.txt": what a program that ends must leave
 // for the next one, so that charging still stops on time: a running timed
@@ -20,7 +21,8 @@ struct SavedCharge {
     // machine has not restarted: a wall clock set wrong cannot stretch it.
     QString bootId;
     std::optional<qint64> bootEndMs;
-    // The charger an unconfirmed Stop is for, when not `charger`.
+    // The charger an unconfirmed Stop is for, when not `charger`: read from
+    // files of the second format only.
     QString stopCharger;
     // A Stop was asked for and not confirmed: why ("button", "limit",
     // "closed", "still-charging"); empty when none is owed.
@@ -42,13 +44,18 @@ struct SavedCharge {
     bool operator==(const SavedCharge&) const = default;
 };
 
-// Writes the state atomically; an empty one removes the file. Throws
-// EFCreateError or EWriteError.
+// Writes every charger's state atomically, each charger once; empty ones
+// are left out, and nothing left removes the file. Throws EFCreateError or
+// EWriteError.
+void SaveCharges(const std::vector<SavedCharge>& charges);
 void SaveCharge(const SavedCharge& saved);
 
-// The saved state; none when the file is missing, not a regular file, too
-// large or unreadable. `corrupt`, when given, tells a file that was there
-// but could not be read.
+// Every charger's saved state; none when the file is missing, not a regular
+// file, too large or unreadable. `corrupt`, when given, tells a file that
+// was there but could not be read. A file of the second format with a Stop
+// owed to another charger than its limit's gives two.
+std::vector<SavedCharge> LoadCharges(bool* corrupt = nullptr);
+// The first of them.
 std::optional<SavedCharge> LoadCharge(bool* corrupt = nullptr);
 
 // The first format, one line with the end: still read, and written by

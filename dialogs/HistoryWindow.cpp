@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLocale>
 
 namespace {
@@ -21,6 +22,16 @@ QString Clock(const QDateTime& utc)
 QString Kwh(double kwh)
 {
     return QString::number(kwh, 'f', 1);
+}
+
+// A cost and the average price per kWh of its energy, in two columns.
+void ShowCost(QTreeWidgetItem* item, int column, Nanos cost, const QString& currency,
+    Nanos energyCost, qint64 wh)
+{
+    item->setText(column, MoneyText(cost) + u' ' + currency);
+    item->setText(column + 1, AveragePriceText(energyCost, wh));
+    item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(column + 1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -39,6 +50,7 @@ HistoryWindow::HistoryWindow(ChargeHistory& history, QWidget* parent)
     ui->ToDate->setEnabled(false);
     for (QTreeWidget* list : {ui->SessionList, ui->MonthList})
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->MonthList->header()->setStretchLastSection(false);
     ui->Splitter->setStretchFactor(0, 2);
     ui->Splitter->setStretchFactor(1, 3);
 
@@ -46,6 +58,7 @@ HistoryWindow::HistoryWindow(ChargeHistory& history, QWidget* parent)
     ConnectHandler(ui->SessionList, &QTreeWidget::itemSelectionChanged, this,
         &HistoryWindow::ShowSelectedCurve);
     ConnectHandler(ui->ExportButton, &QPushButton::clicked, this, &HistoryWindow::ExportClick);
+    ConnectHandler(ui->ReportButton, &QPushButton::clicked, this, &HistoryWindow::ReportClick);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->RangeBox, &QCheckBox::toggled, this, [this](bool on) {
         ui->FromDate->setEnabled(on);
@@ -90,6 +103,16 @@ QPushButton* HistoryWindow::ExportButton() const
     return ui->ExportButton;
 }
 
+QPushButton* HistoryWindow::ReportButton() const
+{
+    return ui->ReportButton;
+}
+
+void HistoryWindow::ShowStatus(const QString& text)
+{
+    ui->StatusLabel->setText(text);
+}
+
 void HistoryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -105,6 +128,7 @@ void HistoryWindow::Reload()
     const QTreeWidgetItem* current = ui->SessionList->currentItem();
     const qint64 selected = current ? current->data(0, IdRole).toLongLong() : 0;
     const QList<SessionRecord> sessions = history_.Sessions();
+    const QHash<qint64, SessionCost> costs = history_.Costs(sessions);
     {
         const QSignalBlocker quiet(ui->SessionList);
         ui->SessionList->clear();
@@ -121,6 +145,8 @@ void HistoryWindow::Reload()
                                     : QString()});
             item->setData(0, IdRole, s.id);
             item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            if (const auto cost = costs.constFind(s.id); cost != costs.cend())
+                ShowCost(item, 5, cost->Total(), cost->currency, cost->Total(), cost->Wh());
             if (s.gaps)
                 item->setToolTip(0, tr("Readings were missing for more than a minute."));
             if (s.id == selected)
@@ -133,15 +159,42 @@ void HistoryWindow::Reload()
     for (int column = 0; column < ui->SessionList->columnCount(); ++column)
         ui->SessionList->resizeColumnToContents(column);
 
+    const QTreeWidgetItem* currentMonth = ui->MonthList->currentItem();
+    const QDate selectedMonth = currentMonth ? currentMonth->data(0, IdRole).toDate() : QDate();
+    const QList<DatedTariff> tariffs = history_.Tariffs();
     ui->MonthList->clear();
     for (const MonthTotal& m : TotalsPerMonth(sessions)) {
         auto* item = new QTreeWidgetItem(ui->MonthList,
             {m.month.toString(QStringLiteral("MMMM yyyy")), QString::number(m.sessions),
                 Kwh(m.energyKwh), DurationText(m.chargingSeconds)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(0, IdRole, m.month);
+        // A session's minutes count in the month they fell in; the fee with
+        // the cost, not in the price per kWh.
+        QString currency;
+        const Nanos fee = MonthlyFee(m.month, tariffs, &currency);
+        Nanos energyCost = 0;
+        qint64 wh = 0;
+        for (const SessionCost& cost : costs) {
+            energyCost += cost.TotalIn(m.month);
+            wh += cost.WhIn(m.month);
+            if (cost.WhIn(m.month) > 0)
+                currency = cost.currency;
+        }
+        if (wh > 0 || fee > 0)
+            ShowCost(item, 4, energyCost + fee, currency, energyCost, wh);
+        if (m.month == selectedMonth)
+            ui->MonthList->setCurrentItem(item);
     }
-    for (int column = 0; column < ui->MonthList->columnCount(); ++column)
-        ui->MonthList->resizeColumnToContents(column);
+    // As wide as its columns, so that none is cut short ("335 h 12 min").
+    QTreeWidget* months = ui->MonthList;
+    int width = 2 * months->frameWidth() +
+        months->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, months);
+    for (int column = 0; column < months->columnCount(); ++column) {
+        months->resizeColumnToContents(column);
+        width += months->header()->sectionSize(column);
+    }
+    months->setFixedWidth(width);
     ShowSelectedCurve();
 }
 
@@ -152,12 +205,26 @@ void HistoryWindow::ShowSelectedCurve()
         item ? history_.Samples(item->data(0, IdRole).toLongLong()) : QList<SampleRecord>());
 }
 
-QString HistoryWindow::ChooseFile(const QString& suggested)
+QString HistoryWindow::ChooseFile(const QString& suggested, const QString& filter)
 {
     if (chooseFile_)
         return chooseFile_(suggested);
-    return QFileDialog::getSaveFileName(
-        this, tr("Export charging history"), suggested, tr("CSV files (*.csv)"));
+    return QFileDialog::getSaveFileName(this, tr("Save as"), suggested, filter);
+}
+
+void HistoryWindow::ReportClick()
+{
+    const QTreeWidgetItem* item = ui->MonthList->currentItem();
+    if (!item)
+        item = ui->MonthList->topLevelItem(0);
+    const QDate today = QDate::currentDate();
+    const QDate month =
+        item ? item->data(0, IdRole).toDate() : QDate(today.year(), today.month(), 1);
+    const QString file = ChooseFile(
+        QStringLiteral("charging-costs-%1.pdf").arg(month.toString(QStringLiteral("yyyy-MM"))),
+        tr("PDF files (*.pdf)"));
+    if (!file.isEmpty())
+        emit ReportRequested(month, file);
 }
 
 void HistoryWindow::ExportClick()
@@ -168,7 +235,7 @@ void HistoryWindow::ExportClick()
                         .arg(ui->FromDate->date().toString(Qt::ISODate),
                             ui->ToDate->date().toString(Qt::ISODate));
     }
-    const QString file = ChooseFile(suggested);
+    const QString file = ChooseFile(suggested, tr("CSV files (*.csv)"));
     if (!file.isEmpty())
         ExportTo(file);
 }

@@ -23,8 +23,8 @@ class HistoryWindow;
 //
 // Controls (.ui): ProblemLabel what the history could not record;
 // SessionList, MonthList; Curve; RangeBox, FromDate, ToDate the export's
-// range; ExportButton "Export…"; StatusLabel the export's outcome;
-// CloseButton.
+// range; ExportButton "Export…"; ReportButton "Report…" the selected
+// month's PDF; StatusLabel the export's outcome; CloseButton.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +42,9 @@ public:
     QLabel* ProblemLabel() const;
     QLabel* StatusLabel() const;
     QPushButton* ExportButton() const;
+    QPushButton* ReportButton() const;
+    // Says how a report asked for went.
+    void ShowStatus(const QString& text);
 
     void Reload();
 
@@ -49,6 +52,8 @@ signals:
     // A CSV was written, or could not be.
     void Exported(const QString& file);
     void ExportFailed(const QString& message);
+    // A month's report is to be written to `file` (a PDF).
+    void ReportRequested(const QDate& month, const QString& file);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,7 +62,8 @@ private:
     void ShowSelectedCurve();
     void ExportClick();
     void ExportTo(const QString& file);
-    QString ChooseFile(const QString& suggested);
+    QString ChooseFile(const QString& suggested, const QString& filter);
+    void ReportClick();
 
     std::unique_ptr<Ui::HistoryWindow> ui;
     ChargeHistory& history_;

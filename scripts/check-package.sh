@@ -50,7 +50,8 @@ failures=0
 fail() { echo "package: $*"; failures=$((failures + 1)); }
 
 installed=(bin/tolvane share/applications/tolvane.desktop
-  share/icons/hicolor/128x128/apps/tolvane.png share/icons/hicolor/scalable/apps/tolvane.svg)
+  share/icons/hicolor/128x128/apps/tolvane.png share/icons/hicolor/scalable/apps/tolvane.svg
+  share/icons/hicolor/symbolic/apps/tolvane-symbolic.svg share/metainfo/org.tolvane.Tolvane.metainfo.xml)
 
 unpacked="$(mktemp -d /tmp/tolvane-pkgroot.XXXXXX)"
 trap 'rm -rf "$unpacked"' EXIT
@@ -82,6 +83,11 @@ done
 echo "package: Depends: $depends"
 
 dpkg -x "$deb" "$unpacked"
+# The software centre's page as the package lays it out, with the entry and
+# the icon it names.
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net "$unpacked" || fail "the package's AppStream data is not valid"
+fi
 # The package's files are all it needs: its libraries come from the system.
 if ldd "$unpacked/usr/bin/tolvane" | grep -q 'not found'; then
   fail "unresolved libraries: $(ldd "$unpacked/usr/bin/tolvane" | grep 'not found')"

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qtkeychain-qt6-dev libcpp-httplib-dev libbenchmark-dev libcurl4-openssl-dev
   libxcb1-dev
   dbus gnome-keyring libsecret-1-0 xvfb xauth x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core
-  dpkg-dev file desktop-file-utils libglib2.0-bin openssl libssl-dev
+  dpkg-dev file desktop-file-utils appstream libglib2.0-bin openssl libssl-dev poppler-utils
 )
 
 missing=()

@@ -97,7 +97,7 @@ std::string ChargerModel::Reading(Kind kind, Time t) const
     case Kind::Power:
         return Format("%.1f", Kilowatts(t));
     case Kind::Energy:
-        return FormatEnergy(KilowattHours(t));
+        return FormatEnergy(KilowattHours(t), energyFormat_);
     }
     return {};
 }
@@ -114,4 +114,28 @@ std::string FormatEnergy(double kwh)
             return text;
     }
     return Format("%.0f", shown);
+}
+
+std::optional<EnergyFormat> ParseEnergyFormat(std::string_view text)
+{
+    // "%", the mark, one digit, "f".
+    if (text.size() != 4 || text[0] != '%' || (text[1] != '.' && text[1] != ',') || text[2] < '0' ||
+        text[2] > '9' || text[3] != 'f')
+        return std::nullopt;
+    return EnergyFormat{false, text[2] - '0', text[1]};
+}
+
+std::string FormatEnergy(double kwh, const EnergyFormat& format)
+{
+    if (format.display)
+        return FormatEnergy(kwh);
+    char text[64];
+    std::snprintf(
+        text, sizeof text, "%.*f", format.decimals, std::fmod(std::max(kwh, 0.0), 10000.0));
+    std::string out = text;
+    if (format.mark != '.') {
+        if (const auto point = out.find('.'); point != out.npos)
+            out[point] = format.mark;
+    }
+    return out;
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,10 +26,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// One bad energy reading: the nth after an accepted start reads `text`.
+struct Glitch {
+    int nth = 0;
+    std::string text;
+};
+
+struct ChargerOption {
+    std::string id;
+    std::optional<std::string> pin; // none: --pin's
+};
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8091;
-    std::string charger = "demo";
+    std::vector<ChargerOption> chargers; // none: demo
     std::string pin = "1234";
     double amps = 16.0;
     int rampMs = 5000;
@@ -37,17 +49,22 @@ struct Options {
     int refuseStarts = 0;
     bool ignoreStop = false;
     bool resetEnergy = false;
+    EnergyFormat energyFormat;
+    std::vector<Glitch> glitches;
 };
 
 void PrintUsage(std::FILE* to)
 {
     std::fputs("Usage: tolvane-simulator [options]\n"
                "Answers the widget's requests on http://HOST:PORT/api.php like a charging\n"
-               "service with one charger.\n"
+               "service with one charger, or several.\n"
                "\n"
                "  --host H        address to listen on (default 127.0.0.1)\n"
                "  --port P        port, 0 for any free one (default 8091)\n"
-               "  --charger ID    charger identifier to accept (default demo)\n"
+               "  --charger ID    charger identifier to accept (default demo), with --pin's PIN\n"
+               "  --charger ID:PIN  a charger with its own PIN (split at the last colon); give\n"
+               "                  --charger several times for several chargers, each with its\n"
+               "                  own state and meter, and the options below each\n"
                "  --pin PIN       PIN to accept (default 1234)\n"
                "  --current A     charging current once ramped up (default 16, at most 99,\n"
                "                  which is about 23 kW)\n"
@@ -60,6 +77,12 @@ void PrintUsage(std::FILE* to)
                "  --reset-energy  start the energy reading at 0 with each accepted start, as a\n"
                "                  service that counts per session; without it the reading\n"
                "                  keeps counting across charges, like a meter\n"
+               "  --energy-format F  write the energy reading with a fixed number of decimals,\n"
+               "                  as long as it takes: %.3f (a point), %,3f (a comma), %.0f;\n"
+               "                  without it, like a meter's display, at most 4 characters\n"
+               "  --glitch-energy N:TEXT  answer the Nth energy reading after each accepted\n"
+               "                  start with TEXT instead (one bad reading: 0.0, 9999, -1.0);\n"
+               "                  may be given several times\n"
                "  --help          show this text\n"
                "\n"
                "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
@@ -112,9 +135,30 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             options.host = *value;
         else if (name == "--port")
             ok = ParseNumber(*value, options.port) && options.port >= 0 && options.port <= 65535;
-        else if (name == "--charger")
-            options.charger = *value;
-        else if (name == "--pin")
+        else if (name == "--charger") {
+            ChargerOption charger{std::string(*value), std::nullopt};
+            if (const auto colon = value->rfind(':'); colon != value->npos) {
+                charger.id = value->substr(0, colon);
+                charger.pin = value->substr(colon + 1);
+            }
+            for (const ChargerOption& other : options.chargers)
+                ok = ok && other.id != charger.id;
+            options.chargers.push_back(charger);
+        } else if (name == "--energy-format") {
+            const auto format = ParseEnergyFormat(*value);
+            ok = format.has_value();
+            if (format)
+                options.energyFormat = *format;
+        } else if (name == "--glitch-energy") {
+            Glitch glitch;
+            const auto colon = value->find(':');
+            ok = colon != value->npos && ParseNumber(value->substr(0, colon), glitch.nth) &&
+                glitch.nth >= 1;
+            if (ok) {
+                glitch.text = value->substr(colon + 1);
+                options.glitches.push_back(glitch);
+            }
+        } else if (name == "--pin")
             options.pin = *value;
         else if (name == "--current")
             // Above 99 A the reading would no longer fit the widget's 4 characters.
@@ -222,11 +266,18 @@ class Simulator {
 public:
     explicit Simulator(const Options& options)
         : options_(options)
-        , model_(options.amps, std::chrono::milliseconds(options.rampMs))
-        , refuseStops_(options.refuseStops)
-        , refuseStarts_(options.refuseStarts)
     {
-        model_.ResetEnergyAtStart(options.resetEnergy);
+        std::vector<ChargerOption> chargers = options.chargers;
+        if (chargers.empty())
+            chargers.push_back({"demo", std::nullopt});
+        for (const ChargerOption& charger : chargers) {
+            auto& point = points_.emplace_back(
+                std::make_unique<Point>(Point{charger.id, charger.pin.value_or(options.pin),
+                    ChargerModel(options.amps, std::chrono::milliseconds(options.rampMs)),
+                    options.refuseStops, options.refuseStarts}));
+            point->model.ResetEnergyAtStart(options.resetEnergy);
+            point->model.SetEnergyFormat(options.energyFormat);
+        }
     }
 
     void Handle(const httplib::Request& request, httplib::Response& response)
@@ -259,14 +310,14 @@ public:
                     action = &known;
             }
         }
-        const std::string_view actionName = action ? action->name : "-";
-
         // A repeated charger or PIN means the widget failed to encode a value.
-        if (chargers != 1 || *charger != options_.charger) {
+        Point* point = chargers == 1 ? Find(*charger) : nullptr;
+        const std::string actionName = Label(point, action ? action->name : std::string_view("-"));
+        if (!point) {
             Refuse(response, actionName, "unknown charger");
             return;
         }
-        if (pins != 1 || *pin != options_.pin) {
+        if (pins != 1 || *pin != point->pin) {
             Refuse(response, actionName, "wrong PIN");
             return;
         }
@@ -283,42 +334,45 @@ public:
             std::string answer;
             {
                 std::lock_guard lock(modelMutex_);
-                answer = model_.Reading(*action->reading, Now());
+                answer = point->model.Reading(*action->reading, Now());
+                if (*action->reading == ChargerModel::Kind::Energy)
+                    answer = Glitched(*point, std::move(answer));
             }
             response.set_content(answer, ContentType);
-            Log(action->name, answer);
+            Log(actionName, answer);
             return;
         }
 
         if (action->name == "start") {
             std::lock_guard lock(modelMutex_);
-            if (refuseStarts_ > 0) {
-                --refuseStarts_;
+            if (point->refuseStarts > 0) {
+                --point->refuseStarts;
                 response.status = 503;
                 response.set_content(
                     Page("Service Unavailable", "The charger is busy."), ContentType);
-                Log(action->name, "503 (refused)");
+                Log(actionName, "503 (refused)");
                 return;
             }
-            model_.Start(Now());
+            point->model.Start(Now());
+            point->energyReads = 0;
         } else {
-            switch (TakeStop()) {
+            switch (TakeStop(*point)) {
             case StopAnswer::Refuse:
                 response.status = 500;
                 response.set_content(
                     Page("Internal Server Error", "The charger did not stop."), ContentType);
-                Log(action->name, "500 (refused)");
+                Log(actionName, "500 (refused)");
                 return;
             case StopAnswer::Ignore:
                 response.set_content("OK", ContentType);
-                Log(action->name, "OK (ignored)");
+                Log(actionName, "OK (ignored)");
                 return;
             case StopAnswer::Obey:
                 break;
             }
         }
         response.set_content("OK", ContentType);
-        Log(action->name, "OK");
+        Log(actionName, "OK");
     }
 
     // Everything the handler above does not answer: other paths, and
@@ -356,18 +410,57 @@ public:
 private:
     enum class StopAnswer { Obey, Refuse, Ignore };
 
+    // One charging point: its PIN, its meter, what it still has to refuse.
+    struct Point {
+        std::string id;
+        std::string pin;
+        ChargerModel model;
+        int refuseStops; // guarded by modelMutex_, as the rest below
+        int refuseStarts;
+        int energyReads = -1; // since the last accepted start; -1 before the first
+    };
+
+    Point* Find(const std::string& id) const
+    {
+        for (const auto& point : points_) {
+            if (point->id == id)
+                return point.get();
+        }
+        return nullptr;
+    }
+
+    // With several chargers, each line says whose request it was.
+    std::string Label(const Point* point, std::string_view action) const
+    {
+        if (!point || points_.size() < 2)
+            return std::string(action);
+        return "[" + point->id + "] " + std::string(action);
+    }
+
+    std::string Glitched(Point& point, std::string answer) const
+    {
+        if (point.energyReads < 0)
+            return answer;
+        ++point.energyReads;
+        for (const Glitch& glitch : options_.glitches) {
+            if (glitch.nth == point.energyReads)
+                return glitch.text;
+        }
+        return answer;
+    }
+
     // Only a stop that got past the charger and PIN checks counts
     // towards --refuse-stop.
-    StopAnswer TakeStop()
+    StopAnswer TakeStop(Point& point)
     {
         std::lock_guard lock(modelMutex_);
-        if (refuseStops_ > 0) {
-            --refuseStops_;
+        if (point.refuseStops > 0) {
+            --point.refuseStops;
             return StopAnswer::Refuse;
         }
         if (options_.ignoreStop)
             return StopAnswer::Ignore;
-        model_.Stop(Now());
+        point.model.Stop(Now());
         return StopAnswer::Obey;
     }
 
@@ -388,9 +481,7 @@ private:
     const Options options_;
     const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::mutex modelMutex_;
-    ChargerModel model_;
-    int refuseStops_; // guarded by modelMutex_
-    int refuseStarts_; // guarded by modelMutex_
+    std::vector<std::unique_ptr<Point>> points_;
     std::mutex logMutex_;
 };
 

@@ -59,24 +59,18 @@ void SetLabelCaption(QLabel* label, const QString& text)
 
 } // namespace
 
-TForm4::TForm4(const Clock& clock, QWidget* parent)
+TForm4::TForm4(ChargeControl& core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::TForm4>())
-    , Timer1(new QTimer(this))
+    , core_(core)
     , menu_(new QMenu(this))
+    , chargersMenu_(new QMenu(QStringLiteral("Chargers"), menu_))
     , placeClock_(new QTimer(this))
     , moveClock_(new QTimer(this))
 {
-    auto transport = std::make_unique<RunnerTransport>();
-    runners_ = transport.get();
-    core_ = new ChargeControl(clock, std::move(transport), nullptr, this);
-
     InitResources();
     ui->setupUi(this);
     ui->Memo1->setVisible(false);
-
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(5000);
 
     setFixedSize(314, 46);
     setAutoFillBackground(true);
@@ -103,9 +97,16 @@ TForm4::TForm4(const Clock& clock, QWidget* parent)
         ReadingLabel(step)->setAccessibleName(quantities[step]);
     // New commands go here, not into the strip's fixed layout.
     menu_->setObjectName(QStringLiteral("StripMenu"));
+    chargersMenu_->setObjectName(QStringLiteral("ChargersMenu"));
+    menu_->addMenu(chargersMenu_);
+    connect(chargersMenu_, &QMenu::aboutToShow, this,
+        [this] { ErrorReport::Guard([this] { FillChargersMenu(chargersMenu_); }); });
     QAction* history = menu_->addAction(QStringLiteral("Charging history\u2026"));
     history->setObjectName(QStringLiteral("HistoryAction"));
     connect(history, &QAction::triggered, this, &TForm4::HistoryRequested);
+    QAction* tariff = menu_->addAction(QStringLiteral("Tariff\u2026"));
+    tariff->setObjectName(QStringLiteral("TariffAction"));
+    connect(tariff, &QAction::triggered, this, &TForm4::TariffRequested);
     QAction* settings = menu_->addAction(QStringLiteral("Settings\u2026"));
     settings->setObjectName(QStringLiteral("SettingsAction"));
     ErrorReport::ConnectHandler(settings, &QAction::triggered, this, &TForm4::Image1Click);
@@ -129,17 +130,16 @@ void TForm4::Connect()
     ConnectHandler(ui->Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
     ConnectHandler(ui->Button3, &QPushButton::clicked, this, &TForm4::Button3Click);
     ConnectHandler(ui->Button4, &QPushButton::clicked, this, &TForm4::Button4Click);
-    ConnectHandler(Timer1, &QTimer::timeout, this, &TForm4::Timer1Timer);
     ConnectHandler(ui->Image1, &ImageLabel::clicked, this, &TForm4::Image1Click);
     ConnectHandler(ui->Image2, &ImageLabel::clicked, this, &TForm4::Image2Click);
     ConnectHandler(placeClock_, &QTimer::timeout, this, &TForm4::KeepOnScreen);
     ConnectHandler(moveClock_, &QTimer::timeout, this, &TForm4::MoveSettled);
     WatchScreens();
 
-    connect(core_, &ChargeControl::ChargerShown, this,
-        [this](const QString& id) { SetLabelCaption(ui->Label9, id); });
-    connect(core_, &ChargeControl::ReadingShown, this, &TForm4::ShowReading);
-    connect(core_, &ChargeControl::FigureShown, this,
+    // The name, and the mark of other chargers with a charge.
+    connect(&core_, &ChargeControl::ChargerShown, this, &TForm4::ShowChargerTip);
+    connect(&core_, &ChargeControl::ReadingShown, this, &TForm4::ShowReading);
+    connect(&core_, &ChargeControl::FigureShown, this,
         [this](const QString& text, ChargeControl::Tone tone, const QString& name) {
             SetLabelCaption(ui->Label10, text);
             if (tone != ChargeControl::Tone::Keep)
@@ -150,35 +150,32 @@ void TForm4::Connect()
             if (!name.isEmpty())
                 ui->Label10->setAccessibleName(name);
         });
-    connect(core_, &ChargeControl::FigureTipChanged, this,
+    connect(&core_, &ChargeControl::FigureTipChanged, this,
         [this](const QString& tip) { ui->Label10->setToolTip(tip); });
-    connect(core_, &ChargeControl::CommandAnswered, this,
+    connect(&core_, &ChargeControl::CommandAnswered, this,
         [this](Command command, bool ok, const QString& outcome) {
             ShowCommandOutcome(int(command), ok, outcome);
         });
-    connect(core_, &ChargeControl::MinutesLeftShown, this, &TForm4::MinutesLeftShown);
-    connect(core_, &ChargeControl::StopConfirmed, this, [this] {
+    connect(&core_, &ChargeControl::MinutesLeftShown, this, &TForm4::MinutesLeftShown);
+    connect(&core_, &ChargeControl::StopConfirmed, this, [this] {
         if (closeWhenStopped_ || closeWhenAnswered_)
             close();
     });
-    connect(core_, &ChargeControl::StopRefused, this, [this] {
+    connect(&core_, &ChargeControl::StopRefused, this, [this] {
         // The user waits for this Stop to close: a refusal is news now, not
         // in half a minute.
         if (closeWhenStopped_)
-            core_->TellStopFailure();
+            core_.TellStopFailure();
         // Closing waited for this answer: now it is a question.
         if (std::exchange(closeWhenAnswered_, false))
             QTimer::singleShot(0, this, [this] { close(); });
     });
     connect(
-        core_, &ChargeControl::CommandsIdle, this, &TForm4::CloseWhenIdle, Qt::QueuedConnection);
+        &core_, &ChargeControl::CommandsIdle, this, &TForm4::CloseWhenIdle, Qt::QueuedConnection);
+    connect(&core_, &ChargeControl::ChargesChanged, this, &TForm4::ShowChargerTip);
 }
 
-TForm4::~TForm4()
-{
-    // Requests still under way end here; their answers must find no window.
-    delete core_;
-}
+TForm4::~TForm4() = default;
 
 void TForm4::InitResources()
 {
@@ -243,42 +240,47 @@ void TForm4::FormCreate()
 
 void TForm4::SetCharger(const QString& id, const QString& pin)
 {
-    core_->SetCharger(Charger{id, pin});
+    core_.SetCharger(Charger{id, pin});
 }
 
 const QString& TForm4::ChargerId() const
 {
-    return core_->CurrentCharger().id;
+    return core_.CurrentCharger().id;
 }
 
 const QString& TForm4::ChargerPin() const
 {
-    return core_->CurrentCharger().pin;
+    return core_.CurrentCharger().pin;
 }
 
 QTimer* TForm4::CountdownClock() const
 {
-    return core_->MinuteClock();
+    return core_.MinuteClock();
+}
+
+QTimer* TForm4::PollClock() const
+{
+    return core_.PollClock();
 }
 
 RequestRunner& TForm4::ReadingsRunner()
 {
-    return runners_->Readings();
+    return dynamic_cast<RunnerTransport&>(core_.Link()).Readings();
 }
 
 RequestRunner& TForm4::CommandsRunner()
 {
-    return runners_->Commands();
+    return dynamic_cast<RunnerTransport&>(core_.Link()).Commands();
 }
 
-const Countdown& TForm4::TimedCharge() const
+const Countdown& TForm4::LimitCountdown() const
 {
-    return core_->TimedCharge();
+    return core_.LimitCountdown();
 }
 
 bool TForm4::PollRunning() const
 {
-    return core_->PollRunning();
+    return core_.PollRunning();
 }
 
 void TForm4::SetAlphaBlendValue(std::uint8_t value)
@@ -358,7 +360,7 @@ void TForm4::LoadConfig()
         KeepOnScreen();
         // What an earlier run left for a charger it names is acted on now;
         // what it left for the configured one, once the settings name it.
-        ErrorReport::Guard([this] { core_->ResumeSaved(); });
+        ErrorReport::Guard([this] { core_.ResumeSaved(); });
         emit SettingsRequested(CurrentSettings());
         return;
     }
@@ -368,15 +370,14 @@ void TForm4::LoadConfig()
         // The poll clock runs even when the file then proves unusable: the
         // charger may already be known, and the dialog that opens next only
         // corrects the rest.
-        if (!Timer1->isActive())
-            Timer1->start();
+        core_.StartPolling();
         SetMemoLines(ReadConfigLines());
         QString pin = ConfigLine(memoLines_, 1);
         QString pinProblem;
         if (pin.isEmpty()) {
             // The charger is known before the keyring answers, which may take
             // a while; nothing goes out until it has.
-            core_->SetCharger(Charger{ConfigLine(memoLines_, 0), QString()}, false);
+            core_.SetCharger(Charger{ConfigLine(memoLines_, 0), QString()}, false);
             pin = PinStore::ReadPin(ConfigLine(memoLines_, 0), &pinProblem);
         }
         // A keyring that cannot be read may have lost the PIN, or never have
@@ -394,7 +395,7 @@ void TForm4::LoadConfig()
     }
     // A top that was read moves the widget even when the left then fails.
     KeepOnScreen();
-    ErrorReport::Guard([this] { core_->ResumeSaved(); });
+    ErrorReport::Guard([this] { core_.ResumeSaved(); });
     if (!usable) {
         emit SettingsRequested(CurrentSettings());
         return;
@@ -423,15 +424,53 @@ void TForm4::SetLockProblem(const QString& problem)
 
 void TForm4::ShowChargerTip()
 {
+    // Another charger with something running or owed is marked beside the
+    // shown one's name, and named in its tooltip.
     QStringList tips{pinProblem_, lockProblem_};
+    const QStringList others = core_.OtherCharges();
+    for (const QString& other : others) {
+        const QString summary = core_.Summary(other);
+        tips.append(summary.isEmpty() ? QStringLiteral("Also watched: %1").arg(other)
+                                      : QStringLiteral("Also watched: %1, %2").arg(other, summary));
+    }
     tips.removeAll(QString());
     SetPlainToolTip(ui->Label9, tips.join(u'\n'));
+    const QString id = core_.CurrentCharger().id;
+    SetLabelCaption(ui->Label9, others.isEmpty() ? id : id + QStringLiteral(" \u2022"));
+}
+
+// Each charger with a charge: what it has running, a Stop for it, and a way
+// to show it; then the chargers the history knows.
+void TForm4::FillChargersMenu(QMenu* menu)
+{
+    menu->clear();
+    const QString shown = core_.CurrentCharger().id;
+    for (const QString& id : core_.KnownChargers()) {
+        const QString summary = core_.Summary(id);
+        const QString title = summary.isEmpty() ? id : QStringLiteral("%1: %2").arg(id, summary);
+        if (summary.isEmpty()) {
+            QAction* show = menu->addAction(title);
+            show->setCheckable(true);
+            show->setChecked(id == shown);
+            connect(
+                show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
+            continue;
+        }
+        QMenu* sub = menu->addMenu(title);
+        QAction* show = sub->addAction(QStringLiteral("Show on the strip"));
+        show->setEnabled(id != shown);
+        connect(show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
+        QAction* stop = sub->addAction(QStringLiteral("Stop charging"));
+        connect(stop, &QAction::triggered, this,
+            [this, id] { ErrorReport::Guard([this, id] { core_.Stop(id); }); });
+    }
+    if (menu->isEmpty())
+        menu->addAction(QStringLiteral("None known yet"))->setEnabled(false);
 }
 
 void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin)
 {
-    if (!Timer1->isActive())
-        Timer1->start();
+    core_.StartPolling();
     // The dialog hands over the lines it has just saved: they are the file.
     SetMemoLines(lines);
     pinProblem_.clear();
@@ -528,16 +567,10 @@ void TForm4::DragEnded()
 
 // ---- Readings ---------------------------------------------------------------
 
-void TForm4::Timer1Timer()
-{
-    core_->PollTick();
-    Button1Click();
-}
-
 void TForm4::Button1Click()
 {
     if (!closing_)
-        core_->Poll();
+        core_.Poll();
 }
 
 void TForm4::ShowReading(int step, const QString& text, const QString& tip, const QString& name)
@@ -555,12 +588,12 @@ void TForm4::Button2Click()
     // A Start ends the Stop the window was waiting for.
     closeWhenStopped_ = false;
     closeWhenAnswered_ = false;
-    core_->Start();
+    core_.Start();
 }
 
 void TForm4::Button3Click()
 {
-    core_->Stop();
+    core_.Stop();
 }
 
 void TForm4::ShowCommandOutcome(int command, bool ok, const QString& outcome)
@@ -585,17 +618,12 @@ void TForm4::Button4Click()
 
 void TForm4::StartCountdown(int minutes, const QString& typed)
 {
-    core_->StartCountdown(minutes, typed);
+    core_.StartCountdown(minutes, typed);
 }
 
 void TForm4::StartLimit(const ChargeLimit& limit, const QString& typed)
 {
-    core_->StartLimit(limit, typed);
-}
-
-void TForm4::Timer2Timer()
-{
-    core_->MinuteTick();
+    core_.StartLimit(limit, typed);
 }
 
 // ---- Closing ----------------------------------------------------------------
@@ -648,10 +676,9 @@ void TForm4::closeEvent(QCloseEvent* event)
         // No new readings, and none under way: only a command already sent
         // is worth waiting for, within its own time limit.
         closing_ = true;
-        Timer1->stop();
-        core_->BeginClosing();
+        core_.BeginClosing();
     }
-    if (core_->CommandsBusy()) {
+    if (core_.CommandsBusy()) {
         event->ignore();
         return;
     }
@@ -663,37 +690,30 @@ void TForm4::closeEvent(QCloseEvent* event)
 // word: a running timed charge, or a Stop the charger has not confirmed.
 bool TForm4::AgreeToClose()
 {
-    const StopGuard& guard = core_->Guard();
-    if (guard.Unconfirmed()) {
-        if (closeWhenStopped_)
-            return false;
-        if (guard.Reason().isEmpty()) {
-            // Its answer is on the way; it decides.
+    const ChargeControl::CloseConcern concern = core_.WhatClosingLeaves();
+    if (concern.answerPending || (concern.stopOwed && closeWhenStopped_)) {
+        // A Stop's answer is on the way; it decides.
+        if (!closeWhenStopped_)
             closeWhenAnswered_ = true;
-            return false;
-        }
-        const CloseAnswer answer =
-            Ask(QStringLiteral("The charger has not confirmed the Stop: it answered \"%1\". If "
-                               "Tolvane closes now, it sends the Stop again at its next start.")
-                    .arg(guard.Reason()),
-                QStringLiteral("Close when stopped"), QStringLiteral("Close now"));
+        return false;
+    }
+    if (concern.question.isEmpty())
+        return true;
+    if (concern.stopOwed) {
+        const CloseAnswer answer = Ask(
+            concern.question, QStringLiteral("Close when stopped"), QStringLiteral("Close now"));
         if (answer == CloseAnswer::StopAndClose) {
             closeWhenStopped_ = true;
-            core_->TellStopFailure();
+            core_.TellStopFailure();
         }
         return answer == CloseAnswer::KeepCharging;
     }
-    if (!core_->LimitRunning())
-        return true;
-    const CloseAnswer answer =
-        Ask(QStringLiteral("A timed charge has %1 left. If Tolvane closes now, the charger keeps "
-                           "charging until Tolvane is started again.")
-                .arg(core_->LimitLeft()),
-            QStringLiteral("Stop charging and close"), QStringLiteral("Close and keep charging"));
+    const CloseAnswer answer = Ask(concern.question, QStringLiteral("Stop charging and close"),
+        QStringLiteral("Close and keep charging"));
     if (answer == CloseAnswer::StopAndClose) {
-        // The window goes when the charger confirms the Stop.
+        // The window goes when the chargers confirm the Stops.
         closeWhenStopped_ = true;
-        core_->Stop();
+        core_.StopEveryLimit();
         return false;
     }
     return answer == CloseAnswer::KeepCharging;
@@ -701,6 +721,6 @@ bool TForm4::AgreeToClose()
 
 void TForm4::CloseWhenIdle()
 {
-    if (closing_ && !core_->CommandsBusy())
+    if (closing_ && !core_.CommandsBusy())
         close();
 }

@@ -33,12 +33,13 @@ class TForm4;
 // Label10 the countdown figure; Button1 the hidden poll button, outside the
 // strip; Button2 "Start", Button3 "Stop", Button4 "Timer Start"; Image1 the
 // gear (settings); Image2 the cross (close); Memo1 the hidden line list the
-// settings file is read into. Timer1 is the five-second poll clock, Timer2
-// the countdown's minute clock.
+// settings file is read into. The core owns the five-second poll clock
+// (Timer1) and the countdown's minute clock (Timer2).
 class TForm4 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm4(const Clock& clock = Clock::System(), QWidget* parent = nullptr);
+    // The core belongs to the application and outlives the strip.
+    explicit TForm4(ChargeControl& core, QWidget* parent = nullptr);
     ~TForm4() override;
 
     // Registers the linked-in pictures; once is enough.
@@ -54,12 +55,12 @@ public:
     QPushButton* TimerStartButton() const; // Button4
     ImageLabel* SettingsPicture() const; // Image1
     ImageLabel* ClosePicture() const; // Image2
-    QTimer* PollClock() const { return Timer1; }
+    QTimer* PollClock() const;
     QTimer* CountdownClock() const;
     RequestRunner& ReadingsRunner();
     RequestRunner& CommandsRunner();
-    const Countdown& TimedCharge() const;
-    ChargeControl& Core() const { return *core_; }
+    const Countdown& LimitCountdown() const;
+    ChargeControl& Core() const { return core_; }
 
     const QString& ChargerId() const;
     const QString& ChargerPin() const;
@@ -91,6 +92,8 @@ public:
     // The check mark of "Start at login" in the strip's menu.
     void SetStartAtLogin(bool on);
     QMenu* Menu() const { return menu_; }
+    // The chargers as the strip's menu lists them, into `menu`.
+    void FillChargersMenu(QMenu* menu);
 
     enum class CloseAnswer { StopAndClose, KeepCharging, Cancel };
     using CloseQuestion = std::function<CloseAnswer(const QString& text)>;
@@ -106,8 +109,6 @@ public:
     void Button2Click();
     void Button3Click();
     void Button4Click();
-    void Timer1Timer();
-    void Timer2Timer();
     void Image1Click();
     void Image2Click();
 
@@ -128,8 +129,12 @@ signals:
     void MinutesLeftShown(int minutes);
     // "Charging history…" was chosen in the strip's menu.
     void HistoryRequested();
+    // Another charger is to be shown: a settings change of the first line.
+    void ChargerSwitchRequested(const QString& id);
     // "Start at login" was ticked or unticked.
     void StartAtLoginToggled(bool on);
+    // "Tariff…" was chosen in the strip's menu.
+    void TariffRequested();
     // The widget has closed: the program ends.
     void Closed();
 
@@ -164,13 +169,12 @@ private:
     void DragEnded();
 
     std::unique_ptr<Ui::TForm4> ui;
-    QTimer* Timer1; // readings poll clock
+    ChargeControl& core_;
     QMenu* menu_; // the right mouse button's
+    QMenu* chargersMenu_;
     QAction* startAtLogin_;
     QTimer* placeClock_; // gathers a burst of screen changes into one placement
     QTimer* moveClock_; // notices the end of a move the window manager runs
-    RunnerTransport* runners_; // owned by the core
-    ChargeControl* core_;
     CloseQuestion closeQuestion_;
 
     std::uint8_t alphaBlendValue_ = InitialAlpha;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -142,13 +143,19 @@ QImage icon(int size)
     return image;
 }
 
+bool openText(QFile& file)
+{
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+    return false;
+}
+
 bool writeIconSvg(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!openText(file))
         return false;
-    }
     QString points;
     for (const QPointF& pt : boltPoints)
         points += QStringLiteral("%1,%2 ").arg(pt.x()).arg(pt.y());
@@ -170,6 +177,95 @@ bool writeIconSvg(const QString& path)
         << "  <polygon points=\"" << points.trimmed() << "\" fill=\"" << boltFill.name()
         << "\" stroke=\"" << boltEdge.name() << "\" stroke-width=\"" << boltEdgeWidth
         << "\" stroke-linejoin=\"round\"/>\n"
+        << "</svg>\n";
+    return true;
+}
+
+// The tray's pictures: the bolt on a disc, so that they read at 16 px.
+// Laid out on the icon's 128 grid; the bolt is drawn a little smaller than
+// on the icon so that it clears the disc's edge.
+enum class TrayLook { Idle, Charging, Limit, Attention };
+
+constexpr double trayDiscRadius = 61.0;
+constexpr double trayBoltScale = 0.82;
+constexpr double badgeRadius = 29.0;
+const QPointF trayCentre(64, 64);
+const QPointF badgeCentre(99, 99);
+const QColor idleDisc(0x6E, 0x6E, 0x6E);
+const QColor attentionTop(0xE5, 0x4B, 0x3C);
+const QColor attentionBottom(0x9E, 0x1E, 0x14);
+const QColor badgeInk(0x20, 0x20, 0x20);
+
+QPolygonF trayBolt()
+{
+    QPolygonF bolt;
+    for (const QPointF& pt : boltPoints)
+        bolt << trayCentre + (pt - trayCentre) * trayBoltScale;
+    return bolt;
+}
+
+QImage tray(TrayLook look, int size)
+{
+    QImage image = blank(size, Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / iconSize, size / iconSize);
+
+    QLinearGradient ground(0, trayCentre.y() - trayDiscRadius, 0, trayCentre.y() + trayDiscRadius);
+    const bool attention = look == TrayLook::Attention;
+    ground.setColorAt(0, look == TrayLook::Idle ? idleDisc : attention ? attentionTop : iconTop);
+    ground.setColorAt(1,
+        look == TrayLook::Idle ? idleDisc.darker(130)
+            : attention        ? attentionBottom
+                               : iconBottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ground);
+    p.drawEllipse(trayCentre, trayDiscRadius, trayDiscRadius);
+
+    // Idle is a white outline of the bolt: nothing flows.
+    const bool idle = look == TrayLook::Idle;
+    p.setPen(QPen(idle ? QColor(Qt::white) : boltEdge, idle ? 9.0 : boltEdgeWidth, Qt::SolidLine,
+        Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(idle ? QBrush(Qt::NoBrush) : QBrush(boltFill));
+    p.drawPolygon(trayBolt());
+
+    if (look != TrayLook::Limit && !attention)
+        return image;
+    // A badge in the corner: a clock for a running limit, "!" for a Stop
+    // not confirmed or a charger out of reach.
+    p.setPen(QPen(badgeInk, 6.0));
+    p.setBrush(Qt::white);
+    p.drawEllipse(badgeCentre, badgeRadius, badgeRadius);
+    if (look == TrayLook::Limit) {
+        p.setPen(QPen(badgeInk, 7.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(badgeCentre, badgeCentre + QPointF(0, -17));
+        p.drawLine(badgeCentre, badgeCentre + QPointF(12, 0));
+        return image;
+    }
+    p.setPen(QPen(attentionBottom, 9.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(badgeCentre + QPointF(0, -16), badgeCentre + QPointF(0, 4));
+    p.drawPoint(badgeCentre + QPointF(0, 16));
+    return image;
+}
+
+// One colour, no gradient: the desktop recolours a symbolic icon to suit a
+// dark or a light panel.
+bool writeSymbolicSvg(const QString& path)
+{
+    QFile file(path);
+    if (!openText(file))
+        return false;
+    constexpr double side = 16.0;
+    QString points;
+    for (const QPointF& pt : boltPoints) {
+        const QPointF at = QPointF(side / 2, side / 2) + (pt - trayCentre) * (side / iconSize);
+        points += QStringLiteral("%1,%2 ").arg(at.x(), 0, 'f', 3).arg(at.y(), 0, 'f', 3);
+    }
+    QTextStream out(&file);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << side << "\" height=\"" << side
+        << "\" viewBox=\"0 0 " << side << ' ' << side << "\">\n"
+        << "  <polygon points=\"" << points.trimmed() << "\" fill=\"#2e3436\"/>\n"
         << "</svg>\n";
     return true;
 }
@@ -202,5 +298,18 @@ int main(int argc, char** argv)
         ok;
     ok = save(icon(128), dir.filePath("tolvane.png")) && ok;
     ok = writeIconSvg(dir.filePath("tolvane.svg")) && ok;
+    ok = writeSymbolicSvg(dir.filePath("tolvane-symbolic.svg")) && ok;
+    // Panels show tray pictures at 16 to 24 px; the doubled ones serve
+    // scaled screens.
+    const std::pair<TrayLook, const char*> looks[] = {{TrayLook::Idle, "idle"},
+        {TrayLook::Charging, "charging"}, {TrayLook::Limit, "limit"},
+        {TrayLook::Attention, "attention"}};
+    for (const auto& [look, name] : looks)
+        for (const int scale : {1, 2})
+            ok = save(tray(look, 22 * scale),
+                     dir.filePath(QStringLiteral("tray-%1%2.png")
+                                      .arg(QLatin1String(name),
+                                          scale == 2 ? QStringLiteral("@2x") : QString()))) &&
+                ok;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
+#include "charge/limits/MeterReading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,9 +44,8 @@ QString LocalClock(const QDateTime& utc)
 struct ChargeHistory::OpenSession {
     SessionRecord record;
     bool everFlowed = false;
-    // The meter: what earlier stretches added, and where this one began.
-    double addedBefore = 0;
-    double stretchStart = 0;
+    // The meter, counted in plausible steps.
+    MeterSteps meter;
     QDateTime lastPoll; // the last poll with a current or power reading
     bool lastPollFlowing = false;
     qint64 chargingMs = 0;
@@ -63,9 +63,17 @@ struct ChargeHistory::OpenSession {
     QList<SampleRecord> unwritten;
 };
 
+struct ChargeHistory::Parked {
+    std::unique_ptr<OpenSession> open;
+    std::optional<EndReason> stopReason;
+    std::optional<PollSample> firstAbove;
+    QDateTime startWatched;
+};
+
 ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
     : QObject(parent)
-    , store_(std::make_unique<HistoryStore>(databasePath))
+    // Opened again and again: always the file of the folder it started in.
+    , store_(std::make_unique<HistoryStore>(QDir::current().absoluteFilePath(databasePath)))
     , retry_(new QTimer(this))
     , idle_(new QTimer(this))
     , checkLater_(new QTimer(this))
@@ -82,8 +90,9 @@ ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
     checkLater_->setObjectName(QStringLiteral("HistoryCheck"));
     checkLater_->setSingleShot(true);
     checkLater_->setInterval(CheckDelayMs);
+    connect(checkLater_, &QTimer::timeout, this, &ChargeHistory::StartCheck);
     connect(idle_, &QTimer::timeout, this, [this] {
-        if (!open_ && unwritten_.isEmpty() && !retry_->isActive())
+        if (!SessionOpen() && unwritten_.isEmpty() && !retry_->isActive())
             store_->Close();
     });
 }
@@ -92,6 +101,43 @@ ChargeHistory::~ChargeHistory()
 {
     if (check_)
         check_->wait();
+}
+
+void ChargeHistory::Select(const QString& charger)
+{
+    if (charger == selected_)
+        return;
+    Parked& away = parked_[selected_];
+    away.open = std::move(open_);
+    away.stopReason = std::exchange(stopReason_, std::nullopt);
+    away.firstAbove = std::exchange(firstAbove_, std::nullopt);
+    away.startWatched = std::exchange(startWatched_, QDateTime());
+    if (!away.open && !away.stopReason && !away.firstAbove && !away.startWatched.isValid())
+        parked_.erase(selected_);
+    selected_ = charger;
+    const auto found = parked_.find(charger);
+    if (found == parked_.end())
+        return;
+    open_ = std::move(found->second.open);
+    stopReason_ = found->second.stopReason;
+    firstAbove_ = found->second.firstAbove;
+    startWatched_ = found->second.startWatched;
+    parked_.erase(found);
+}
+
+bool ChargeHistory::SessionOpen() const
+{
+    return open_ || std::any_of(parked_.begin(), parked_.end(), [](const auto& parked) {
+        return parked.second.open != nullptr;
+    });
+}
+
+bool ChargeHistory::SessionOpen(const QString& charger) const
+{
+    if (charger == selected_)
+        return open_ != nullptr;
+    const auto found = parked_.find(charger);
+    return found != parked_.end() && found->second.open;
 }
 
 bool ChargeHistory::EnsureStore(const QDateTime& utc)
@@ -128,16 +174,33 @@ void ChargeHistory::ProgramStarted(const QDateTime& utc)
     // meanwhile, on this thread, and the check starts once they have had
     // their turn.
     checked_ = false;
-    checkLater_->disconnect();
-    connect(checkLater_, &QTimer::timeout, this, [this, utc] {
-        auto damage = std::make_shared<QString>();
-        check_.reset(QThread::create(
-            [path = store_->Path(), damage] { *damage = HistoryStore::CheckIntegrity(path); }));
-        connect(check_.get(), &QThread::finished, this,
-            [this, damage, utc] { CheckDone(*damage, utc); });
-        check_->start(QThread::LowPriority);
-    });
+    checkUtc_ = utc;
     checkLater_->start();
+}
+
+void ChargeHistory::StartCheck()
+{
+    checkDamage_ = std::make_shared<QString>();
+    check_.reset(QThread::create([path = store_->Path(), damage = checkDamage_] {
+        *damage = HistoryStore::CheckIntegrity(path);
+    }));
+    connect(check_.get(), &QThread::finished, this, [this] {
+        if (!checked_)
+            CheckDone(*checkDamage_, checkUtc_);
+    });
+    check_->start(QThread::LowPriority);
+}
+
+void ChargeHistory::CheckNow()
+{
+    if (checked_)
+        return;
+    if (!check_ || checkLater_->isActive()) {
+        checkLater_->stop();
+        StartCheck();
+    }
+    check_->wait();
+    CheckDone(*checkDamage_, checkUtc_);
 }
 
 void ChargeHistory::CheckDone(const QString& damage, const QDateTime& utc)
@@ -148,6 +211,15 @@ void ChargeHistory::CheckDone(const QString& damage, const QDateTime& utc)
     emit Changed();
 }
 
+bool ChargeHistory::SessionOpenWithId(qint64 id) const
+{
+    if (open_ && open_->record.id == id)
+        return true;
+    return std::any_of(parked_.begin(), parked_.end(), [id](const auto& parked) {
+        return parked.second.open && parked.second.open->record.id == id;
+    });
+}
+
 bool ChargeHistory::CloseLeftovers()
 {
     const QList<SessionRecord> left = store_->OpenSessions();
@@ -156,7 +228,7 @@ bool ChargeHistory::CloseLeftovers()
         return false;
     }
     for (SessionRecord session : left) {
-        if (open_ && session.id == open_->record.id)
+        if (SessionOpenWithId(session.id))
             continue;
         if (session.chargingSeconds == 0 && session.energyKwh == 0 && session.peakKw == 0) {
             if (!store_->DeleteSession(session.id)) {
@@ -208,6 +280,7 @@ bool ChargeHistory::Flush(const QDateTime& utc, const QString& what)
                 QStringLiteral("the session of %1")
                     .arg(ended.record.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm")))))
             return false;
+        Price(ended.record);
         unwritten_.removeFirst();
     }
     if (open_ &&
@@ -260,25 +333,25 @@ void ChargeHistory::Bound()
 
 void ChargeHistory::CloseWhenIdle()
 {
-    if (!open_)
+    if (!SessionOpen())
         idle_->start();
 }
 
 void ChargeHistory::StartAccepted(const QString& charger, const QDateTime& utc)
 {
+    Select(charger);
     stopReason_.reset();
     firstAbove_.reset();
     startWatched_ = utc;
-    if (open_ && open_->record.charger != charger)
-        Close(open_->record.lastReading, EndReason::NotRunning);
     if (!open_) {
         Open(charger, utc);
         Insert();
     }
 }
 
-void ChargeHistory::StopConfirmed(EndReason why, const QDateTime&)
+void ChargeHistory::StopConfirmed(const QString& charger, EndReason why, const QDateTime&)
 {
+    Select(charger);
     startWatched_ = QDateTime();
     if (open_)
         stopReason_ = why;
@@ -286,20 +359,16 @@ void ChargeHistory::StopConfirmed(EndReason why, const QDateTime&)
 
 void ChargeHistory::PollCompleted(const QString& charger, const PollSample& sample)
 {
+    Select(charger);
     const bool above = AboveZero(sample);
     WatchStart(sample, above);
-    // Another charger is watched now: the old one's session is over as far
-    // as anyone here can tell.
-    if (open_ && open_->record.charger != charger)
-        Close(open_->record.lastReading, EndReason::NotRunning);
     if (!open_) {
         if (!above) {
             firstAbove_.reset();
             return;
         }
-        if (!firstAbove_ || firstAboveCharger_ != charger) {
+        if (!firstAbove_) {
             firstAbove_ = sample;
-            firstAboveCharger_ = charger;
             return;
         }
         const PollSample first = *firstAbove_;
@@ -372,17 +441,15 @@ void ChargeHistory::Feed(const PollSample& s)
     if (Reads(s) && o.minute.isValid() && minute != o.minute)
         FlushMinute();
     if (s.energy) {
-        const double meter = *s.energy;
-        if (!r.meterStart) {
-            r.meterStart = meter;
-            o.stretchStart = meter;
-        } else if (r.meterEnd && meter < *r.meterEnd) {
-            // The meter was reset: keep what was added and count on from here.
-            o.addedBefore += *r.meterEnd - o.stretchStart;
-            o.stretchStart = meter;
-        }
-        r.meterEnd = meter;
-        r.energyKwh = o.addedBefore + meter - o.stretchStart;
+        // A reset keeps what was added; a single bad reading counts for
+        // nothing and marks the session as one with gaps.
+        const MeterStep step = o.meter.Read({s.energy, s.power, s.utc.toMSecsSinceEpoch()});
+        if (!r.meterStart)
+            r.meterStart = s.energy;
+        r.meterEnd = o.meter.Last();
+        r.energyKwh = o.meter.Added();
+        if (step.glitch)
+            r.gaps = true;
     }
     if (!Reads(s))
         return;
@@ -482,6 +549,20 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     emit Changed();
 }
 
+void ChargeHistory::Price(const SessionRecord& closed)
+{
+    // Priced once, at its end, with the tariffs of then; one that fails to
+    // be kept now is priced when it is next read.
+    if (closed.id == 0 || !store_->IsOpen())
+        return;
+    const QList<DatedTariff> tariffs = store_->Tariffs();
+    if (tariffs.isEmpty())
+        return;
+    if (const std::optional<SessionCost> cost =
+            PriceSession(closed, store_->Samples(closed.id), tariffs))
+        store_->SaveCost(closed.id, *cost);
+}
+
 void ChargeHistory::WriteFailed(const QString& what)
 {
     writeProblem_ = QStringLiteral("Not recorded: %1 (%2).").arg(what, store_->Error());
@@ -547,16 +628,31 @@ QList<SessionRecord> ChargeHistory::Sessions()
     }
     std::stable_sort(sessions.begin(), sessions.end(),
         [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
-    if (!open_)
-        return sessions;
-    const SessionRecord& current = open_->record;
-    // The file's row lags by up to a minute; one that never flowed is no
-    // session yet.
-    sessions.removeIf(
-        [&current](const SessionRecord& s) { return current.id != 0 && s.id == current.id; });
-    if (open_->everFlowed)
-        sessions.prepend(current);
+    QList<const OpenSession*> open;
+    if (open_)
+        open.append(open_.get());
+    for (const auto& [charger, parked] : parked_)
+        if (parked.open)
+            open.append(parked.open.get());
+    for (const OpenSession* o : open) {
+        const SessionRecord& current = o->record;
+        // The file's row lags by up to a minute; one that never flowed is no
+        // session yet.
+        sessions.removeIf(
+            [&current](const SessionRecord& s) { return current.id != 0 && s.id == current.id; });
+        if (o->everFlowed)
+            sessions.prepend(current);
+    }
     return sessions;
+}
+
+QStringList ChargeHistory::Chargers()
+{
+    QStringList chargers;
+    for (const SessionRecord& session : Sessions())
+        if (!chargers.contains(session.charger))
+            chargers.append(session.charger);
+    return chargers;
 }
 
 QList<MonthTotal> ChargeHistory::MonthTotals()
@@ -573,6 +669,33 @@ QList<SampleRecord> ChargeHistory::Samples(qint64 sessionId)
     return samples;
 }
 
+QHash<qint64, SessionCost> ChargeHistory::Costs(const QList<SessionRecord>& sessions)
+{
+    return CostsOf(*store_, sessions, true);
+}
+
+QList<DatedTariff> ChargeHistory::Tariffs()
+{
+    if (!storeTried_)
+        EnsureStore(QDateTime::currentDateTimeUtc());
+    return store_->Tariffs();
+}
+
+bool ChargeHistory::SetTariff(const QDate& from, const Tariff& tariff, QString* problem)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Someone waits for this: the check at start cannot wait for its turn.
+    CheckNow();
+    if (!EnsureStore(now) || !store_->AddTariff(from, tariff, now)) {
+        if (problem)
+            *problem = QStringLiteral("The tariff could not be kept in %1: %2.")
+                           .arg(store_->Path(), store_->Error());
+        return false;
+    }
+    emit Changed();
+    return true;
+}
+
 bool ChargeHistory::ExportCsv(
     const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error)
 {
@@ -583,7 +706,8 @@ bool ChargeHistory::ExportCsv(
         return ExportHistoryCsv(store_->Path(), file, from, to, error);
     }
     const auto [begin, before] = LocalDateRange(from, to);
-    const bool written = WriteHistoryCsv(file, store_->Sessions(begin, before, true), error);
+    const QList<SessionRecord> sessions = store_->Sessions(begin, before, true);
+    const bool written = WriteHistoryCsv(file, sessions, Costs(sessions), error);
     CloseWhenIdle();
     return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "Pricing.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,7 +20,7 @@ class QThread;
 inline constexpr auto HistoryFileName = "history.sqlite";
 
 // One complete poll as the core read it. A reading is empty when it failed
-// or was not a plain number.
+// or was not a number by the meter's rule (see MeterReading).
 struct PollSample {
     QDateTime utc;
     std::optional<double> current; // A
@@ -30,11 +32,12 @@ struct PollSample {
 // core's events, and keeps them in history.sqlite. Time comes only with the
 // events, so there is no timer and an idle poll costs a few comparisons.
 //
-// A session opens when a Start is accepted, or when current or power reads
-// above zero in two complete polls in a row. It closes when a poll reads
-// zero after a confirmed Stop, after ten minutes of zero readings (the
-// charger stopped), or at the next ProgramStarted when the program ended
-// meanwhile. A session in which nothing ever flowed is not kept.
+// Each charger has its own sessions: a session opens when a Start is accepted, or when current or
+// power reads above zero in two complete polls in a row. It closes when a poll reads zero after a
+// confirmed Stop, after ten minutes of zero readings (the charger stopped), or at the next
+// ProgramStarted when the program ended meanwhile. A session in which nothing ever flowed is not
+// kept. The energy counts the meter in plausible steps (see MeterSteps): a single bad reading
+// counts for nothing and marks the session as one with gaps.
 //
 // Nothing here throws or waits: what cannot be written is said by Problem()
 // and the sessions go on in memory, tried again every minute. The file is
@@ -67,20 +70,28 @@ public:
     bool Checked() const { return checked_; }
     void StartAccepted(const QString& charger, const QDateTime& utc);
     // Tolvane's own Stop was accepted, and why it was sent.
-    void StopConfirmed(EndReason why, const QDateTime& utc);
+    void StopConfirmed(const QString& charger, EndReason why, const QDateTime& utc);
     void PollCompleted(const QString& charger, const PollSample& sample);
 
     // What could not be recorded, or where a damaged file was kept; empty
     // when all is well.
     QString Problem() const;
-    bool SessionOpen() const { return open_ != nullptr; }
+    bool SessionOpen() const;
+    bool SessionOpen(const QString& charger) const;
     // "Not charging" was noted for the last Start and nothing flowed since.
     bool NotCharging() const { return notCharging_; }
 
     // For the window: newest first, the open session with its latest figures.
     QList<SessionRecord> Sessions();
     QList<MonthTotal> MonthTotals();
+    // Every charger with a session, most recent first.
+    QStringList Chargers();
     QList<SampleRecord> Samples(qint64 sessionId);
+    // Costs by session id: kept ones, and the open session's so far.
+    QHash<qint64, SessionCost> Costs(const QList<SessionRecord>& sessions);
+    QList<DatedTariff> Tariffs();
+    // A tariff from a local day on; false with why when it cannot be kept.
+    bool SetTariff(const QDate& from, const Tariff& tariff, QString* problem);
     // CSV of the closed sessions that started on the local dates from..to.
     bool ExportCsv(
         const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error);
@@ -95,6 +106,11 @@ signals:
 
 private:
     struct OpenSession;
+    // What one charger's sessions are at, while events of another are handled.
+    struct Parked;
+
+    // Makes the members below that charger's.
+    void Select(const QString& charger);
 
     bool EnsureStore(const QDateTime& utc);
     void Open(const QString& charger, const QDateTime& start);
@@ -105,10 +121,16 @@ private:
     void Close(const QDateTime& end, EndReason why);
     void WatchStart(const PollSample& sample, bool above);
     void WriteFailed(const QString& what);
+    void Price(const SessionRecord& closed);
+    void StartCheck();
+    // Runs the check at start now, when it has not been done yet.
+    void CheckNow();
     void CheckDone(const QString& damage, const QDateTime& utc);
     // Writes all that waits: false when something could not be written.
     bool Flush(const QDateTime& utc, const QString& what = {});
     bool CloseLeftovers();
+    // A session of this run, the one under way or one parked, has this row.
+    bool SessionOpenWithId(qint64 id) const;
     bool Write(SessionRecord& record, QList<SampleRecord>& samples, const QString& what);
     void Bound();
     void CloseWhenIdle();
@@ -126,6 +148,8 @@ private:
     // Found by the check, but the file could not be moved aside yet.
     QString damage_;
     std::unique_ptr<QThread> check_;
+    std::shared_ptr<QString> checkDamage_;
+    QDateTime checkUtc_;
     bool checked_ = true;
     bool leftoversClosed_ = true;
     QList<Unwritten> unwritten_;
@@ -137,12 +161,14 @@ private:
     QTimer* idle_;
     QTimer* checkLater_;
 
+    // The charger whose event is being handled; the others wait in parked_.
+    QString selected_;
+    std::map<QString, Parked> parked_;
     std::unique_ptr<OpenSession> open_;
     // A confirmed Stop waiting for a poll that reads zero.
     std::optional<EndReason> stopReason_;
     // Before a session: the first of the polls in a row reading above zero.
     std::optional<PollSample> firstAbove_;
-    QString firstAboveCharger_;
     // The last accepted Start, until something flows or two minutes pass.
     QDateTime startWatched_;
     bool notCharging_ = false;

@@ -50,15 +50,16 @@ std::pair<std::optional<QDateTime>, std::optional<QDateTime>> LocalDateRange(
     return {begin, before};
 }
 
-QByteArray HistoryCsv(const QList<SessionRecord>& sessions)
+QByteArray HistoryCsv(const QList<SessionRecord>& sessions, const QHash<qint64, SessionCost>& costs)
 {
     QList<SessionRecord> oldestFirst = sessions;
     std::stable_sort(oldestFirst.begin(), oldestFirst.end(),
         [](const SessionRecord& a, const SessionRecord& b) { return a.start < b.start; });
     QString text =
-        QStringLiteral("charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps\r\n");
+        QStringLiteral("charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,"
+                       "currency\r\n");
     for (const SessionRecord& s : oldestFirst) {
-        const QStringList fields{
+        QStringList fields{
             Field(s.charger),
             LocalIso(s.start),
             LocalIso(s.end),
@@ -68,15 +69,21 @@ QByteArray HistoryCsv(const QList<SessionRecord>& sessions)
             s.endedBy ? EndReasonCode(*s.endedBy) : QString(),
             s.gaps ? QStringLiteral("yes") : QStringLiteral("no"),
         };
+        // No cost is two empty fields, never 0.
+        const auto cost = costs.constFind(s.id);
+        const bool priced = cost != costs.cend();
+        fields << (priced ? MoneyText(cost->Total()) : QString())
+               << (priced ? Field(cost->currency) : QString());
         text += fields.join(u',') + QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }
 
-bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions, QString* error)
+bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions,
+    const QHash<qint64, SessionCost>& costs, QString* error)
 {
     try {
-        WriteFileWhole(file, HistoryCsv(sessions));
+        WriteFileWhole(file, HistoryCsv(sessions, costs));
     } catch (const EFileError& e) {
         if (error)
             *error = QStringLiteral("Could not write %1: %2.")
@@ -110,5 +117,5 @@ bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::opt
             *error = QStringLiteral("Cannot read the charging history: %1.").arg(store.Error());
         return false;
     }
-    return WriteHistoryCsv(file, sessions, error);
+    return WriteHistoryCsv(file, sessions, CostsOf(store, sessions, false), error);
 }

@@ -52,6 +52,25 @@ const char* const Migrations[][4] = {
         " PRIMARY KEY (session_id, minute_utc)) WITHOUT ROWID",
         nullptr,
     },
+    {
+        // Tariffs as typed (canonical, with the currency) and the day they
+        // hold from; a session's cost as the energy it bought per month and
+        // price, so that a later tariff never re-prices it. A session with
+        // no currency has no cost.
+        "CREATE TABLE tariffs ("
+        " id INTEGER PRIMARY KEY,"
+        " from_day TEXT NOT NULL,"
+        " tariff TEXT NOT NULL,"
+        " set_utc INTEGER NOT NULL)",
+        "ALTER TABLE sessions ADD COLUMN currency TEXT",
+        "CREATE TABLE session_costs ("
+        " session_id INTEGER NOT NULL REFERENCES sessions (id) ON DELETE CASCADE,"
+        " month TEXT NOT NULL,"
+        " micro_per_kwh INTEGER NOT NULL,"
+        " wh INTEGER NOT NULL,"
+        " PRIMARY KEY (session_id, month, micro_per_kwh)) WITHOUT ROWID",
+        nullptr,
+    },
 };
 constexpr int MigrationCount = int(sizeof Migrations / sizeof Migrations[0]);
 static_assert(MigrationCount == HistoryStore::SchemaVersion);
@@ -203,6 +222,7 @@ HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
         return damagedOrFailed();
     }
     const int fileVersion = version.value(0).toInt();
+    fileVersion_ = fileVersion;
     version.finish();
     if (fileVersion > SchemaVersion) {
         newer_ = true;
@@ -238,6 +258,7 @@ HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
             return Opened::Damaged;
         return damagedOrFailed();
     }
+    fileVersion_ = SchemaVersion;
     return Opened::Ok;
 }
 
@@ -542,4 +563,98 @@ QList<SampleRecord> HistoryStore::Samples(qint64 sessionId)
             OptionalNumber(select.value(4))});
     }
     return samples;
+}
+
+bool HistoryStore::AddTariff(const QDate& from, const Tariff& tariff, const QDateTime& nowUtc)
+{
+    if (!open_)
+        return false;
+    QSqlQuery insert(Database());
+    insert.prepare(
+        QStringLiteral("INSERT INTO tariffs (from_day, tariff, set_utc) VALUES (?, ?, ?)"));
+    insert.addBindValue(from.toString(Qt::ISODate));
+    insert.addBindValue(TariffText(tariff));
+    insert.addBindValue(Seconds(nowUtc));
+    return Run(insert);
+}
+
+QList<DatedTariff> HistoryStore::Tariffs()
+{
+    QList<DatedTariff> tariffs;
+    // A file of the first schema, read as it is, has none.
+    if (!open_ || fileVersion_ < 2)
+        return tariffs;
+    QSqlQuery select(Database());
+    select.setForwardOnly(true);
+    select.prepare(QStringLiteral("SELECT from_day, tariff FROM tariffs ORDER BY from_day, id"));
+    if (!Run(select))
+        return tariffs;
+    while (select.next()) {
+        const QDate from = QDate::fromString(select.value(0).toString(), Qt::ISODate);
+        // Kept with its currency, so no locale decides what it means.
+        const std::optional<Tariff> tariff =
+            ParseTariff(select.value(1).toString(), nullptr, QLocale::c());
+        if (from.isValid() && tariff)
+            tariffs.append({from, *tariff});
+    }
+    return tariffs;
+}
+
+bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
+{
+    if (!open_)
+        return false;
+    QSqlDatabase db = Database();
+    if (!db.transaction()) {
+        Fail(db.lastError());
+        return false;
+    }
+    QSqlQuery remove(db);
+    remove.prepare(QStringLiteral("DELETE FROM session_costs WHERE session_id = ?"));
+    remove.addBindValue(sessionId);
+    QSqlQuery currency(db);
+    currency.prepare(QStringLiteral("UPDATE sessions SET currency = ? WHERE id = ?"));
+    currency.addBindValue(cost.currency);
+    currency.addBindValue(sessionId);
+    bool ok = Run(remove) && Run(currency);
+    QSqlQuery part(db);
+    part.prepare(QStringLiteral("INSERT INTO session_costs (session_id, month, micro_per_kwh, wh)"
+                                " VALUES (?, ?, ?, ?)"));
+    for (qsizetype i = 0; ok && i < cost.parts.size(); ++i) {
+        part.addBindValue(sessionId);
+        part.addBindValue(cost.parts[i].month.toString(QStringLiteral("yyyy-MM")));
+        part.addBindValue(cost.parts[i].microPerKwh);
+        part.addBindValue(cost.parts[i].wh);
+        ok = Run(part);
+    }
+    if (ok && db.commit())
+        return true;
+    if (ok)
+        Fail(db.lastError());
+    db.rollback();
+    return false;
+}
+
+QHash<qint64, SessionCost> HistoryStore::Costs()
+{
+    QHash<qint64, SessionCost> costs;
+    if (!open_ || fileVersion_ < 2)
+        return costs;
+    QSqlQuery select(Database());
+    select.setForwardOnly(true);
+    select.prepare(QStringLiteral(
+        "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh FROM sessions s"
+        " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL"
+        " ORDER BY s.id, c.month, c.micro_per_kwh"));
+    if (!Run(select))
+        return costs;
+    while (select.next()) {
+        SessionCost& cost = costs[select.value(0).toLongLong()];
+        cost.currency = select.value(1).toString();
+        if (!select.value(2).isNull())
+            cost.parts.append(
+                {QDate::fromString(select.value(2).toString() + QStringLiteral("-01"), Qt::ISODate),
+                    select.value(3).toLongLong(), select.value(4).toLongLong()});
+    }
+    return costs;
 }

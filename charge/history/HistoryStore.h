@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "Pricing.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,7 +20,7 @@ class QSqlQuery;
 class HistoryStore {
 public:
     // The schema this build writes; PRAGMA user_version holds the file's.
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     explicit HistoryStore(QString path);
     ~HistoryStore();
@@ -71,6 +72,15 @@ public:
     QList<SessionRecord> OpenSessions();
     QList<SampleRecord> Samples(qint64 sessionId);
 
+    // Tariffs, each from its local day; earlier ones stay.
+    bool AddTariff(const QDate& from, const Tariff& tariff, const QDateTime& nowUtc);
+    // Oldest start first; of two with the same start, the one set later last.
+    QList<DatedTariff> Tariffs();
+    // A session's cost, kept once and for all with the session.
+    bool SaveCost(qint64 sessionId, const SessionCost& cost);
+    // The kept costs by session id.
+    QHash<qint64, SessionCost> Costs();
+
 private:
     enum class Opened { Ok, Damaged, Failed };
     Opened TryOpen(bool readOnly);
@@ -90,5 +100,6 @@ private:
     QString openProblem_;
     QString error_;
     bool failed_ = false;
+    int fileVersion_ = 0; // as opened; a file read as it is may be older
     int lastCode_ = 0; // the SQLite result code of the last failure
 };

@@ -1,7 +1,5 @@
 #include "EnergyCount.h"
 
-#include "config/PlainNumber.h"
-
 #include "config/ChargeLimit.h"
 
 #include <algorithm>
@@ -35,13 +33,6 @@ QString Duration(long minutes)
 
 } // namespace
 
-std::optional<double> MeterReading(QStringView text)
-{
-    if (!IsPlainDecimal(text))
-        return std::nullopt;
-    return text.toDouble();
-}
-
 EnergyCount::EnergyCount(double targetKwh)
     : target_(targetKwh)
 {
@@ -51,35 +42,64 @@ EnergyCount EnergyCount::Resume(double targetKwh, const Saved& saved)
 {
     EnergyCount count(targetKwh);
     count.baseline_ = saved.baseline;
-    count.last_ = saved.last;
-    count.added_ = saved.added;
+    count.meter_ = MeterSteps(saved.last, saved.added);
     count.resumed_ = true;
     return count;
 }
 
-void EnergyCount::Read(std::optional<double> kwh)
+void EnergyCount::Read(QStringView energyText, std::optional<double> kw, std::optional<qint64> atMs)
 {
-    if (!kwh)
-        return;
-    const bool first = std::exchange(resumed_, false);
-    if (last_ && *kwh >= *last_) {
-        added_ += *kwh - *last_;
-    } else {
-        if (last_ && first)
-            missed_ = true;
-        baseline_ = kwh;
+    const std::optional<double> kwh = MeterReading(energyText);
+    const std::optional<double> before = meter_.Last();
+    const bool first = kwh && std::exchange(resumed_, false);
+    const MeterStep step = meter_.Read(MeterSample{kwh, kw, atMs});
+    if (step.reset) {
+        // Where the meter started again: the reading before this one.
+        baseline_ = *meter_.Last() - step.addedKwh;
+        missed_ = missed_ || heldAfterRestart_;
     }
-    last_ = kwh;
+    // A first reading after a restart below the last one: if the meter was
+    // reset, what it counted while Tolvane was closed is lost.
+    if (kwh)
+        heldAfterRestart_ = first && before && meter_.Holding() && *kwh < *before;
+    if (!before && meter_.Last())
+        baseline_ = meter_.Last();
+    if (step.counted) {
+        uncounted_ = 0;
+        uncountedReason_.clear();
+        return;
+    }
+    ++uncounted_;
+    if (energyText.isEmpty()) {
+        uncountedReason_ = QStringLiteral("no energy reading came");
+    } else if (!kwh) {
+        uncountedReason_ = QStringLiteral("the energy reading is not a number");
+    } else if (*kwh < meter_.Last().value_or(0)) {
+        uncountedReason_ =
+            QStringLiteral("the meter fell from %1 to %2 kWh; the next reading tells a reset "
+                           "from a bad one")
+                .arg(FormatKwh(*meter_.Last()), FormatKwh(*kwh));
+    } else {
+        uncountedReason_ =
+            QStringLiteral("the meter rose from %1 to %2 kWh, more than the charger could have "
+                           "delivered; the next reading must confirm it")
+                .arg(FormatKwh(*meter_.Last()), FormatKwh(*kwh));
+    }
+}
+
+double EnergyCount::Added() const
+{
+    return meter_.Added();
 }
 
 double EnergyCount::Left() const
 {
-    return Reached() ? 0.0 : target_ - added_;
+    return Reached() ? 0.0 : target_ - Added();
 }
 
 bool EnergyCount::Reached() const
 {
-    return added_ >= target_ - Tolerance;
+    return Added() >= target_ - Tolerance;
 }
 
 QString EnergyLeftText(double leftKwh)

@@ -4,8 +4,11 @@
 #include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "charge/Countdown.h"
+#include "charge/history/ChargeHistory.h"
+#include "charge/history/HistoryStore.h"
 #include "config/Autostart.h"
 #include "dialogs/HistoryWindow.h"
+#include "dialogs/TariffDialog.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "service/RequestRunner.h"
@@ -13,6 +16,7 @@
 #include "widget/Unit4.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -40,6 +44,7 @@ private slots:
     void oneProgramPerFolder();
     void lockThatCannotBeWrittenIsNoSecondProgram();
     void stripMenuOpensHistoryAndStartsAtLogin();
+    void tariffFromTheMenuIsKept();
 
 private:
     TApplication* app() const { return static_cast<TApplication*>(qApp); }
@@ -107,7 +112,7 @@ void ApplicationTest::timerDialogClosedWithoutChoiceLeavesCountdownRunning()
     QVERIFY(widget()->CountdownClock()->isActive());
     timer->close();
     QVERIFY(widget()->CountdownClock()->isActive());
-    QVERIFY(widget()->TimedCharge().Running());
+    QVERIFY(widget()->LimitCountdown().Running());
     widget()->StopButton()->click();
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
 }
@@ -195,7 +200,8 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
         if (!action->isSeparator())
             texts.append(action->text());
     QCOMPARE(texts,
-        (QStringList{"Charging history\u2026", "Settings\u2026", "Start at login", "Close"}));
+        (QStringList{"Chargers", "Charging history\u2026", "Tariff\u2026", "Settings\u2026",
+            "Start at login", "Close"}));
 
     widget()->show();
     menu->findChild<QAction*>("HistoryAction")->trigger();
@@ -214,6 +220,30 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
     QVERIFY(!login->isChecked());
     QVERIFY(!QFile::exists(entry));
     widget()->hide();
+}
+
+void ApplicationTest::tariffFromTheMenuIsKept()
+{
+    widget()->show();
+    widget()->Menu()->findChild<QAction*>("TariffAction")->trigger();
+    TariffDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TariffDialog*>(window))
+            dialog = found;
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowHandle()->transientParent(), widget()->windowHandle());
+    dialog->TariffField()->setText(QStringLiteral("EUR 0.12 23:00-07:00, 0.30"));
+    dialog->FromField()->setDate(QDate(2025, 3, 1));
+    dialog->OkButton()->click();
+    QVERIFY(!dialog->isVisible());
+
+    HistoryStore store(QString::fromLatin1(HistoryFileName));
+    QVERIFY2(store.OpenForReading(), qPrintable(store.Error()));
+    const QList<DatedTariff> kept = store.Tariffs();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].from, QDate(2025, 3, 1));
+    QCOMPARE(TariffText(kept[0].tariff), QStringLiteral("EUR 0.12 23:00-07:00, 0.30"));
 }
 
 TOLVANE_TEST_MAIN_WITH(TApplication, ApplicationTest)

@@ -84,7 +84,9 @@ QDBusPendingCall BusInterfaceTest::Call(const QString& method, const QVariantLis
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Bus::ServiceNameHere(),
         QString::fromLatin1(Bus::Path), QString::fromLatin1(Bus::Interface), method);
-    call.setArguments(arguments);
+    // Every method but Raise takes the charger; empty is the one shown.
+    call.setArguments(
+        method == QLatin1String("Raise") ? arguments : arguments + QVariantList{QString()});
     return QDBusConnection::sessionBus().asyncCall(call);
 }
 
@@ -171,7 +173,7 @@ void BusInterfaceTest::commandAnswers()
     QCOMPARE(service_.Actions().filter(QRegularExpression("^(start|stop)$")),
         sent.isEmpty() ? QStringList() : QStringList{sent});
     if (method == QLatin1String("Charge") && error.isEmpty())
-        QVERIFY(core_->TimedCharge().Running());
+        QVERIFY(core_->LimitCountdown().Running());
 }
 
 // A Stop waiting behind a Start under way is replaced by a later Start and
@@ -222,7 +224,7 @@ void BusInterfaceTest::statusAndRaise()
     service_.Set(QStringLiteral("whatiscurrent"), QStringLiteral("16"));
     service_.Set(QStringLiteral("whatispower"), QStringLiteral("3.7"));
     service_.Set(QStringLiteral("whatisenergy"), QStringLiteral("12.3"));
-    QSignalSpy polled(core_.get(), &ChargeControl::PollFinished);
+    QSignalSpy polled(core_.get(), &ChargeControl::PollCompleted);
     core_->Poll();
     QVERIFY(polled.wait());
     core_->StartCountdown(30, QStringLiteral("30"));
@@ -240,6 +242,11 @@ void BusInterfaceTest::statusAndRaise()
     QCOMPARE(map.value("left").toString(), QStringLiteral("30 minutes"));
     QCOMPARE(map.value("stopUnconfirmed").userType(), QMetaType::Bool);
     QVERIFY(!map.contains("pin"));
+    // Every charger with a charge, as a list of the same maps.
+    const QVariantList charges = qdbus_cast<QVariantList>(map.value("charges"));
+    QCOMPARE(charges.size(), 1);
+    QCOMPARE(
+        qdbus_cast<QVariantMap>(charges[0]).value("left").toString(), QStringLiteral("30 minutes"));
 
     QSignalSpy raised(bus_.get(), &BusInterface::RaiseRequested);
     QDBusPendingCall raise = Call(QStringLiteral("Raise"));

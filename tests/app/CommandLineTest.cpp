@@ -14,6 +14,8 @@ class CommandLineTest : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void historyCommands_data();
+    void historyCommands();
     void helpNamesEveryAction();
     void desktopFolder_data();
     void desktopFolder();
@@ -24,7 +26,7 @@ void CommandLineTest::parse_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Action>("action");
-    QTest::addColumn<QString>("value"); // the limit or the file
+    QTest::addColumn<QString>("value"); // the limit, the file, or else the charger
     QTest::addColumn<bool>("json");
     QTest::addColumn<bool>("desktop");
     QTest::addColumn<QString>("error"); // part of the message for a bad argument
@@ -56,6 +58,16 @@ void CommandLineTest::parse_data()
                                  << true << false << "";
     QTest::newRow("export") << QStringList{"--export-history", "out file.csv"}
                             << Action::ExportHistory << "out file.csv" << false << false << "";
+    QTest::newRow("stop another charger") << QStringList{"--stop", "--charger", "work"}
+                                          << Action::Stop << "work" << false << false << "";
+    QTest::newRow("status of another charger")
+        << QStringList{"--status", "--json", "--charger= work "} << Action::Status << "work" << true
+        << false << "";
+    QTest::newRow("charger alone") << QStringList{"--charger", "work"} << Action::BadArguments << ""
+                                   << false << false << "--charger needs a name, and goes";
+    QTest::newRow("charger with export")
+        << QStringList{"--export-history", "f.csv", "--charger", "work"} << Action::BadArguments
+        << "" << false << false << "goes with --start, --stop, --charge or --status";
 
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << Action::BadArguments << ""
                                     << false << false << "Unknown option 'frobnicate'";
@@ -77,6 +89,15 @@ void CommandLineTest::parse_data()
     QTest::newRow("charge twice") << QStringList{"--charge", "45", "--charge", "50"}
                                   << Action::BadArguments << "" << false << false
                                   << "--charge only once";
+    QTest::newRow("charge with no limit the timer field takes")
+        << QStringList{"--charge", "banana"} << Action::BadArguments << "" << false << false
+        << "'banana' is no limit: ";
+    QTest::newRow("charge with too much energy")
+        << QStringList{"--charge=2000 kWh"} << Action::BadArguments << "" << false << false
+        << "at most 1000 kWh";
+    QTest::newRow("charge until an hour that is none")
+        << QStringList{"--charge", "25:00"} << Action::BadArguments << "" << false << false
+        << "from 00:00 to 23:59";
     QTest::newRow("export without file")
         << QStringList{"--export-history", ""} << Action::BadArguments << "" << false << false
         << "needs a file name";
@@ -99,20 +120,85 @@ void CommandLineTest::parse()
         QVERIFY(request.text.startsWith(QLatin1String("tolvane: ")));
         return;
     }
-    QCOMPARE(request.action == Action::Charge ? request.limit : request.file, value);
+    QCOMPARE(request.action == Action::Charge         ? request.limit
+            : request.action == Action::ExportHistory ? request.file
+                                                      : request.charger,
+        value);
     QCOMPARE(request.json, json);
     QCOMPARE(request.desktop, desktop);
+}
+
+void CommandLineTest::historyCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    // What was asked, or part of the message for a bad argument.
+    QTest::addColumn<QString>("asked");
+
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QTest::newRow("tariff from today")
+        << QStringList{"--tariff", "EUR 0.12 23:00-07:00, 0.30"} << Action::SetTariff
+        << "EUR 0.12 23:00-07:00, 0.30 from " + today;
+    QTest::newRow("tariff from a day") << QStringList{"--from", "2025-03-01", "--tariff", "CHF 0.3"}
+                                       << Action::SetTariff << "CHF 0.3 from 2025-03-01";
+    QTest::newRow("tariff alone prints them")
+        << QStringList{"--tariff"} << Action::ShowTariffs << "";
+    QTest::newRow("report, PDF") << QStringList{"--report", "2025-03", "--pdf", "march.pdf"}
+                                 << Action::Report << "2025-03-01 pdf march.pdf csv ";
+    QTest::newRow("report, both") << QStringList{"--csv", "m.csv", "--report", "2025-12", "--pdf",
+                                         "m.pdf"}
+                                  << Action::Report << "2025-12-01 pdf m.pdf csv m.csv";
+
+    QTest::newRow("a tariff the grammar refuses")
+        << QStringList{"--tariff", "EUR 0.12 23:00-07:00"} << Action::BadArguments
+        << "--tariff: Add a price without a time range";
+    QTest::newRow("a day that is none")
+        << QStringList{"--tariff", "EUR 0.3", "--from", "2025-02-30"} << Action::BadArguments
+        << "--from takes a day as 2025-03-01";
+    QTest::newRow("from without tariff") << QStringList{"--from", "2025-03-01"}
+                                         << Action::BadArguments << "--from goes with --tariff";
+    QTest::newRow("from with tariff alone") << QStringList{"--tariff", "--from", "2025-03-01"}
+                                            << Action::BadArguments << "--from goes with --tariff";
+    QTest::newRow("a month that is none") << QStringList{"--report", "2025-13", "--pdf", "x.pdf"}
+                                          << Action::BadArguments << "--report takes a month";
+    QTest::newRow("report without file") << QStringList{"--report", "2025-03"}
+                                         << Action::BadArguments << "needs --pdf FILE or --csv";
+    QTest::newRow("pdf without report") << QStringList{"--pdf", "x.pdf"} << Action::BadArguments
+                                        << "--pdf and --csv go with --report only";
+    QTest::newRow("report and tariff") << QStringList{"--report", "2025-03", "--tariff"}
+                                       << Action::BadArguments << "give only one of";
+}
+
+void CommandLineTest::historyCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, asked);
+
+    arguments.prepend(QStringLiteral("/usr/bin/tolvane"));
+    const CommandLineRequest request = ParseCommandLine(arguments);
+    QCOMPARE(request.action, action);
+    if (action == Action::BadArguments)
+        QVERIFY2(request.text.contains(asked), qPrintable(request.text));
+    else if (action == Action::SetTariff)
+        QCOMPARE(request.tariff + " from " + request.from.toString(Qt::ISODate), asked);
+    else if (action == Action::Report)
+        QCOMPARE(
+            request.month.toString(Qt::ISODate) + " pdf " + request.pdf + " csv " + request.csv,
+            asked);
 }
 
 void CommandLineTest::helpNamesEveryAction()
 {
     const CommandLineRequest request = ParseCommandLine({"/usr/bin/tolvane", "--help"});
     for (const char* option : {"--start", "--stop", "--charge <LIMIT>", "--status", "--json",
-             "--export-history <FILE>", "--version", "Usage: tolvane"})
+             "--export-history <FILE>", "--tariff <TEXT>", "--from <YYYY-MM-DD>",
+             "--report <YYYY-MM>", "--pdf <FILE>", "--csv <FILE>", "--version", "Usage: tolvane"})
         QVERIFY2(request.text.contains(QLatin1String(option)), option);
     // Known to the menu entry only.
     QVERIFY(!request.text.contains(QLatin1String("--desktop")));
     QVERIFY(!request.text.contains(QLatin1String("--pin")));
+    QVERIFY(!request.text.contains(QLatin1String("--tariffs")));
 }
 
 void CommandLineTest::desktopFolder_data()

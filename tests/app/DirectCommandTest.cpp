@@ -91,6 +91,10 @@ void DirectCommandTest::withoutRunningTolvane_data()
     QTest::newRow("bad argument") << ""
                                   << "keyring" << QStringList{"--stop", "--json"} << 2 << silent
                                   << "^tolvane: --json goes with --status only\n";
+    QTest::newRow("bad limit: found before the missing strip")
+        << ""
+        << "keyring" << QStringList{"--charge", "banana"} << 2 << silent
+        << "^tolvane: 'banana' is no limit: ";
     QTest::newRow("help") << ""
                           << "keyring" << QStringList{"--help"} << 0 << "^Usage: tolvane" << silent;
     QTest::newRow("version") << ""

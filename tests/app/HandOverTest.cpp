@@ -3,6 +3,7 @@
 
 #include "config/PinStore.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -146,7 +147,7 @@ void HandOverTest::commandLine_data()
                                        << "";
     QTest::newRow("bad limit") << ""
                                << "running" << QStringList{"--charge", "12 parsecs"} << 2 << silent
-                               << "^tolvane: '12 parsecs' is no limit: .+\n$"
+                               << "^tolvane: '12 parsecs' is no limit: .+\nTry 'tolvane --help'.\n$"
                                << "!start";
     QTest::newRow("status")
         << ""
@@ -254,6 +255,9 @@ void HandOverTest::chargeThenStatus()
                 .toString()
                 .startsWith(QStringLiteral("Start accepted at ")));
     QCOMPARE(object.value(QStringLiteral("stopUnconfirmed")).toBool(), false);
+    const QJsonArray charges = object.value(QStringLiteral("charges")).toArray();
+    QCOMPARE(charges.size(), 1);
+    QCOMPARE(charges[0].toObject().value(QStringLiteral("charger")).toString(), Charger);
     const QJsonObject readings = object.value(QStringLiteral("readings")).toObject();
     for (const char* key : {"voltage", "current", "power", "energy"})
         QVERIFY2(readings.value(QLatin1String(key)).isDouble(), key);

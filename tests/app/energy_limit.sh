@@ -6,14 +6,7 @@ source "$(dirname "$0")/story.sh"
 
 start_simulator --current 99
 start_program
-xdotool mousemove 72 31 click 1 # Timer Start
-dialog=""
-for _ in $(seq 50); do dialog=$(xdotool search --name '^Timer' 2>/dev/null | head -1) && [ -n "$dialog" ] && break; sleep 0.1; done
-[ -n "$dialog" ] || fail "no timer dialog"
-xdotool windowfocus --sync "$dialog"
-xdotool key --window "$dialog" ctrl+a
-xdotool type --window "$dialog" '0.05 kWh'
-xdotool mousemove --window "$dialog" 192 20 click 1 # Start with timer
+timer_start '0.05 kWh'
 wait_for ' start -> OK' simulator.log 100
 wait_for 'limit=0.05%20kWh' countdown.txt 30
 wait_for ' stop -> OK' simulator.log 600

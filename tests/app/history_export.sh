@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # A charge against the simulator, then Stop: the history holds one session,
 # and `tolvane --export-history` writes it with the energy the meter counted.
+# A tariff set from the command line while the strip runs prices it, and the
+# month's report says what it cost.
 [ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 
 start_simulator --current 99
 start_program
+"$program" --tariff "EUR 0.30" > tariff.log 2>&1 || { cat tariff.log; fail "--tariff failed"; }
+"$program" --tariff > tariffs.log 2>&1 || { cat tariffs.log; fail "--tariff alone failed"; }
+grep -qx "From $(date +%F): EUR 0.30 (in force)" tariffs.log || { cat tariffs.log; fail "tariffs printed"; }
 click_start
 wait_for ' start -> OK' simulator.log 100
 # Three polls while charging.
@@ -15,17 +20,13 @@ for _ in $(seq 200); do
 done
 click_stop
 wait_for ' stop -> OK' simulator.log 100
-# The session closes at the first poll reading zero after the Stop.
-for _ in $(seq 100); do
-  awk '/ stop -> OK/ { s = 1 } s && / whatisenergy -> / { found = 1 } END { exit !found }' simulator.log && break
-  sleep 0.1
-done
+wait_for_poll_after_stop
 close_program
 
 "$program" --export-history sessions.csv > export.log 2>&1 || { cat export.log; fail "the export failed"; }
 [ ! -s export.log ] || { cat export.log; fail "the export printed something"; }
 cat sessions.csv
-[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps" ] || fail "header"
+[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency" ] || fail "header"
 [ "$(wc -l < sessions.csv)" -eq 2 ] || fail "not one session"
 # The meter at the session's first and last reading, as the simulator gave them.
 meter=$(awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { if (first == "") first = $NF; last = $NF } END { printf "%.2f", last - first }' simulator.log)
@@ -34,6 +35,17 @@ awk -v a="$meter" -v b="$exported" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !
   fail "exported $exported kWh, the meter counted $meter kWh"
 tail -1 sessions.csv | cut -d, -f7 | grep -qx stop || fail "not ended by Stop"
 echo "one session of $exported kWh, as the meter counted"
+cost=$(tail -1 sessions.csv | tr -d '\r' | cut -d, -f9,10)
+expected=$(awk -v kwh="$exported" 'BEGIN { printf "%.2f,EUR", kwh * 0.30 }')
+[ "$cost" = "$expected" ] || fail "cost $cost, expected $expected"
+
+"$program" --report "$(date +%Y-%m)" --pdf report.pdf --csv report.csv > report.log 2>&1 ||
+  { cat report.log; fail "--report failed"; }
+[ ! -s report.log ] || { cat report.log; fail "--report printed something"; }
+cmp -s report.csv sessions.csv || fail "the month's CSV is not the session's"
+pdftotext -layout report.pdf - | tee report.txt | grep -Eq "^ *Total +${cost%,EUR} EUR *$" ||
+  { cat report.txt; fail "the report's total is not ${cost%,EUR} EUR"; }
+echo "it cost $cost, as the report says"
 
 # "-" is standard output, written as a stream.
 "$program" --export-history - > stdout.csv 2> export.log || { cat export.log; fail "the export to standard output failed"; }

@@ -28,16 +28,32 @@ wait_for() {
   fail "waited in vain for '$1' in $2"
 }
 count() { grep -c -- "$1" simulator.log || true; }
+# After a Stop, a session closes at the first poll: wait for its reading.
+wait_for_poll_after_stop() {
+  for _ in $(seq 100); do
+    awk '/ stop -> OK/ { s = 1 } s && / whatisenergy -> / { found = 1 } END { exit !found }' simulator.log && break
+    sleep 0.1
+  done
+}
 start_simulator() {
   "$simulator" --charger demo --pin 1234 --ramp-ms 0 "$@" > simulator.log 2>&1 &
   sim=$!
   wait_for listening simulator.log 50
 }
+# Returns once the strip shows and its settings are in: its first poll has
+# reached the simulator, so a click finds the charger set.
 start_program() {
+  local polls
+  polls=$(count whatisvoltage)
   "$program" >> program.log 2>&1 &
   widget=$!
-  for _ in $(seq 50); do xdotool search --name '^Tolvane$' >/dev/null 2>&1 && return 0; sleep 0.1; done
-  fail "no strip"
+  for _ in $(seq 100); do
+    if xdotool search --name '^Tolvane$' >/dev/null 2>&1 && [ "$(count whatisvoltage)" -gt "$polls" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "no strip, or no first poll"
 }
 kill_program() {
   kill -KILL "$widget"
@@ -54,3 +70,14 @@ close_program() {
 # The strip sits at the top left: its buttons.
 click_start() { xdotool mousemove 20 31 click 1; }
 click_stop() { xdotool mousemove 120 31 click 1; }
+# timer_start LIMIT: a timed charge typed into the Timer Start dialog.
+timer_start() {
+  xdotool mousemove 72 31 click 1 # Timer Start
+  local dialog=""
+  for _ in $(seq 50); do dialog=$(xdotool search --name '^Timer' 2>/dev/null | head -1) && [ -n "$dialog" ] && break; sleep 0.1; done
+  [ -n "$dialog" ] || fail "no timer dialog"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key --window "$dialog" ctrl+a
+  xdotool type --window "$dialog" "$1"
+  xdotool mousemove --window "$dialog" 192 20 click 1 # Start with timer
+}

@@ -65,7 +65,7 @@ void ChargeControlTest::stopStaysOwedUntilConfirmed()
     if (byTimer) {
         core_->StartCountdown(1, "1");
         AnswerCommand(true);
-        end = LocalTime(core_->TimedCharge().End());
+        end = LocalTime(core_->LimitCountdown().End());
         clock_.Advance(Minute);
         TestSupport::FireTimeout(core_->MinuteClock());
     } else {
@@ -99,7 +99,7 @@ void ChargeControlTest::stopStaysOwedUntilConfirmed()
     QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"}); // at once, not at a tick
     AnswerCommand(true);
     QVERIFY(!QFile::exists("countdown.txt"));
-    QCOMPARE(core_->Guard().Unconfirmed(), false);
+    QCOMPARE(core_->StopUnconfirmed(), false);
     if (byTimer)
         note = note.arg(end);
     QCOMPARE(notes_.notes, note.isEmpty() ? QStringList{} : QStringList{note});
@@ -159,7 +159,7 @@ void ChargeControlTest::wrongWallClockNeverStretchesTheCharge()
         QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
         return;
     }
-    QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), minutesLeft);
     QVERIFY(OpenCommands().isEmpty());
     if (reboot) {
         clock_.Reboot();
@@ -168,7 +168,7 @@ void ChargeControlTest::wrongWallClockNeverStretchesTheCharge()
         core_->ResumeSaved();
         // The file's end was put right when the clock went back: the wall
         // clock alone now says the same.
-        QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+        QCOMPARE(core_->LimitCountdown().MinutesLeft(), minutesLeft);
     }
     clock_.Advance(minutesLeft * Minute);
     core_->PollTick();
@@ -185,13 +185,13 @@ void ChargeControlTest::endBeyondAnyCountdownIsCorrupt()
     QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
     core_->SetCharger({"alpha", "pa"});
     core_->ResumeSaved();
-    QVERIFY(!core_->TimedCharge().Running());
+    QVERIFY(!core_->LimitCountdown().Running());
     QVERIFY(figures.isEmpty());
     QVERIFY(Commands().isEmpty());
 
     // The longest one the field starts counts down, and its figure fits.
     core_->StartCountdown(std::numeric_limits<int>::max(), "2147483647");
-    QCOMPARE(core_->TimedCharge().MinutesLeft(), std::numeric_limits<int>::max());
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), std::numeric_limits<int>::max());
 }
 
 void ChargeControlTest::savedWorkWaitsForACharger_data()
@@ -247,15 +247,32 @@ void ChargeControlTest::emptyAnswerShowsWhy_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("tipStart");
+    QTest::addColumn<QString>("tipEnd");
     QTest::newRow("empty") << ""
                            << "?"
-                           << "No value at ";
+                           << "No value at "
+                           << "the answer was empty";
     QTest::newRow("blanks") << " \n "
                             << "?"
-                            << "No value at ";
+                            << "No value at "
+                            << "the answer was empty";
     QTest::newRow("a number") << "230"
                               << "230"
-                              << "Received at ";
+                              << "Received at "
+                              << "";
+    // The strip's three characters show "?"; the tooltip shows the reading.
+    QTest::newRow("a number longer than the strip shows") << "230.45"
+                                                          << "?"
+                                                          << "Received at "
+                                                          << ": 230.45";
+    QTest::newRow("with a decimal comma") << "230,4"
+                                          << "?"
+                                          << "Received at "
+                                          << ": 230,4";
+    QTest::newRow("no number") << "down"
+                               << "?"
+                               << "No value at "
+                               << "the answer was \"down\"";
 }
 
 void ChargeControlTest::emptyAnswerShowsWhy()
@@ -263,6 +280,7 @@ void ChargeControlTest::emptyAnswerShowsWhy()
     QFETCH(QString, document);
     QFETCH(QString, text);
     QFETCH(QString, tipStart);
+    QFETCH(QString, tipEnd);
     QSignalSpy shown(core_.get(), &ChargeControl::ReadingShown);
     core_->SetCharger({"alpha", "pa"});
     core_->Poll();
@@ -271,7 +289,7 @@ void ChargeControlTest::emptyAnswerShowsWhy()
     QCOMPARE(shown[0][1].toString(), text);
     const QString tip = shown[0][2].toString();
     QVERIFY2(tip.startsWith(tipStart), qPrintable(tip));
-    QCOMPARE(tip.endsWith("the answer was empty"), text == "?");
+    QVERIFY2(tip.endsWith(tipEnd), qPrintable(tip));
 }
 
 void ChargeControlTest::energyLimitCountsFromTheAcceptedStart_data()
@@ -285,6 +303,12 @@ void ChargeControlTest::energyLimitCountsFromTheAcceptedStart_data()
         << QStringList{"20.0", "26.0", "0.5", "4.5"} << 4 << "0.0";
     QTest::newRow("no number leaves the count")
         << QStringList{"20.0", "?", "err", "23.0"} << 0 << "7.0";
+    QTest::newRow("readings longer than the strip shows, with a comma")
+        << QStringList{"1237.3", "1240,30", "1247.30"} << 3 << "0.0";
+    QTest::newRow("a single low reading is no reset")
+        << QStringList{"20.0", "0.0", "26.0"} << 0 << "4.0";
+    QTest::newRow("a single high reading is no jump")
+        << QStringList{"20.0", "9999", "26.0"} << 0 << "4.0";
 }
 
 void ChargeControlTest::energyLimitCountsFromTheAcceptedStart()
@@ -301,6 +325,7 @@ void ChargeControlTest::energyLimitCountsFromTheAcceptedStart()
     PollWith({"230", "0", "0", "5.0"});
     AnswerCommand(true);
     for (int poll = 0; poll < energies.size(); ++poll) {
+        clock_.Advance(30 * Minute); // time for what the charger delivers at 8 kW
         PollWith({"230", "16.0", "8.0", energies[poll]});
         QCOMPARE(OpenCommands().size(), poll + 1 == stopsAfter ? 1 : 0);
     }
@@ -343,6 +368,7 @@ void ChargeControlTest::energyLimitSurvivesARestart()
     core_->StartLimit(*ParseChargeLimit("10 kWh"), "10 kWh");
     AnswerCommand(true);
     PollWith({"230", "16.0", "8.0", "20.0"});
+    clock_.Advance(60 * Minute);
     PollWith({"230", "16.0", "8.0", "26.0"});
     NewCore(); // killed
     QSignalSpy figures(core_.get(), &ChargeControl::FigureShown);
@@ -352,6 +378,12 @@ void ChargeControlTest::energyLimitSurvivesARestart()
     QVERIFY(core_->LimitRunning());
     QCOMPARE(figures.last()[0].toString(), QStringLiteral("4.0"));
     QVERIFY(OpenCommands().isEmpty()); // no new Start: it was taken before
+    PollWith({"230", "16.0", "8.0", firstReading});
+    // How long the meter ran meanwhile is unknown: the next reading confirms
+    // a rise or a fall.
+    QCOMPARE(figures.last()[0].toString(), firstReading == "26.0" ? figure : "4.0");
+    QVERIFY(OpenCommands().isEmpty());
+    clock_.Advance(5000);
     PollWith({"230", "16.0", "8.0", firstReading});
     QCOMPARE(figures.last()[0].toString(), figure);
     QCOMPARE(OpenCommands().size(), figure == "0.0" ? 1 : 0);
@@ -385,7 +417,7 @@ void ChargeControlTest::stopTimeLimit()
     core_->SetCharger({"alpha", "pa"});
     core_->StartLimit(*ParseChargeLimit(typed), typed);
     AnswerCommand(true);
-    QCOMPARE(core_->TimedCharge().MinutesLeft(), minutesLeft);
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), minutesLeft);
     QVERIFY(tips.last()[0].toString().startsWith("Charging stops at "));
     if (asleepMs == 0) {
         clock_.Advance((minutesLeft - 1) * Minute);

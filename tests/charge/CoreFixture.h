@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -185,6 +186,22 @@ protected:
             if (request.command && !request.answered)
                 commands.append(request.charger + '/' + request.pin + '/' + request.action);
         return commands;
+    }
+
+    // Answers the open reading requests of `charger`, one step after the
+    // other, with these documents.
+    void AnswerReads(const QString& charger, const QStringList& documents)
+    {
+        for (const QString& document : documents) {
+            auto open = std::find_if(log_.begin(), log_.end(), [&](const Request& r) {
+                return !r.command && !r.answered && r.charger == charger;
+            });
+            QVERIFY2(open != log_.end(), qPrintable("no reading asked of " + charger));
+            open->answered = true;
+            // The answer may ask the next step, which grows the log.
+            const Transport::Callback done = open->done;
+            done(ServiceAnswer{true, document, {}});
+        }
     }
 
     // One complete poll with these four answers.

@@ -129,7 +129,7 @@ void TimedChargeTest::resumesAtStartUp()
     QCOMPARE(LastFigure(figures), figure);
     const bool ahead = saved.startsWith('+');
     QCOMPARE(core_->MinuteClock()->isActive(), ahead);
-    QCOMPARE(core_->TimedCharge().Running(), ahead);
+    QCOMPARE(core_->LimitCountdown().Running(), ahead);
     if (ahead) {
         QCOMPARE(shown.last()[0].toInt(), 42);
         clock_.Advance(42 * Minute);

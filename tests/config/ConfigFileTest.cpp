@@ -64,6 +64,7 @@ private slots:
     void keyringFailureStillSavesFile();
     void twoChargersKeepTheirPins();
     void oldPinCountsForItsChargerAndMoves();
+    void pinOnLineTwoMovesBeforeASwitch();
     void fullDiskLeavesOldFileAndPin();
     void savePositionChangesOnlyTopAndLeft_data();
     void savePositionChangesOnlyTopAndLeft();
@@ -307,6 +308,31 @@ void ConfigFileTest::twoChargersKeepTheirPins()
     PinStore::WritePin("two-pins-b", QString());
 }
 
+// A file of the first format is the only place its charger's PIN lives: a
+// switch to another charger moves it to that charger's keyring entry first,
+// and one the keyring cannot take leaves the file as it was.
+void ConfigFileTest::pinOnLineTwoMovesBeforeASwitch()
+{
+    const QByteArray oldFile = "line-two-a\r\n5678\r\n1\r\n2\r\n3";
+    if (InChild()) {
+        QVERIFY_THROWS_EXCEPTION(
+            ErrorReport::Error, (void)SaveConfig("line-two-b", "2222", 1, 2, 3));
+        QCOMPARE(ReadBytes("config.txt"), oldFile);
+        return;
+    }
+    TestSupport::TempWorkDir dir;
+    WriteBytes("config.txt", oldFile);
+    QByteArray output;
+    QVERIFY2(TestSupport::RunWithoutKeyring("pinOnLineTwoMovesBeforeASwitch", &output) == 0,
+        output.constData());
+    QVERIFY(!output.contains("5678"));
+    QCOMPARE(SaveConfig("line-two-b", "2222", 1, 2, 3), QString());
+    QCOMPARE(PinStore::ReadPin("line-two-a"), QStringLiteral("5678"));
+    QCOMPARE(ConfigLine(ReadConfigLines(), 1), QString());
+    PinStore::WritePin("line-two-a", QString());
+    PinStore::WritePin("line-two-b", QString());
+}
+
 void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
 {
     TestSupport::TempWorkDir dir;
@@ -489,10 +515,31 @@ void ConfigFileTest::savedChargeRoundTrips()
     saved.bootId = "f00-ba4";
     saved.bootEndMs = 123456789;
     saved.stopOwed = "limit";
-    saved.stopCharger = "alpha";
     saved.endText = "22:40";
     SaveCharge(saved);
     QCOMPARE(LoadCharge(), std::optional<SavedCharge>(saved));
+    // Every charger keeps its own.
+    SavedCharge other;
+    other.charger = "alpha";
+    other.limit = "10 kWh";
+    other.baseline = 1.25;
+    other.added = 0.1;
+    SaveCharges({saved, other});
+    QCOMPARE(LoadCharges(), (std::vector<SavedCharge>{saved, other}));
+    // The second format kept a Stop owed to another charger beside the
+    // limit: read back as that charger's own.
+    {
+        QFile file("countdown.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("tolvane-charge 2\ncharger=beta\nlimit=10%20kWh\nstop=button\n"
+                   "stop-charger=alpha\n");
+    }
+    const std::vector<SavedCharge> split = LoadCharges();
+    QCOMPARE(split.size(), std::size_t(2));
+    QCOMPARE(split[0].charger, QStringLiteral("beta"));
+    QCOMPARE(split[0].stopOwed, QString());
+    QCOMPARE(split[1].charger, QStringLiteral("alpha"));
+    QCOMPARE(split[1].stopOwed, QStringLiteral("button"));
     // Nothing left to stop: the file goes.
     SaveCharge(SavedCharge{});
     QVERIFY(!QFile::exists("countdown.txt"));

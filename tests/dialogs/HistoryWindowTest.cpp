@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -69,6 +71,10 @@ private slots:
     void exportsAllOrARange_data();
     void exportsAllOrARange();
     void showsWhatCouldNotBeRecorded();
+    void showsCostsPerSessionAndMonth();
+    void reportAsksForTheSelectedMonth();
+    void screenshot_data();
+    void monthListShowsItsColumnsWhole();
     void screenshot();
 
 private:
@@ -87,7 +93,7 @@ void HistoryWindowTest::init()
     QDateTime t = Local(2025, 3, 2, 7, 30);
     for (int i = 0; i < 120; ++i, t = t.addSecs(5))
         history_->PollCompleted(QStringLiteral("garage"), {t, 16.0, 11.0, 1600.0 + i * 0.015});
-    history_->StopConfirmed(EndReason::StopClicked, t);
+    history_->StopConfirmed(QStringLiteral("garage"), EndReason::StopClicked, t);
     history_->PollCompleted(QStringLiteral("garage"), {t.addSecs(5), 0.0, 0.0, 1601.8});
 }
 
@@ -190,12 +196,107 @@ void HistoryWindowTest::showsWhatCouldNotBeRecorded()
         problem->text().contains(QStringLiteral("history.damaged-")), qPrintable(problem->text()));
 }
 
-// TOLVANE_SCREENSHOT=file.png keeps a picture of the window with a real curve.
-void HistoryWindowTest::screenshot()
+void HistoryWindowTest::monthListShowsItsColumnsWhole()
 {
-    const QString target = qEnvironmentVariable("TOLVANE_SCREENSHOT");
+    // Two polls 335 h 12 min apart, both charging: a month of it.
+    const QDateTime start = Local(2025, 4, 1, 8, 0);
+    const QDateTime end = start.addSecs(335 * 3600 + 12 * 60);
+    history_->PollCompleted(QStringLiteral("garage"), {start, 16.0, 11.0, 2000.0});
+    history_->PollCompleted(QStringLiteral("garage"), {end, 16.0, 11.0, 5687.2});
+    history_->StopConfirmed(QStringLiteral("garage"), EndReason::StopClicked, end);
+    history_->PollCompleted(QStringLiteral("garage"), {end.addSecs(5), 0.0, 0.0, 5687.2});
+
     HistoryWindow window(*history_);
     window.resize(760, 520);
+    window.show();
+    QTreeWidget* months = window.findChild<QTreeWidget*>(QStringLiteral("MonthList"));
+    QTreeWidgetItem* april = months->topLevelItem(0);
+    QCOMPARE(april->text(3), QStringLiteral("335 h 12 min"));
+    for (int column = 0; column < months->columnCount(); ++column) {
+        // The text and the margins the item's view gives it either side.
+        const int margin = months->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        const int needed =
+            months->fontMetrics().horizontalAdvance(april->text(column)) + 2 * margin;
+        QVERIFY2(months->header()->sectionSize(column) >= needed, qPrintable(april->text(column)));
+        QVERIFY2(months->header()->sectionViewportPosition(column) + needed <=
+                months->viewport()->width(),
+            qPrintable(april->text(column)));
+    }
+}
+
+void HistoryWindowTest::showsCostsPerSessionAndMonth()
+{
+    // From March: February's session has no cost, and February no fee.
+    QVERIFY(history_->SetTariff(QDate(2025, 3, 1),
+        *ParseTariff(QStringLiteral("EUR 0.12 23:00-07:00, 0.30 + 9.90/month")), nullptr));
+    HistoryWindow window(*history_);
+    window.show();
+    QTreeWidget* sessions = window.findChild<QTreeWidget*>(QStringLiteral("SessionList"));
+    // 07:30 to 07:40 on 2 March: 1.8 kWh, all at the day's price.
+    QCOMPARE(sessions->topLevelItem(0)->text(5), QStringLiteral("0.54 EUR"));
+    QCOMPARE(sessions->topLevelItem(0)->text(6), QStringLiteral("0.300"));
+    // 22:04 to 00:18: an hour at the day's price, the rest at night's.
+    const double average = sessions->topLevelItem(1)->text(6).toDouble();
+    QVERIFY2(average > 0.12 && average < 0.30, qPrintable(sessions->topLevelItem(1)->text(6)));
+    QCOMPARE(sessions->topLevelItem(2)->text(0), QStringLiteral("Thu 27 Feb 2025"));
+    QCOMPARE(sessions->topLevelItem(2)->text(5), QString());
+    QCOMPARE(sessions->topLevelItem(2)->text(6), QString());
+
+    QTreeWidget* months = window.findChild<QTreeWidget*>(QStringLiteral("MonthList"));
+    const QHash<qint64, SessionCost> costs = history_->Costs(history_->Sessions());
+    Nanos march = 9'900'000'000;
+    for (const SessionCost& cost : costs)
+        march += cost.Total();
+    QCOMPARE(months->topLevelItem(0)->text(4), MoneyText(march) + QStringLiteral(" EUR"));
+    // The fee is no energy: the price per kWh is the sessions' alone.
+    QCOMPARE(months->topLevelItem(0)->text(5).toDouble() < 0.30, true);
+    QCOMPARE(months->topLevelItem(1)->text(0), QStringLiteral("February 2025"));
+    QCOMPARE(months->topLevelItem(1)->text(4), QString());
+}
+
+void HistoryWindowTest::reportAsksForTheSelectedMonth()
+{
+    HistoryWindow window(*history_);
+    window.show();
+    QString suggested;
+    window.SetFileChooser([&suggested](const QString& name) {
+        suggested = name;
+        return QStringLiteral("costs.pdf");
+    });
+    QSignalSpy asked(&window, &HistoryWindow::ReportRequested);
+    QTreeWidget* months = window.findChild<QTreeWidget*>(QStringLiteral("MonthList"));
+    months->setCurrentItem(months->topLevelItem(1));
+    window.ReportButton()->click();
+    QCOMPARE(suggested, QStringLiteral("charging-costs-2025-02.pdf"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][0].toDate(), QDate(2025, 2, 1));
+    QCOMPARE(asked[0][1].toString(), QStringLiteral("costs.pdf"));
+    // The selection outlives a reload.
+    window.Reload();
+    QCOMPARE(months->currentItem(), months->topLevelItem(1));
+}
+
+void HistoryWindowTest::screenshot_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("tariff");
+    QTest::newRow("plain") << "TOLVANE_SCREENSHOT"
+                           << "";
+    QTest::newRow("with costs") << "TOLVANE_SCREENSHOT_COSTS"
+                                << "EUR 0.12 23:00-07:00, 0.30 + 9.90/month";
+}
+
+// TOLVANE_SCREENSHOT=file.png keeps a picture of the window with a real
+// curve; TOLVANE_SCREENSHOT_COSTS one with a tariff since February.
+void HistoryWindowTest::screenshot()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, tariff);
+    const QString target = qEnvironmentVariable(qPrintable(variable));
+    if (!tariff.isEmpty())
+        QVERIFY(history_->SetTariff(QDate(2025, 2, 1), *ParseTariff(tariff), nullptr));
+    HistoryWindow window(*history_);
+    window.resize(tariff.isEmpty() ? QSize(760, 520) : QSize(1040, 560));
     window.show();
     QTreeWidget* sessions = window.findChild<QTreeWidget*>(QStringLiteral("SessionList"));
     sessions->setCurrentItem(sessions->topLevelItem(1));

@@ -75,6 +75,10 @@ private slots:
     void stopsCleanlyOnSignal();
     void energyReadingOverHttp_data();
     void energyReadingOverHttp();
+    void energyFormat_data();
+    void energyFormat();
+    void severalChargersEachWithItsOwnMeter();
+    void glitchedEnergyReadings();
 };
 
 void SimulatorTest::modelFollowsStartAndStop_data()
@@ -439,6 +443,20 @@ void SimulatorTest::stopOptionsOnTheCommandLine_data()
         << QStringList{"--reset-energy=1"} << 2 << QStringList{"--reset-energy takes no value"};
     QTest::newRow("current above 99")
         << QStringList{"--current", "99.5"} << 2 << QStringList{"bad value for --current"};
+    QTest::newRow("help for the meter and several chargers")
+        << QStringList{"--help"} << 0
+        << QStringList{
+               "\n  --energy-format F ", "\n  --glitch-energy N:TEXT ", "\n  --charger ID:PIN "};
+    QTest::newRow("a format printf would take, but not this")
+        << QStringList{"--energy-format", "%s"} << 2
+        << QStringList{"bad value for --energy-format"};
+    QTest::newRow("a glitch without its reading")
+        << QStringList{"--glitch-energy", "3"} << 2 << QStringList{"bad value for --glitch-energy"};
+    QTest::newRow("a glitch before the first reading")
+        << QStringList{"--glitch-energy=0:1.0"} << 2
+        << QStringList{"bad value for --glitch-energy"};
+    QTest::newRow("the same charger twice") << QStringList{"--charger", "A:1", "--charger", "A:2"}
+                                            << 2 << QStringList{"bad value for --charger"};
 }
 
 void SimulatorTest::stopOptionsOnTheCommandLine()
@@ -519,6 +537,103 @@ void SimulatorTest::energyReadingOverHttp()
     else
         QVERIFY2(after >= charged, qPrintable(QString::number(after)));
     QCOMPARE(get("stop=true"), QStringLiteral("OK"));
+}
+
+void SimulatorTest::energyFormat_data()
+{
+    QTest::addColumn<QString>("format"); // as --energy-format takes it; empty: not at all
+    QTest::addColumn<double>("kwh");
+    QTest::addColumn<QString>("shown"); // empty: the format is refused
+
+    QTest::newRow("three decimals") << "%.3f" << 1237.3 << "1237.300";
+    QTest::newRow("a comma") << "%,3f" << 8.3 << "8,300";
+    QTest::newRow("one decimal, five characters") << "%.1f" << 1237.34 << "1237.3";
+    QTest::newRow("whole") << "%.0f" << 12.6 << "13";
+    QTest::newRow("whole, no comma to write") << "%,0f" << 12.4 << "12";
+    QTest::newRow("rolls over like the display") << "%.2f" << 10001.5 << "1.50";
+    QTest::newRow("the display's") << "" << 1237.3 << "1237";
+    QTest::newRow("a string") << "%s" << 1.0 << "";
+    QTest::newRow("two digits of decimals") << "%.10f" << 1.0 << "";
+    QTest::newRow("an integer") << "%d" << 1.0 << "";
+    QTest::newRow("a unit after it") << "%.3fkWh" << 1.0 << "";
+    QTest::newRow("no mark") << "%3f" << 1.0 << "";
+}
+
+void SimulatorTest::energyFormat()
+{
+    QFETCH(QString, format);
+    QFETCH(double, kwh);
+    QFETCH(QString, shown);
+    EnergyFormat parsed;
+    if (!format.isEmpty()) {
+        const std::optional<EnergyFormat> got = ParseEnergyFormat(format.toStdString());
+        QCOMPARE(got.has_value(), !shown.isEmpty());
+        if (!got)
+            return;
+        parsed = *got;
+    }
+    QCOMPARE(QString::fromStdString(FormatEnergy(kwh, parsed)), shown);
+}
+
+void SimulatorTest::severalChargersEachWithItsOwnMeter()
+{
+    Simulator simulator;
+    QVERIFY(simulator.Start({"--charger", "A:1111", "--charger", "B:2222", "--charger", "C",
+        "--pin", "3333", "--current", "99", "--ramp-ms", "0", "--energy-format", "%.3f"}));
+    httplib::Client client("127.0.0.1", simulator.port);
+    const auto get = [&](const char* charger, const char* pin, const char* action) {
+        const auto result = client.Get(QStringLiteral("/api.php?charger=%1&pin=%2&%3")
+                                           .arg(charger, pin, action)
+                                           .toStdString());
+        return !result              ? QStringLiteral("no answer")
+            : result->status == 200 ? QString::fromStdString(result->body)
+                                    : QString::number(result->status);
+    };
+    QCOMPARE(get("A", "1111", "start=true"), QStringLiteral("OK"));
+    QTRY_VERIFY(get("A", "1111", "whatisenergy=ask").toDouble() > 0);
+    // B and C never started: their meters stand still.
+    QCOMPARE(get("B", "2222", "whatiscurrent=ask"), QStringLiteral("0.0"));
+    QCOMPARE(get("B", "2222", "whatisenergy=ask"), QStringLiteral("0.000"));
+    QCOMPARE(get("C", "3333", "whatisenergy=ask"), QStringLiteral("0.000"));
+    // Each with its own PIN; an ID alone takes --pin's.
+    QCOMPARE(get("B", "1111", "whatisenergy=ask"), QStringLiteral("403"));
+    QCOMPARE(get("A", "3333", "whatisenergy=ask"), QStringLiteral("403"));
+    QCOMPARE(get("D", "3333", "whatisenergy=ask"), QStringLiteral("403"));
+    QCOMPARE(get("A", "1111", "stop=true"), QStringLiteral("OK"));
+    QTRY_COMPARE(get("A", "1111", "whatiscurrent=ask"), QStringLiteral("0.0"));
+
+    simulator.process.kill();
+    simulator.process.waitForFinished();
+    const QString log = QString::fromUtf8(simulator.process.readAll());
+    QVERIFY2(log.contains(" [A] start -> OK\n"), qPrintable(log));
+    QVERIFY2(log.contains(" [B] whatisenergy -> 403 (wrong PIN)\n"), qPrintable(log));
+    QVERIFY2(log.contains(" whatisenergy -> 403 (unknown charger)\n"), qPrintable(log));
+}
+
+void SimulatorTest::glitchedEnergyReadings()
+{
+    Simulator simulator;
+    QVERIFY(simulator.Start({"--charger", "demo:1234", "--glitch-energy", "2:0.0",
+        "--glitch-energy", "4:9999", "--energy-format", "%,2f"}));
+    httplib::Client client("127.0.0.1", simulator.port);
+    const auto get = [&](const char* action) {
+        const auto result = client.Get(
+            QStringLiteral("/api.php?charger=demo&pin=1234&%1").arg(action).toStdString());
+        return result ? QString::fromStdString(result->body) : QString();
+    };
+    // Counted from each accepted start.
+    QCOMPARE(get("whatisenergy=ask"), QStringLiteral("0,00"));
+    QCOMPARE(get("whatisenergy=ask"), QStringLiteral("0,00"));
+    for (int start = 0; start < 2; ++start) {
+        QCOMPARE(get("start=true"), QStringLiteral("OK"));
+        QStringList readings;
+        for (int i = 0; i < 5; ++i)
+            readings << get("whatisenergy=ask");
+        QCOMPARE(readings[1], QStringLiteral("0.0"));
+        QCOMPARE(readings[3], QStringLiteral("9999"));
+        for (const int plain : {0, 2, 4})
+            QVERIFY2(readings[plain].contains(u','), qPrintable(readings.join(u' ')));
+    }
 }
 
 QTEST_GUILESS_MAIN(SimulatorTest)

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include "charge/ChargeControl.h"
 #include "config/CountdownFile.h"
 #include "config/PinStore.h"
 #include "service/RequestRunner.h"
@@ -34,13 +35,16 @@ private slots:
 private:
     void Reset();
     bool SettingsShown() const { return !settingsShown_->isEmpty(); }
+    std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
     std::unique_ptr<QSignalSpy> settingsShown_;
 };
 
 void LoadConfigTest::initTestCase()
 {
-    form_ = std::make_unique<TForm4>();
+    form_.reset();
+    core_ = std::make_unique<ChargeControl>();
+    form_ = std::make_unique<TForm4>(*core_);
     settingsShown_ = std::make_unique<QSignalSpy>(form_.get(), &TForm4::SettingsRequested);
     if (!TestSupport::WithoutKeyring())
         PinStore::WritePin("c", QString());

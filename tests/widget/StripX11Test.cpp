@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include "charge/ChargeControl.h"
 #include "widget/Unit4.h"
 
 #include <xcb/xcb.h>
@@ -59,13 +60,16 @@ private slots:
     void keepsClearOfANewPanel();
 
 private:
+    std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
 };
 
 void StripX11Test::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    form_ = std::make_unique<TForm4>();
+    form_.reset();
+    core_ = std::make_unique<ChargeControl>();
+    form_ = std::make_unique<TForm4>(*core_);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }

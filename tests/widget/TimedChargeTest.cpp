@@ -2,6 +2,7 @@
 #include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
+#include "charge/ChargeControl.h"
 #include "config/CountdownFile.h"
 #include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<TestSupport::TempWorkDir> dir_;
     TestClock clock_;
+    std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
 };
 
@@ -90,7 +92,9 @@ void TimedChargeTest::init()
     service_.Set("whatiscurrent", "0");
     service_.Set("whatispower", "0");
     service_.Set("whatisenergy", "12.4");
-    form_ = std::make_unique<TForm4>(clock_);
+    form_.reset();
+    core_ = std::make_unique<ChargeControl>(clock_);
+    form_ = std::make_unique<TForm4>(*core_);
     form_->SetCharger("c", "p");
     form_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));
     form_->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::Cancel; });

@@ -1,6 +1,7 @@
 #include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
+#include "charge/ChargeControl.h"
 #include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
@@ -71,13 +72,16 @@ private:
     void Poll();
     QStringList ValueTexts() const;
     ScriptedService service_;
+    std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
 };
 
 void WidgetTest::initTestCase()
 {
     QVERIFY(service_.Start());
-    form_ = std::make_unique<TForm4>();
+    form_.reset();
+    core_ = std::make_unique<ChargeControl>();
+    form_ = std::make_unique<TForm4>(*core_);
     form_->ReadingsRunner().SetTimeLimit(std::chrono::seconds(2));
     form_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));
 }
@@ -511,7 +515,8 @@ void WidgetTest::screenChangeKeepsStripInside()
 
 void WidgetTest::closingWaitsForCommandUnderWay()
 {
-    TForm4 form;
+    ChargeControl core;
+    TForm4 form(core);
     QSignalSpy closed(&form, &TForm4::Closed);
     form.SetCharger("c1", "p1");
     service_.HoldAction("stop", true);
@@ -530,7 +535,8 @@ void WidgetTest::closingCancelsReadingsAtOnce()
 {
     // A service that never answers: the cross ends the program at once, and
     // no reading is asked for after it.
-    TForm4 form;
+    ChargeControl core;
+    TForm4 form(core);
     QSignalSpy closed(&form, &TForm4::Closed);
     form.SetCharger("c1", "p1");
     form.PollClock()->setInterval(20);

@@ -66,8 +66,8 @@ void ChargeHistoryTest::sessions_data()
         << "poll 5 16 11 5; poll 10 ? ? ?; poll 15 ? 11 5; poll 20 ? ? 5"
         << "" << QStringList() << 0;
     QTest::newRow("power alone opens it")
-        << "polls 0-60 ? 11 7+0.02; stop 61 energy-limit; poll 65 ? 0 8"
-        << "0-65 energy-limit 1.00 kWh 1 min" << QStringList() << 0;
+        << "polls 0-60 ? 11 7+0.02; stop 61 energy-limit; poll 65 ? 0 7.26"
+        << "0-65 energy-limit 0.26 kWh 1 min" << QStringList() << 0;
     QTest::newRow("ten minutes of zero: the charger stopped")
         << "polls 0-300 16 11 20+0.015; polls 305-905 0 0 20.9"
         << "0-305 charger-stopped 0.90 kWh 5 min"
@@ -76,45 +76,63 @@ void ChargeHistoryTest::sessions_data()
         << "polls 0-300 16 11 20+0.015; polls 305-875 0 0 20.9"
         << "0-open - 0.90 kWh 5 min" << QStringList() << 0;
     QTest::newRow("a pause under ten minutes stays one session")
-        << "polls 0-120 16 11 1+0.015; polls 125-660 0 0 2; polls 665-720 16 11 2+0.015; stop 721;"
-           "poll 725 0 0 3"
-        << "0-725 stop 2.00 kWh 3 min" << QStringList() << 0;
+        << "polls 0-120 16 11 1+0.015; polls 125-660 0 0 1.375; polls 665-720 16 11 1.375+0.015;"
+           "stop 721; poll 725 0 0 1.55"
+        << "0-725 stop 0.55 kWh 3 min" << QStringList() << 0;
     QTest::newRow("Stop waits for a poll reading zero")
         << "start 0; polls 5-30 16 11 0+0.015; stop 31 stop-time; polls 35-60 16 11 0.5;"
            "poll 65 0 0 0.6"
         << "0-65 stop-time 0.60 kWh 1 min" << QStringList() << 0;
     QTest::newRow("a Start cancels a Stop still waiting")
         << "polls 0-60 16 11 1; stop 61; poll 65 16 11 1; start 66; polls 70-120 16 11 1;"
-           "poll 125 0 0 2"
-        << "0-open - 1.00 kWh 2 min" << QStringList() << 0;
+           "poll 125 0 0 1.05"
+        << "0-open - 0.05 kWh 2 min" << QStringList() << 0;
     QTest::newRow("a restart mid-session closes it at its last record")
         << "polls 0-300 16 11 10+0.02; restart 400; polls 405-600 16 11 20+0.02; stop 601;"
-           "poll 605 0 0 21"
-        << "0-295 not-running 1.18 kWh 5 min | 405-605 stop 1.00 kWh 3 min" << QStringList() << 0;
+           "poll 605 0 0 20.8"
+        << "0-295 not-running 1.18 kWh 5 min | 405-605 stop 0.80 kWh 3 min" << QStringList() << 0;
     QTest::newRow("a restart before the first minute keeps nothing of it")
         << "start 0; polls 5-40 16 11 10; restart 400"
         << "" << QStringList() << 0;
     QTest::newRow("a meter reset keeps what was added")
-        << "polls 0-60 16 11 10+0.05; polls 65-120 16 11 0.1+0.05; stop 121; poll 125 0 0 0.8"
-        << "0-125 stop 1.30 kWh 2 min" << QStringList() << 0;
+        << "polls 0-60 16 11 10+0.05; polls 65-120 16 11 0.1+0.05; stop 121; poll 125 0 0 0.7"
+        << "0-125 stop 1.20 kWh 2 min" << QStringList() << 0;
+    // The meter's plausible steps, as the energy limit counts them.
+    QTest::newRow("a single low reading is a glitch, written as a gap")
+        << "start 0; polls 5-60 16 11 50+0.015; poll 65 16 11 0; polls 70-120 16 11 50.2+0.015;"
+           "stop 121; poll 125 0 0 50.4"
+        << "0-125 stop 0.40 kWh 2 min gaps" << QStringList() << 0;
+    QTest::newRow("a single high reading is a glitch")
+        << "start 0; polls 5-60 16 11 50+0.015; poll 65 16 11 9999; polls 70-120 16 11 50.2+0.015;"
+           "stop 121; poll 125 0 0 50.4"
+        << "0-125 stop 0.40 kWh 2 min gaps" << QStringList() << 0;
+    QTest::newRow("a reset the next reading confirms")
+        << "start 0; polls 5-60 16 11 50+0.015; polls 65-120 16 11 0+0.015; stop 121;"
+           "poll 125 0 0 0.215"
+        << "0-125 stop 0.38 kWh 2 min" << QStringList() << 0;
+    QTest::newRow("a jump the next reading confirms")
+        << "start 0; polls 5-60 16 11 50+0.015; polls 65-120 16 11 60+0.015; stop 121;"
+           "poll 125 0 0 60.23"
+        << "0-125 stop 10.23 kWh 2 min" << QStringList() << 0;
     QTest::newRow("energy that fails leaves the count")
         << "polls 0-60 16 11 10+0.05; polls 65-120 16 11 ?; stop 121; poll 125 0 0 11"
         << "0-125 stop 1.00 kWh 2 min" << QStringList() << 0;
     QTest::newRow("readings missing for over a minute")
-        << "polls 0-60 16 11 1+0.01; polls 65-130 ? ? ?; polls 135-200 16 11 2+0.01; stop 201;"
-           "poll 205 0 0 3"
-        << "0-205 stop 2.00 kWh 3 min gaps" << QStringList() << 0;
+        << "polls 0-60 16 11 1+0.01; polls 65-130 ? ? ?; polls 135-200 16 11 1.5+0.01; stop 201;"
+           "poll 205 0 0 1.63"
+        << "0-205 stop 0.63 kWh 3 min gaps" << QStringList() << 0;
     QTest::newRow("readings missing for a minute are no gap")
-        << "polls 0-60 16 11 1; polls 65-115 ? ? ?; polls 120-200 16 11 2; stop 201; poll 205 0 0 3"
-        << "0-205 stop 2.00 kWh 3 min" << QStringList() << 0;
+        << "polls 0-60 16 11 1; polls 65-115 ? ? ?; polls 120-200 16 11 1.3; stop 201;"
+           "poll 205 0 0 1.35"
+        << "0-205 stop 0.35 kWh 3 min" << QStringList() << 0;
     QTest::newRow("a Start that starts nothing is not kept") << "start 0; polls 5-700 0 0 4"
                                                              << "" << QStringList{NotCharging} << 0;
     QTest::newRow("a Start that starts nothing, then Stop")
         << "start 0; polls 5-60 0 0 4; stop 61; poll 65 0 0 4"
         << "" << QStringList() << 0;
     QTest::newRow("Not charging, once, and current clears it")
-        << "start 0; polls 5-150 0 0 4; polls 155-300 16 11 4+0.02; stop 301; poll 305 0 0 5"
-        << "0-305 stop 1.00 kWh 3 min" << QStringList{NotCharging} << 1;
+        << "start 0; polls 5-150 0 0 4; polls 155-300 16 11 4+0.02; stop 301; poll 305 0 0 4.6"
+        << "0-305 stop 0.60 kWh 3 min" << QStringList{NotCharging} << 1;
     QTest::newRow("failed polls say nothing about a Start") << "start 0; polls 5-300 ? ? ?"
                                                             << "" << QStringList() << 0;
     QTest::newRow("a Stop with no session does nothing") << "stop 0; poll 5 0 0 1; poll 10 16 11 1"

@@ -10,15 +10,16 @@ namespace {
 
 const QString File = QStringLiteral("history.sqlite");
 
-const QByteArray Header = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps\r\n";
-const QByteArray Winter =
-    "\"Garage, "
-    "\"\"left\"\"\",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,0.500,2,11.00,stop,no\r\n";
+const QByteArray Header =
+    "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency\r\n";
+const QByteArray Winter = "\"Garage, "
+                          "\"\"left\"\"\",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,0."
+                          "500,2,11.00,stop,no,,\r\n";
 const QByteArray Midnight =
     "\"Carport\nnorth\",2025-02-01T00:30:00+01:00,2025-02-01T00:31:05+01:00,0.600,1,11.00,"
-    "charger-stopped,no\r\n";
+    "charger-stopped,no,,\r\n";
 const QByteArray Summer =
-    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes\r\n";
+    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes,,\r\n";
 
 } // namespace
 
@@ -31,6 +32,7 @@ private slots:
     void range_data();
     void range();
     void openSessionIsNotExported();
+    void costColumns();
     void formulasStayText_data();
     void formulasStayText();
 
@@ -45,7 +47,7 @@ void HistoryCsvTest::initTestCase()
         QStringLiteral("Garage, \"left\""));
     winter.Run("polls 0-120 16 11 3+0.02; stop 121; poll 125 0 0 3.5");
     HistoryScript summer(File, QDateTime(QDate(2025, 7, 15), QTime(18, 0), Qt::UTC));
-    summer.Run("polls 0-60 16 7.4 10+0.02; polls 65-125 ? ? ?; polls 130-200 16 7.4 11+0.02;"
+    summer.Run("polls 0-60 16 7.4 10+0.02; polls 65-125 ? ? ?; polls 130-200 16 7.4 11.97+0.02;"
                "stop 201; poll 205 0 0 12.25");
     // Still 31 January in UTC, already 1 February here.
     HistoryScript midnight(File, QDateTime(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC),
@@ -91,6 +93,29 @@ void HistoryCsvTest::openSessionIsNotExported()
         TestSupport::ReadBytes(QStringLiteral("window.csv")), Header + Winter + Midnight + Summer);
 }
 
+void HistoryCsvTest::costColumns()
+{
+    SessionRecord priced;
+    priced.id = 1;
+    priced.charger = QStringLiteral("demo");
+    priced.start = QDateTime(QDate(2025, 9, 1), QTime(20, 0), Qt::UTC);
+    priced.end = priced.start.addSecs(3600);
+    priced.energyKwh = 7.5;
+    SessionRecord unpriced = priced;
+    unpriced.id = 2;
+    unpriced.start = priced.start.addDays(1);
+    unpriced.end = unpriced.start.addSecs(60);
+    // 2.5 kWh at 0.12 and 5 kWh at 0.305: 0.30 + 1.525, rounded once to 1.83.
+    const QHash<qint64, SessionCost> costs{{1,
+        SessionCost{QStringLiteral("EUR"),
+            {{QDate(2025, 9, 1), 120000, 2500}, {QDate(2025, 9, 1), 305000, 5000}}}}};
+    const QList<QByteArray> lines = HistoryCsv({unpriced, priced}, costs).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[1].endsWith(",no,1.83,EUR\r"), lines[1].constData());
+    // No cost is empty, never 0.
+    QVERIFY2(lines[2].endsWith(",no,,\r"), lines[2].constData());
+}
+
 void HistoryCsvTest::formulasStayText_data()
 {
     QTest::addColumn<QString>("charger");
@@ -118,7 +143,7 @@ void HistoryCsvTest::formulasStayText()
     session.endedBy = EndReason::StopClicked;
     QCOMPARE(HistoryCsv({session}),
         Header + cell +
-            ",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,-0.500,0,0.00,stop,no\r\n");
+            ",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,-0.500,0,0.00,stop,no,,\r\n");
 }
 
 TOLVANE_CORE_TEST_MAIN(HistoryCsvTest)

@@ -152,7 +152,7 @@ void HistoryFileTest::newerFileIsLeftUntouched()
     QCOMPARE(TestSupport::ReadBytes(File), before);
     QVERIFY(AsideFiles().isEmpty());
     const QString problem = story.History().Problem();
-    QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows 1)")),
+    QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows 2)")),
         qPrintable(problem));
     QVERIFY(problem.contains(QStringLiteral("no charging is recorded")));
     // Sessions and their notes go on without the file.
@@ -180,7 +180,7 @@ void HistoryFileTest::lockedFileIsWrittenOnceFree()
         QVERIFY(problem.contains(QStringLiteral("locked")));
         other.Value("ROLLBACK");
     }
-    story.Run("polls 130-180 16 11 5.5+0.02");
+    story.Run("polls 130-180 16 11 5.78+0.02");
     // Written with the next minute: nothing was lost after all.
     QCOMPARE(story.History().Problem(), QStringLiteral("Recording resumed at 22:02."));
     story.Run("stop 181; poll 185 0 0 6");

@@ -52,7 +52,7 @@ public:
                 EndReason why = EndReason::StopClicked;
                 if (w.size() > 2)
                     why = *EndReasonFromCode(w[2]);
-                history_->StopConfirmed(why, At(w[1]));
+                history_->StopConfirmed(charger_, why, At(w[1]));
             } else if (verb == QLatin1String("poll")) {
                 history_->PollCompleted(
                     charger_, {At(w[1]), Value(w[2]), Value(w[3]), Value(w[4])});

@@ -1,0 +1,108 @@
+#include "HistoryCommand.h"
+
+#include "charge/history/ChargeHistory.h"
+#include "charge/history/HistoryCsv.h"
+#include "charge/history/HistoryStore.h"
+#include "report/MonthReportPdf.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+QString HistoryFile()
+{
+    return QString::fromLatin1(HistoryFileName);
+}
+
+int SetTariff(const CommandLineRequest& request, QTextStream& out, QTextStream& err)
+{
+    const std::optional<Tariff> tariff = ParseTariff(request.tariff);
+    HistoryStore store(HistoryFile());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!tariff || !store.OpenForRecording(now) || !store.AddTariff(request.from, *tariff, now)) {
+        err << "tolvane: the tariff could not be kept in " << HistoryFile() << ": " << store.Error()
+            << '\n';
+        return ExitFailed;
+    }
+    out << "From " << request.from.toString(Qt::ISODate) << ": " << TariffText(*tariff) << '\n';
+    return ExitOk;
+}
+
+int ShowTariffs(QTextStream& out, QTextStream& err)
+{
+    HistoryStore store(HistoryFile());
+    QList<DatedTariff> tariffs;
+    if (store.OpenForReading()) {
+        tariffs = store.Tariffs();
+    } else if (store.Newer() || QFile::exists(HistoryFile())) {
+        err << "tolvane: cannot read the charging history: " << store.Error() << '\n';
+        return ExitFailed;
+    }
+    if (tariffs.isEmpty()) {
+        out << "No tariff set: charging has no cost.\n";
+        return ExitOk;
+    }
+    const DatedTariff* now = TariffOn(tariffs, QDate::currentDate());
+    for (const DatedTariff& t : tariffs) {
+        out << "From " << t.from.toString(Qt::ISODate) << ": " << TariffText(t.tariff);
+        if (&t == now)
+            out << " (in force)";
+        out << '\n';
+    }
+    return ExitOk;
+}
+
+int WriteReport(const CommandLineRequest& request, QTextStream& err)
+{
+    QString problem;
+    if (!request.pdf.isEmpty() &&
+        !WriteMonthReportPdf(HistoryFile(), request.month, request.pdf, &problem)) {
+        err << "tolvane: " << problem << '\n';
+        return ExitFailed;
+    }
+    // The sessions that began in the month, with the whole cost of each.
+    const QDate last = request.month.addMonths(1).addDays(-1);
+    if (!request.csv.isEmpty() &&
+        !ExportHistoryCsv(HistoryFile(), request.csv, request.month, last, &problem)) {
+        err << "tolvane: " << problem << '\n';
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+bool IsHistoryCommand(const CommandLineRequest& request)
+{
+    using Action = CommandLineRequest::Action;
+    return request.action == Action::SetTariff || request.action == Action::ShowTariffs ||
+        request.action == Action::Report;
+}
+
+int RunHistoryCommand(const CommandLineRequest& request, int& argc, char** argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (request.action == CommandLineRequest::Action::Report && !request.pdf.isEmpty()) {
+        // Fonts need a GUI application; nothing is shown, so no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    switch (request.action) {
+    case CommandLineRequest::Action::SetTariff:
+        return SetTariff(request, out, err);
+    case CommandLineRequest::Action::ShowTariffs:
+        return ShowTariffs(out, err);
+    default:
+        return WriteReport(request, err);
+    }
+}

@@ -1,0 +1,401 @@
+#include "Charge.h"
+
+#include "Clock.h"
+#include "Notifier.h"
+#include "ReadingPoll.h"
+#include "base/ErrorReport.h"
+#include "charge/history/ChargeHistory.h"
+#include "config/CountdownFile.h"
+
+#include <QTime>
+
+namespace {
+// Readings failing this long during a limit are told to the desktop.
+constexpr qint64 UnreachableNoticeMs = 60000;
+
+QString Now()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Whole seconds: the two clocks drift by milliseconds, which is no reason
+// to write the file again.
+QDateTime ToSecond(const QDateTime& time)
+{
+    return time.addMSecs(-time.time().msec());
+}
+
+Charge::Tone ToneOf(Limit::Tone tone)
+{
+    switch (tone) {
+    case Limit::Tone::Green:
+        return Charge::Tone::Green;
+    case Limit::Tone::Red:
+        return Charge::Tone::Red;
+    case Limit::Tone::Plain:
+        break;
+    }
+    return Charge::Tone::Plain;
+}
+} // namespace
+
+Charge::Charge(const Charger& charger, const Clock& clock, Transport& transport, Notes& notes,
+    ChargeHistory* history, QObject* parent)
+    : QObject(parent)
+    , charger_(charger)
+    , clock_(clock)
+    , notes_(notes)
+    , history_(history)
+    , commands_(new CommandQueue(
+          transport,
+          [this](Command command, const Charger&, const ServiceAnswer& answer) {
+              ErrorReport::Guard([&] { CommandFinished(command, answer); });
+          },
+          this))
+    , poll_(new ReadingPoll(transport, this))
+    , guard_(new StopGuard(clock, *commands_, notes, this))
+    , idle_(clock)
+{
+    connect(poll_, &ReadingPoll::Shown, this, &Charge::ReadingShown);
+    connect(poll_, &ReadingPoll::Shown, this,
+        [this](int step, const QString& text) { readings_.at(std::size_t(step)) = text; });
+    connect(poll_, &ReadingPoll::Answered, this, &Charge::WatchReachability);
+    connect(poll_, &ReadingPoll::Completed, this,
+        [this](const Charger&, const PollTexts& poll) { TakeReadings(poll); });
+    connect(guard_, &StopGuard::Changed, this, [this] {
+        UpdateFigureTip();
+        emit Changed();
+    });
+    connect(guard_, &StopGuard::Confirmed, this, [this] {
+        EndReason why = EndReason::StopClicked;
+        if (limit_ && guard_->Why() != StopGuard::Cause::Button) {
+            why = limit_->Ending();
+            limit_->SetState(Limit::Phase::Done);
+        }
+        if (history_)
+            history_->StopConfirmed(charger_.id, why, clock_.NowUtc());
+        emit StopConfirmed();
+        emit Changed();
+    });
+    connect(guard_, &StopGuard::Refused, this, &Charge::StopRefused);
+    connect(commands_, &CommandQueue::Idle, this, &Charge::CommandsIdle);
+    connect(commands_, &CommandQueue::Idle, this, &Charge::Changed);
+}
+
+Charge::~Charge()
+{
+    // Requests still under way end here with "cancelled"; nobody is left to
+    // hear their answers.
+    delete commands_;
+    delete poll_;
+}
+
+void Charge::SetPin(const QString& pin)
+{
+    charger_.pin = pin;
+    guard_->UpdatePin(charger_);
+}
+
+// ---- Readings ---------------------------------------------------------------
+
+void Charge::Poll()
+{
+    if (!poll_->Running())
+        poll_->Start(charger_);
+}
+
+bool Charge::PollRunning() const
+{
+    return poll_->Running();
+}
+
+void Charge::CancelPoll()
+{
+    poll_->Cancel();
+}
+
+void Charge::Tick()
+{
+    // The minute clock stands still while the machine sleeps; this one
+    // notices a passed end within one poll of waking.
+    if (LimitRunning() && limit_->CountsDown())
+        CheckLimit(false);
+    guard_->Tick();
+}
+
+void Charge::MinuteTick()
+{
+    if (LimitRunning() && limit_->CountsDown())
+        CheckLimit(true);
+}
+
+void Charge::TakeReadings(const PollTexts& poll)
+{
+    if (LimitRunning() && !limit_->CountsDown() && limit_->Counting()) {
+        limit_->Read(poll.Reading(PollTexts::Energy), poll.Reading(PollTexts::Power));
+        CheckLimit(false);
+    }
+    if (history_) {
+        auto number = [&poll](PollTexts::Step step) { return SignedReading(poll.Reading(step)); };
+        history_->PollCompleted(charger_.id,
+            PollSample{clock_.NowUtc(), number(PollTexts::Current), number(PollTexts::Power),
+                MeterReading(poll.Reading(PollTexts::Energy))});
+    }
+    guard_->PollCompleted(poll);
+    emit PollCompleted();
+}
+
+void Charge::WatchReachability(const ServiceAnswer& answer)
+{
+    if (answer.ok) {
+        failingSinceMs_.reset();
+        if (unreachableNotified_) {
+            unreachableNotified_ = false;
+            notes_.Notify(
+                Notes::Topic::Reachability, QStringLiteral("Charger reachable again"), QString());
+        }
+        return;
+    }
+    failingReason_ = answer.reason;
+    if (!LimitRunning()) {
+        failingSinceMs_.reset();
+        return;
+    }
+    const qint64 now = clock_.SinceBootMs();
+    if (!failingSinceMs_)
+        failingSinceMs_ = now;
+    if (!unreachableNotified_ && now - *failingSinceMs_ >= UnreachableNoticeMs) {
+        unreachableNotified_ = true;
+        notes_.Notify(Notes::Topic::Reachability, QStringLiteral("Charger unreachable"),
+            QStringLiteral("The timed charge cannot be watched: %1.").arg(failingReason_));
+    }
+}
+
+// ---- Commands ---------------------------------------------------------------
+
+void Charge::Start()
+{
+    // A Start by hand means charging without a limit.
+    if (limit_) {
+        DropLimit();
+        ShowPlain();
+    }
+    SendStart();
+    emit Changed();
+}
+
+void Charge::SendStart()
+{
+    // Starting again ends the guard over an earlier Stop.
+    guard_->Dismiss();
+    UpdateFigureTip();
+    commands_->Send(Command::Start, charger_);
+}
+
+void Charge::DropLimit()
+{
+    limit_.reset();
+}
+
+void Charge::Stop()
+{
+    ShowPlain();
+    DropLimit();
+    guard_->Begin(charger_, StopGuard::Cause::Button);
+    UpdateFigureTip();
+}
+
+void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
+{
+    const QString name =
+        command == Command::Start ? QStringLiteral("Start") : QStringLiteral("Stop");
+    lastOutcome_ = answer.ok
+        ? QStringLiteral("%1 accepted at %2").arg(name, Now())
+        : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
+    if (command == Command::Start && answer.ok && LimitRunning())
+        limit_->StartAccepted();
+    if (command == Command::Start && answer.ok && history_)
+        history_->StartAccepted(charger_.id, clock_.NowUtc());
+    emit CommandAnswered(command, answer.ok, lastOutcome_);
+    if (command == Command::Stop)
+        guard_->Answered(answer);
+}
+
+// ---- Limits -----------------------------------------------------------------
+
+void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
+{
+    DropLimit();
+    SendStart();
+    limit_.emplace(limit, clock_);
+    limit_->Begin();
+    if (limit.kind == ChargeLimit::Kind::Minutes) {
+        // Until the first tick the figure shows the field as typed.
+        emit FigureShown(typed, Tone::Keep, QString());
+        shownMinutes_ = limit_->MinutesLeft();
+    } else {
+        ShowLimit();
+    }
+    UpdateFigureTip();
+    emit Changed();
+}
+
+// The minute's tick always shows the minutes left; a poll tick only when
+// they have changed, after a sleep, a late tick or a corrected clock.
+void Charge::CheckLimit(bool minuteTick)
+{
+    if (limit_->CheckReached()) {
+        EndLimit(StopGuard::Cause::LimitEnd);
+        return;
+    }
+    if (!limit_->CountsDown() || minuteTick || limit_->MinutesLeft() != shownMinutes_) {
+        ShowLimit();
+        UpdateFigureTip();
+    }
+    // A wall clock set back since the start would put a later end on disk;
+    // an energy count has moved on.
+    emit Changed();
+}
+
+void Charge::EndLimit(StopGuard::Cause cause)
+{
+    const bool whileClosed = cause == StopGuard::Cause::EndedWhileClosed;
+    const QString note = limit_->EndNote(whileClosed);
+    const QString endText = limit_->EndText();
+    limit_->SetState(Limit::Phase::Reached);
+    ShowPlain();
+    guard_->Begin(charger_, cause, endText, false, note);
+    if (limit_ && guard_->Unconfirmed())
+        limit_->SetState(Limit::Phase::StopOwed);
+    if (limit_)
+        ShowLimit();
+    emit Changed();
+}
+
+void Charge::ShowLimit()
+{
+    const Limit::Figure figure = limit_->Shown();
+    if (limit_->CountsDown()) {
+        const int minutes = limit_->Running() ? limit_->MinutesLeft() : 0;
+        shownMinutes_ = minutes;
+        emit FigureShown(QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
+            QStringLiteral("Minutes left %1").arg(minutes));
+        emit MinutesLeftShown(minutes);
+        return;
+    }
+    emit FigureShown(figure.text, ToneOf(figure.tone), figure.accessibleName);
+}
+
+void Charge::ShowPlain()
+{
+    emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+}
+
+void Charge::ShowFigure()
+{
+    if (limit_)
+        ShowLimit();
+    else
+        ShowPlain();
+    UpdateFigureTip();
+}
+
+void Charge::UpdateFigureTip()
+{
+    QString tip;
+    if (guard_->Unconfirmed() && !guard_->LastFailure().isEmpty())
+        tip = QStringLiteral("Stop not confirmed: %1. Trying again every 5 seconds.")
+                  .arg(guard_->LastFailure());
+    else if (guard_->StillCharging())
+        tip = QStringLiteral("Still charging after Stop");
+    else if (LimitRunning())
+        tip = limit_->Tip();
+    emit FigureTipChanged(tip);
+}
+
+const Countdown& Charge::LimitCountdown() const
+{
+    return limit_ && limit_->CountsDown() ? limit_->Timer() : idle_;
+}
+
+bool Charge::Owes() const
+{
+    const bool sessionOpen = history_ && history_->SessionOpen(charger_.id);
+    return LimitRunning() || !guard_->Idle() || commands_->Busy() || sessionOpen;
+}
+
+QString Charge::Summary() const
+{
+    if (guard_->Unconfirmed())
+        return QStringLiteral("Stop not confirmed");
+    if (LimitRunning())
+        return QStringLiteral("%1 left").arg(limit_->Left());
+    if (guard_->StillCharging())
+        return QStringLiteral("still charging after Stop");
+    if (history_ && history_->SessionOpen(charger_.id))
+        return QStringLiteral("charging");
+    return {};
+}
+
+// ---- What outlives the program ------------------------------------------------
+
+SavedCharge Charge::Saved() const
+{
+    SavedCharge saved;
+    saved.charger = charger_.id;
+    if (LimitRunning()) {
+        saved.limit = limit_->SavedName();
+        if (limit_->CountsDown()) {
+            saved.end = ToSecond(limit_->Timer().End());
+            saved.bootId = clock_.BootId();
+            saved.bootEndMs = limit_->Timer().BootEndMs();
+        }
+        if (const std::optional<EnergyCount::Saved> count = limit_->SavedCount()) {
+            saved.baseline = count->baseline;
+            saved.last = count->last;
+            saved.added = count->added;
+        }
+    }
+    if (guard_->Unconfirmed()) {
+        saved.stopOwed = StopGuard::CauseName(guard_->Why());
+        saved.endText = guard_->EndText();
+        saved.note = guard_->Note();
+    }
+    return saved;
+}
+
+void Charge::Resume(const SavedCharge& saved)
+{
+    if (!saved.stopOwed.isEmpty())
+        guard_->Begin(charger_,
+            StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
+            saved.endText, true, saved.note);
+    std::optional<ChargeLimit> spec;
+    if (saved.limit.isEmpty() && saved.end)
+        spec = ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
+    else if (!saved.limit.isEmpty())
+        spec = ParseChargeLimit(saved.limit);
+    if (!spec) {
+        emit Changed();
+        return;
+    }
+    limit_.emplace(*spec, clock_);
+    if (spec->kind == ChargeLimit::Kind::Energy) {
+        limit_->ResumeCount(EnergyCount::Saved{saved.baseline, saved.last, saved.added});
+    } else {
+        const std::optional<qint64> bootEnd =
+            saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
+        if (!saved.end || !limit_->Resume(*saved.end, bootEnd)) {
+            limit_.reset();
+            emit Changed();
+            return;
+        }
+    }
+    if (limit_->CheckReached()) {
+        EndLimit(StopGuard::Cause::EndedWhileClosed);
+        return;
+    }
+    ShowLimit();
+    UpdateFigureTip();
+    emit Changed();
+}

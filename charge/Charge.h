@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Charger.h"
+#include "CommandQueue.h"
+#include "Limit.h"
+#include "StopGuard.h"
+
+#include <QObject>
+
+#include <array>
+#include <optional>
+
+class ChargeHistory;
+class Clock;
+class Notes;
+class ReadingPoll;
+struct PollTexts;
+struct SavedCharge;
+
+// One charger's charge: its readings, its commands, its Stop guard and its
+// limit. Each charger that has something running or owed has its own, so
+// that nothing of one charger ever reaches another; the core shows one.
+class Charge : public QObject {
+    Q_OBJECT
+public:
+    Charge(const Charger& charger, const Clock& clock, Transport& transport, Notes& notes,
+        ChargeHistory* history, QObject* parent = nullptr);
+    ~Charge() override;
+
+    const Charger& Who() const { return charger_; }
+    const QString& Id() const { return charger_.id; }
+    // The PIN has become known, or changed.
+    void SetPin(const QString& pin);
+
+    void Poll();
+    bool PollRunning() const;
+    void CancelPoll();
+    // Every poll tick: the limit's end by both clocks, the guard's resend.
+    void Tick();
+    // Every minute: the countdown's figure.
+    void MinuteTick();
+
+    void Start();
+    void Stop();
+    void StartLimit(const ChargeLimit& limit, const QString& typed);
+
+    // A limit counting towards its end.
+    bool LimitRunning() const { return limit_ && limit_->Running(); }
+    const Limit* RunningLimit() const { return LimitRunning() ? &*limit_ : nullptr; }
+    // A countdown, even one ended: what the strip's tests look at.
+    const Countdown& LimitCountdown() const;
+    const StopGuard& Guard() const { return *guard_; }
+    void TellStopFailure() { guard_->TellFailure(); }
+    bool CommandsBusy() const { return commands_->Busy(); }
+    // Something must still be stopped or watched: a running limit, a Stop
+    // not confirmed or not yet checked, a command under way, an open history
+    // session. Such a charge is polled even while another charger is shown.
+    bool Owes() const;
+    // "35 minutes left", "Stop not confirmed": for menus and tooltips.
+    QString Summary() const;
+
+    std::array<QString, 4> Readings() const { return readings_; }
+    const QString& LastOutcome() const { return lastOutcome_; }
+
+    // What countdown.txt keeps of it; empty when nothing must be kept.
+    SavedCharge Saved() const;
+    // Takes up what an earlier run left.
+    void Resume(const SavedCharge& saved);
+
+    // The figure and its tooltip as they are now, for a charge that becomes
+    // the one shown.
+    void ShowFigure();
+
+    enum class Tone { Keep, Plain, Green, Red };
+
+signals:
+    void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
+    void PollCompleted();
+    void FigureShown(const QString& text, Charge::Tone tone, const QString& name);
+    void FigureTipChanged(const QString& tip);
+    void CommandAnswered(Command command, bool ok, const QString& outcome);
+    void MinutesLeftShown(int minutes);
+    void StopConfirmed();
+    void StopRefused(const QString& reason);
+    void CommandsIdle();
+    // What must be kept on disk, or what Owes() says, may have changed.
+    void Changed();
+
+private:
+    void TakeReadings(const PollTexts& poll);
+    void WatchReachability(const ServiceAnswer& answer);
+    void CommandFinished(Command command, const ServiceAnswer& answer);
+    void SendStart();
+    void EndLimit(StopGuard::Cause cause);
+    void DropLimit();
+    void CheckLimit(bool minuteTick);
+    void ShowLimit();
+    void ShowPlain();
+    void UpdateFigureTip();
+
+    Charger charger_;
+    const Clock& clock_;
+    Notes& notes_;
+    ChargeHistory* history_;
+    CommandQueue* commands_;
+    ReadingPoll* poll_;
+    StopGuard* guard_;
+    std::optional<Limit> limit_;
+    Countdown idle_; // what TimedCharge gives when no limit runs
+    int shownMinutes_ = 0; // what the figure last showed
+
+    std::array<QString, 4> readings_;
+    QString lastOutcome_;
+    // Readings that all failed since this point, while a limit runs.
+    std::optional<qint64> failingSinceMs_;
+    QString failingReason_;
+    bool unreachableNotified_ = false;
+};

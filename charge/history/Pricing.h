@@ -1,0 +1,81 @@
+#pragma once
+
+#include "HistoryRecord.h"
+
+#include "config/Tariff.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class HistoryStore;
+
+// A tariff and the local day it holds from, until the next one's.
+struct DatedTariff {
+    QDate from;
+    Tariff tariff;
+};
+
+// Energy a session bought at one price in one local month: the rates it
+// used, kept with the session so that a later tariff never re-prices it.
+struct CostPart {
+    QDate month; // its first day
+    qint64 microPerKwh = 0;
+    qint64 wh = 0;
+
+    // Wh × micro-units per kWh is exactly billionths of the unit.
+    Nanos Cost() const { return wh * microPerKwh; }
+    bool operator==(const CostPart&) const = default;
+};
+
+struct SessionCost {
+    QString currency;
+    QList<CostPart> parts; // by month, then price
+
+    Nanos Total() const;
+    qint64 Wh() const;
+    // The share of one local month (its first day).
+    Nanos TotalIn(const QDate& month) const;
+    qint64 WhIn(const QDate& month) const;
+    bool operator==(const SessionCost&) const = default;
+};
+
+// The tariff in force on a local day: the one with the latest start on or
+// before it; of two with the same start, the one set later (later in the
+// list). Null before the first.
+const DatedTariff* TariffOn(const QList<DatedTariff>& tariffs, const QDate& day);
+
+// Calls `minute` with the local start of each minute of a session in which
+// energy was added, and the whole Wh added in it: a sample's energy minus
+// the one before it, each rounded to whole Wh once, so that the minutes add
+// up to the session's energy. What came after the last sample counts in the
+// minute of the last reading.
+void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord>& samples,
+    const std::function<void(const QDateTime& local, qint64 wh)>& minute);
+
+// Each charged minute at the price in force in that local minute. No cost
+// (nullopt) when a minute with energy falls before the first tariff, or
+// when the tariffs it crosses name different currencies.
+std::optional<SessionCost> PriceSession(const SessionRecord& session,
+    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs);
+
+// The monthly fees owed for a local month (its first day): each tariff's
+// fee for the days it holds, in proportion to the month's days. Zero before
+// the first tariff. `currency` gets the currency of the last day's tariff.
+Nanos MonthlyFee(
+    const QDate& month, const QList<DatedTariff>& tariffs, QString* currency = nullptr);
+
+// An average price per kWh, rounded to a thousandth: "0.254". Empty without
+// energy.
+QString AveragePriceText(Nanos cost, qint64 wh);
+
+// The costs of sessions by id: what the store keeps, and for the others
+// what the tariffs price now. With `keep`, costs of closed sessions priced
+// now are stored, never to change again.
+QHash<qint64, SessionCost> CostsOf(
+    HistoryStore& store, const QList<SessionRecord>& sessions, bool keep);

@@ -1,0 +1,245 @@
+#include "Tariff.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <bitset>
+
+namespace {
+
+constexpr int MinutesPerDay = 24 * 60;
+
+std::optional<Tariff> Refuse(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return std::nullopt;
+}
+
+QRegularExpression Pattern(const char* pattern)
+{
+    return QRegularExpression(
+        QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption);
+}
+
+// "0.30" as micro-units; nullopt with why when it is not a plain amount.
+std::optional<qint64> Micro(const QString& number, const QString& what, QString* why)
+{
+    static const QRegularExpression decimal = Pattern(R"(^([0-9]{1,7})(?:\.([0-9]*))?$)");
+    const auto match = decimal.match(number);
+    if (number.startsWith(u'-')) {
+        Refuse(why, QStringLiteral("%1 cannot be below 0.").arg(what));
+        return std::nullopt;
+    }
+    if (!match.hasMatch()) {
+        Refuse(why,
+            QStringLiteral("%1 is a number with a decimal point, such as 0.30 (not \"%2\").")
+                .arg(what, number));
+        return std::nullopt;
+    }
+    const QString decimals = match.captured(2);
+    if (decimals.size() > 6) {
+        Refuse(why, QStringLiteral("%1 has at most six decimals.").arg(what));
+        return std::nullopt;
+    }
+    const qint64 micro = match.captured(1).toLongLong() * 1'000'000 +
+        QString(decimals).leftJustified(6, u'0').toLongLong();
+    if (micro > MaxPriceMicro) {
+        Refuse(why, QStringLiteral("%1 can be at most 1000.").arg(what));
+        return std::nullopt;
+    }
+    return micro;
+}
+
+std::optional<int> MinuteOfDay(const QString& text)
+{
+    static const QRegularExpression clock = Pattern(R"(^([0-9]{1,2}):([0-9]{2})$)");
+    const auto match = clock.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int h = match.captured(1).toInt();
+    const int m = match.captured(2).toInt();
+    if (h > 23 || m > 59)
+        return std::nullopt;
+    return h * 60 + m;
+}
+
+QString Clock(int minute)
+{
+    return QStringLiteral("%1:%2")
+        .arg(minute / 60, 2, 10, QChar(u'0'))
+        .arg(minute % 60, 2, 10, QChar(u'0'));
+}
+
+QString RangeText(const TariffRate& rate)
+{
+    return Clock(*rate.fromMinute) + u'-' + Clock(*rate.toMinute);
+}
+
+std::bitset<MinutesPerDay> Minutes(const TariffRate& rate)
+{
+    std::bitset<MinutesPerDay> minutes;
+    for (int m = *rate.fromMinute; m != *rate.toMinute; m = (m + 1) % MinutesPerDay)
+        minutes.set(std::size_t(m));
+    return minutes;
+}
+
+std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& locale)
+{
+    const QString example = QStringLiteral("such as 0.30 or EUR 0.12 23:00-07:00, 0.30");
+    QString rest = text.trimmed();
+    if (rest.isEmpty())
+        return Refuse(why, QStringLiteral("Type a price per kWh, %1.").arg(example));
+
+    Tariff tariff;
+    static const QRegularExpression fee = Pattern(R"(\+\s*(\S*?)\s*(?:/\s*(\S*))?\s*$)");
+    if (const auto match = fee.match(rest); match.hasMatch()) {
+        if (match.captured(2).compare(QLatin1String("month"), Qt::CaseInsensitive) != 0)
+            return Refuse(
+                why, QStringLiteral("A monthly fee is written at the end as + 9.90/month."));
+        const std::optional<qint64> micro =
+            Micro(match.captured(1), QStringLiteral("The monthly fee"), why);
+        if (!micro)
+            return std::nullopt;
+        tariff.monthlyFeeMicro = *micro;
+        rest = rest.left(match.capturedStart()).trimmed();
+    } else if (rest.contains(u'+')) {
+        return Refuse(why, QStringLiteral("A monthly fee is written at the end as + 9.90/month."));
+    }
+    static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
+    if (decimalComma.match(rest).hasMatch())
+        return Refuse(why,
+            QStringLiteral("Write prices with a decimal point, such as 0.30: a comma separates "
+                           "one price from the next."));
+
+    static const QRegularExpression code = Pattern(R"(^([A-Za-z]{3})(?:\s+|$))");
+    static const QRegularExpression symbol = Pattern(R"(^[^0-9.\s-]+)");
+    if (const auto match = code.match(rest); match.hasMatch()) {
+        tariff.currency = match.captured(1).toUpper();
+        rest = rest.mid(match.capturedEnd());
+    } else if (symbol.match(rest).hasMatch()) {
+        return Refuse(
+            why, QStringLiteral("Write the currency as its three-letter code, such as EUR 0.30."));
+    } else {
+        tariff.currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
+        if (tariff.currency.isEmpty())
+            return Refuse(why,
+                QStringLiteral("The language settings name no currency: write its code first, "
+                               "such as EUR 0.30."));
+    }
+
+    static const QRegularExpression rate = Pattern(R"(^\s*(\S+?)(?:\s+(\S+?)\s*-\s*(\S+?))?\s*$)");
+    const QStringList parts = rest.split(u',');
+    if (rest.trimmed().isEmpty())
+        return Refuse(why, QStringLiteral("Type a price per kWh, %1.").arg(example));
+    std::bitset<MinutesPerDay> covered;
+    for (const QString& part : parts) {
+        const auto match = rate.match(part);
+        if (!match.hasMatch()) {
+            if (part.trimmed().isEmpty())
+                return Refuse(why, QStringLiteral("A comma must be followed by a price."));
+            return Refuse(why,
+                QStringLiteral("Write each price with an optional time range, such as 0.12 "
+                               "23:00-07:00 (not \"%1\").")
+                    .arg(part.trimmed()));
+        }
+        TariffRate r;
+        const std::optional<qint64> micro =
+            Micro(match.captured(1), QStringLiteral("A price per kWh"), why);
+        if (!micro)
+            return std::nullopt;
+        r.microPerKwh = *micro;
+        if (match.hasCaptured(2)) {
+            r.fromMinute = MinuteOfDay(match.captured(2));
+            r.toMinute = MinuteOfDay(match.captured(3));
+            if (!r.fromMinute || !r.toMinute)
+                return Refuse(why,
+                    QStringLiteral("A time range runs between clock times from 00:00 to 23:59, "
+                                   "such as 23:00-07:00."));
+            if (*r.fromMinute == *r.toMinute)
+                return Refuse(why,
+                    QStringLiteral("The range %1 is empty: give it different start and end.")
+                        .arg(RangeText(r)));
+            const std::bitset<MinutesPerDay> minutes = Minutes(r);
+            if ((covered & minutes).any()) {
+                for (const TariffRate& earlier : std::as_const(tariff.rates))
+                    if (earlier.fromMinute && (Minutes(earlier) & minutes).any())
+                        return Refuse(why,
+                            QStringLiteral("The ranges %1 and %2 overlap.")
+                                .arg(RangeText(earlier), RangeText(r)));
+            }
+            covered |= minutes;
+        } else if (std::any_of(tariff.rates.cbegin(), tariff.rates.cend(),
+                       [](const TariffRate& other) { return !other.fromMinute; })) {
+            return Refuse(why, QStringLiteral("Only one price may go without a time range."));
+        }
+        tariff.rates.append(r);
+    }
+    if (std::all_of(tariff.rates.cbegin(), tariff.rates.cend(),
+            [](const TariffRate& r) { return r.fromMinute.has_value(); }))
+        return Refuse(why,
+            QStringLiteral("Add a price without a time range for the rest of the day, such as "
+                           "\", 0.30\"."));
+    return tariff;
+}
+
+} // namespace
+
+qint64 Tariff::MicroPerKwhAt(int minuteOfDay) const
+{
+    const TariffRate* rest = nullptr;
+    for (const TariffRate& rate : rates) {
+        if (!rate.fromMinute) {
+            rest = &rate;
+            continue;
+        }
+        const int from = *rate.fromMinute;
+        const int to = *rate.toMinute;
+        const bool inside = from < to ? minuteOfDay >= from && minuteOfDay < to
+                                      : minuteOfDay >= from || minuteOfDay < to;
+        if (inside)
+            return rate.microPerKwh;
+    }
+    return rest ? rest->microPerKwh : 0;
+}
+
+std::optional<Tariff> ParseTariff(const QString& text, QString* why, const QLocale& locale)
+{
+    std::optional<Tariff> tariff = Parse(text, why, locale);
+    if (tariff && why)
+        why->clear();
+    return tariff;
+}
+
+QString MicroText(qint64 micro)
+{
+    QString text =
+        QStringLiteral("%1.%2").arg(micro / 1'000'000).arg(micro % 1'000'000, 6, 10, QChar(u'0'));
+    while (text.endsWith(u'0') && text.size() - text.indexOf(u'.') > 3)
+        text.chop(1);
+    return text;
+}
+
+QString MoneyText(Nanos amount)
+{
+    constexpr Nanos NanosPerCent = NanosPerUnit / 100;
+    const bool negative = amount < 0;
+    const Nanos magnitude = negative ? -amount : amount;
+    const Nanos cents = (magnitude + NanosPerCent / 2) / NanosPerCent;
+    return QStringLiteral("%1%2.%3")
+        .arg(negative && cents > 0 ? QStringLiteral("-") : QString())
+        .arg(cents / 100)
+        .arg(cents % 100, 2, 10, QChar(u'0'));
+}
+
+QString TariffText(const Tariff& tariff)
+{
+    QStringList rates;
+    for (const TariffRate& rate : tariff.rates)
+        rates << (rate.fromMinute ? MicroText(rate.microPerKwh) + u' ' + RangeText(rate)
+                                  : MicroText(rate.microPerKwh));
+    QString text = tariff.currency + u' ' + rates.join(QStringLiteral(", "));
+    if (tariff.monthlyFeeMicro > 0)
+        text += QStringLiteral(" + %1/month").arg(MicroText(tariff.monthlyFeeMicro));
+    return text;
+}

@@ -1,0 +1,182 @@
+#include "CoreFixture.h"
+
+#include "charge/history/ChargeHistory.h"
+#include "config/CountdownFile.h"
+
+#include <QFile>
+
+// Two chargers in one program: the strip switched from alpha to beta while
+// alpha still has something running or owed. Nothing of alpha's may reach
+// beta, and nothing of beta's may end alpha's.
+class TwoChargersTest : public QObject, private CoreFixture {
+    Q_OBJECT
+private slots:
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
+    void limitOfTheOtherChargerKeepsCounting_data();
+    void limitOfTheOtherChargerKeepsCounting();
+    void commandsOfTwoChargersNeverReplaceEachOther();
+    void closingStopsEveryLimitAndNamesTheChargers();
+    void restartFindsBothCharges();
+    void historySessionOfTheOtherChargerStaysOpen();
+
+private:
+    // Answers the oldest open command of `charger`.
+    void AnswerCommandOf(const QString& charger, bool ok)
+    {
+        for (Request& request : log_)
+            if (request.command && !request.answered && request.charger == charger) {
+                request.answered = true;
+                const Transport::Callback done = request.done;
+                done(ok ? ServiceAnswer{true, "OK", {}} : Refused("HTTP 503"));
+                return;
+            }
+        QFAIL(qPrintable("no command to answer for " + charger));
+    }
+};
+
+void TwoChargersTest::limitOfTheOtherChargerKeepsCounting_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<bool>("restart"); // killed and started again after the switch
+    QTest::newRow("energy") << "1 kWh" << false;
+    QTest::newRow("energy, after a restart") << "1 kWh" << true;
+    QTest::newRow("minutes") << "1" << false;
+    QTest::newRow("minutes, after a restart") << "1" << true;
+}
+
+// Alpha's readings are still asked for while the strip shows beta, and its
+// limit ends with a Stop for alpha with alpha's PIN.
+void TwoChargersTest::limitOfTheOtherChargerKeepsCounting()
+{
+    QFETCH(QString, limit);
+    QFETCH(bool, restart);
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(*ParseChargeLimit(limit), limit);
+    AnswerCommandOf("alpha", true);
+    core_->Poll();
+    AnswerReads("alpha", {"230", "16", "3.7", "10.0"});
+    core_->SetCharger({"beta", "pb"});
+    QCOMPARE(core_->OtherCharges(), QStringList{"alpha"});
+    QString pin = "pa";
+    if (restart) {
+        NewCore();
+        core_->SetCharger({"beta", "pb"});
+        core_->ResumeSaved();
+        pin = "pin-of-alpha";
+    }
+    // Every tick polls alpha too; the strip's own poll asks beta.
+    for (const QString energy : {"10.4", "10.8", "11.1"}) {
+        clock_.Advance(30000);
+        core_->PollTick();
+        core_->Poll();
+        AnswerReads("beta", {"230", "0", "0", "3.0"});
+        AnswerReads("alpha", {"230", "16", "50", energy});
+    }
+    clock_.Advance(Minute);
+    core_->PollTick();
+    QCOMPARE(OpenCommands(), QStringList{"alpha/" + pin + "/stop"});
+    QCOMPARE(core_->Status().charger, QStringLiteral("beta"));
+    QCOMPARE(core_->Status().charges.size(), std::size_t(2));
+    AnswerCommandOf("alpha", true);
+    // Nothing owed any more: alpha is let go once a poll shows it stopped.
+    core_->PollTick();
+    AnswerReads("alpha", {"230", "0", "0", "11.1"});
+    core_->PollTick();
+    QCOMPARE(core_->OtherCharges(), QStringList{});
+    QVERIFY(!QFile::exists("countdown.txt"));
+}
+
+// A Stop for beta leaves alpha's refused Stop owed; alpha's Stop never
+// waits behind beta's Start, and a second Start for beta replaces nothing
+// of alpha's.
+void TwoChargersTest::commandsOfTwoChargersNeverReplaceEachOther()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->Stop();
+    AnswerCommandOf("alpha", false);
+    core_->SetCharger({"beta", "pb"});
+    core_->Start();
+    core_->Start(); // waits behind the first, for beta alone
+    core_->PollTick(); // alpha's Stop goes again, beside beta's Start
+    QCOMPARE(OpenCommands(), (QStringList{"beta/pb/start", "alpha/pa/stop"}));
+    core_->Stop();
+    AnswerCommandOf("beta", true);
+    AnswerCommandOf("beta", true);
+    QVERIFY(!core_->StopUnconfirmed());
+    QCOMPARE(core_->Summary("alpha"), QStringLiteral("Stop not confirmed"));
+    QVERIFY(LoadCharges().size() == 1 && LoadCharge()->charger == "alpha");
+    AnswerCommandOf("alpha", false);
+    core_->PollTick();
+    QVERIFY(OpenCommands().contains("alpha/pa/stop"));
+    AnswerCommandOf("alpha", true);
+    QCOMPARE(core_->Summary("alpha"), QString());
+    QVERIFY(!QFile::exists("countdown.txt"));
+}
+
+void TwoChargersTest::closingStopsEveryLimitAndNamesTheChargers()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartCountdown(30, "30");
+    AnswerCommandOf("alpha", true);
+    core_->SetCharger({"beta", "pb"});
+    core_->StartLimit(*ParseChargeLimit("5 kWh"), "5 kWh");
+    AnswerCommandOf("beta", true);
+    const ChargeControl::CloseConcern concern = core_->WhatClosingLeaves();
+    QVERIFY(!concern.stopOwed);
+    QVERIFY2(concern.question.startsWith("Timed charges run on alpha (30 minutes left) and beta "
+                                         "(5.0 kWh left)."),
+        qPrintable(concern.question));
+    core_->StopEveryLimit();
+    QCOMPARE(OpenCommands(), (QStringList{"alpha/pa/stop", "beta/pb/stop"}));
+    AnswerCommandOf("alpha", true);
+    QVERIFY(core_->WhatClosingLeaves().answerPending);
+    AnswerCommandOf("beta", false);
+    QVERIFY2(core_->WhatClosingLeaves().question.startsWith("The charger has not confirmed"),
+        qPrintable(core_->WhatClosingLeaves().question));
+}
+
+// countdown.txt holds each charger's charge, and a restart takes up both.
+void TwoChargersTest::restartFindsBothCharges()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartCountdown(5, "5");
+    AnswerCommandOf("alpha", true);
+    core_->SetCharger({"beta", "pb"});
+    core_->Stop();
+    AnswerCommandOf("beta", false);
+    QCOMPARE(LoadCharges().size(), std::size_t(2));
+    NewCore();
+    core_->SetCharger({"gamma", "pg"});
+    core_->ResumeSaved();
+    QCOMPARE(OpenCommands(), QStringList{"beta/pin-of-beta/stop"});
+    QCOMPARE(core_->OtherCharges(), (QStringList{"alpha", "beta"}));
+    clock_.Advance(5 * Minute);
+    core_->PollTick();
+    QVERIFY(OpenCommands().contains("alpha/pin-of-alpha/stop"));
+}
+
+// Alpha's session is not closed when the strip shows beta.
+void TwoChargersTest::historySessionOfTheOtherChargerStaysOpen()
+{
+    ChargeHistory history("history.sqlite");
+    core_->AttachHistory(&history);
+    core_->SetCharger({"alpha", "pa"});
+    core_->Start();
+    AnswerCommandOf("alpha", true);
+    core_->Poll();
+    AnswerReads("alpha", {"230", "16", "3.7", "10.0"});
+    core_->SetCharger({"beta", "pb"});
+    core_->Poll();
+    AnswerReads("beta", {"230", "0", "0", "3.0"});
+    clock_.Advance(5000);
+    core_->PollTick();
+    AnswerReads("alpha", {"230", "16", "3.7", "10.1"});
+    QVERIFY(history.SessionOpen("alpha"));
+    QVERIFY(!history.SessionOpen("beta"));
+    QCOMPARE(core_->OtherCharges(), QStringList{"alpha"});
+    core_.reset(); // before the history it feeds
+}
+
+TOLVANE_CORE_TEST_MAIN(TwoChargersTest)
+#include "TwoChargersTest.moc"

@@ -1,0 +1,229 @@
+#include "support/TestMain.h"
+
+#include "charge/history/Pricing.h"
+
+#include <QCoreApplication>
+
+#include <ctime>
+
+namespace {
+
+// Europe/Berlin: CET is UTC+1, CEST UTC+2. In 2024 the clocks went from
+// 02:00 to 03:00 on 31 March (01:00 UTC) and from 03:00 back to 02:00 on
+// 27 October (01:00 UTC).
+QDateTime Local(const QString& text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm")).toUTC();
+}
+
+// "2024-01-01 EUR 0.30" per line: the day a tariff holds from, and its text.
+QList<DatedTariff> Tariffs(const QStringList& lines)
+{
+    QList<DatedTariff> tariffs;
+    for (const QString& line : lines) {
+        const std::optional<Tariff> tariff = ParseTariff(line.mid(11), nullptr, QLocale::c());
+        if (!tariff)
+            qFatal("bad tariff in a story: %s", qPrintable(line));
+        tariffs.append({QDate::fromString(line.left(10), Qt::ISODate), *tariff});
+    }
+    return tariffs;
+}
+
+// "2024-01 0.30 6000": month, price and Wh of each part.
+QString PartsText(const SessionCost& cost)
+{
+    QStringList parts;
+    for (const CostPart& part : cost.parts)
+        parts << QStringLiteral("%1 %2 %3")
+                     .arg(part.month.toString(QStringLiteral("yyyy-MM")),
+                         MicroText(part.microPerKwh))
+                     .arg(part.wh);
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+class PricingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void stories_data();
+    void stories();
+    void monthlyFee_data();
+    void monthlyFee();
+};
+
+void PricingTest::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+}
+
+void PricingTest::stories_data()
+{
+    QTest::addColumn<QStringList>("tariffs");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<int>("minutes"); // samples, one a minute from the start
+    QTest::addColumn<double>("kwhPerMinute");
+    QTest::addColumn<double>("afterLastSample"); // kWh read after the last minute
+    QTest::addColumn<QString>("parts"); // empty: no cost
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("average");
+
+    const QStringList nightAndDay{"2024-01-01 EUR 0.12 23:00-07:00, 0.30"};
+    QTest::newRow("inside one zone")
+        << nightAndDay << Local("2024-01-10 10:00") << 60 << 0.1 << 0.0 << "2024-01 0.30 6000"
+        << "1.80"
+        << "0.300";
+    QTest::newRow("across a zone boundary") << nightAndDay << Local("2024-01-10 22:30") << 60 << 0.1
+                                            << 0.0 << "2024-01 0.12 3000; 2024-01 0.30 3000"
+                                            << "1.26"
+                                            << "0.210";
+    QTest::newRow("across midnight, in a range across it")
+        << nightAndDay << Local("2024-01-10 23:30") << 60 << 0.1 << 0.0 << "2024-01 0.12 6000"
+        << "0.72"
+        << "0.120";
+    QTest::newRow("energy read after the last minute, in the minute of the last reading")
+        << nightAndDay << Local("2024-01-10 06:59") << 1 << 0.1 << 0.5
+        << "2024-01 0.12 100; 2024-01 0.30 500"
+        << "0.16"
+        << "0.270";
+    QTest::newRow("minutes of 33.3 Wh add up to the meter's whole Wh")
+        << QStringList{"2024-01-01 EUR 1"} << Local("2024-01-10 10:00") << 3 << 0.0333 << 0.0
+        << "2024-01 1.00 100"
+        << "0.10"
+        << "1.000";
+
+    // An hour at 01:00 and one at 03:00 local: 02:00 is skipped.
+    const QStringList byHour{"2024-01-01 EUR 0.10 02:00-03:00, 0.20 03:00-04:00, 0.30"};
+    QTest::newRow("spring change: the skipped hour is priced at no rate")
+        << byHour << QDateTime(QDate(2024, 3, 31), QTime(0, 0), Qt::UTC) << 120 << 0.1 << 0.0
+        << "2024-03 0.20 6000; 2024-03 0.30 6000"
+        << "3.00"
+        << "0.250";
+    // 02:00 to 03:00 local comes twice: both hours at its rate.
+    QTest::newRow("autumn change: the hour shown twice is priced twice at its rate")
+        << byHour << QDateTime(QDate(2024, 10, 27), QTime(0, 0), Qt::UTC) << 120 << 0.1 << 0.0
+        << "2024-10 0.10 12000"
+        << "1.20"
+        << "0.100";
+
+    QTest::newRow("across a tariff's start date")
+        << QStringList{"2024-01-01 EUR 0.30", "2024-01-11 EUR 0.20"} << Local("2024-01-10 23:30")
+        << 60 << 0.1 << 0.0 << "2024-01 0.20 3000; 2024-01 0.30 3000"
+        << "1.50"
+        << "0.250";
+    QTest::newRow("a later tariff of the same day wins")
+        << QStringList{"2024-01-01 EUR 0.30", "2024-01-01 EUR 0.25"} << Local("2024-01-10 10:00")
+        << 10 << 0.1 << 0.0 << "2024-01 0.25 1000"
+        << "0.25"
+        << "0.250";
+    QTest::newRow("across a month boundary: each month its minutes")
+        << QStringList{"2024-01-01 EUR 0.30"} << Local("2024-01-31 23:30") << 60 << 0.1 << 0.0
+        << "2024-01 0.30 3000; 2024-02 0.30 3000"
+        << "1.80"
+        << "0.300";
+
+    QTest::newRow("no tariff") << QStringList{} << Local("2024-01-10 10:00") << 60 << 0.1 << 0.0
+                               << ""
+                               << ""
+                               << "";
+    QTest::newRow("before the first tariff")
+        << QStringList{"2024-02-01 EUR 0.30"} << Local("2024-01-10 10:00") << 60 << 0.1 << 0.0 << ""
+        << ""
+        << "";
+    QTest::newRow("begun before the first tariff")
+        << QStringList{"2024-01-11 EUR 0.30"} << Local("2024-01-10 23:30") << 60 << 0.1 << 0.0 << ""
+        << ""
+        << "";
+    QTest::newRow("across a change of currency")
+        << QStringList{"2024-01-01 EUR 0.30", "2024-01-11 CHF 0.30"} << Local("2024-01-10 23:30")
+        << 60 << 0.1 << 0.0 << ""
+        << ""
+        << "";
+    QTest::newRow("nothing flowed, a tariff in force")
+        << nightAndDay << Local("2024-01-10 10:00") << 0 << 0.0 << 0.0 << ""
+        << "0.00"
+        << "";
+}
+
+void PricingTest::stories()
+{
+    QFETCH(QStringList, tariffs);
+    QFETCH(QDateTime, start);
+    QFETCH(int, minutes);
+    QFETCH(double, kwhPerMinute);
+    QFETCH(double, afterLastSample);
+    QFETCH(QString, parts);
+    QFETCH(QString, total);
+    QFETCH(QString, average);
+
+    SessionRecord session;
+    session.id = 1;
+    session.start = start;
+    QList<SampleRecord> samples;
+    for (int i = 0; i < minutes; ++i) {
+        SampleRecord sample;
+        sample.utc = start.addSecs(60 * i);
+        sample.energyKwh = kwhPerMinute * (i + 1);
+        sample.meanKw = kwhPerMinute * 60;
+        samples.append(sample);
+    }
+    session.energyKwh = kwhPerMinute * minutes + afterLastSample;
+    session.lastReading = start.addSecs(60 * minutes + 20);
+    session.end = session.lastReading;
+
+    const std::optional<SessionCost> cost = PriceSession(session, samples, Tariffs(tariffs));
+    if (total.isEmpty()) {
+        QVERIFY2(!cost, cost ? qPrintable(PartsText(*cost)) : "");
+        return;
+    }
+    QVERIFY(cost);
+    QCOMPARE(PartsText(*cost), parts);
+    QCOMPARE(MoneyText(cost->Total()), total);
+    QCOMPARE(AveragePriceText(cost->Total(), cost->Wh()), average);
+    QCOMPARE(cost->Wh(), qRound64(session.energyKwh * 1000));
+    // The months' shares add up to the whole.
+    QList<QDate> months;
+    for (const CostPart& part : cost->parts)
+        if (!months.contains(part.month))
+            months.append(part.month);
+    Nanos shares = 0;
+    qint64 wh = 0;
+    for (const QDate& month : months) {
+        shares += cost->TotalIn(month);
+        wh += cost->WhIn(month);
+    }
+    QCOMPARE(shares, cost->Total());
+    QCOMPARE(wh, cost->Wh());
+}
+
+void PricingTest::monthlyFee_data()
+{
+    QTest::addColumn<QStringList>("tariffs");
+    QTest::addColumn<QDate>("month");
+    QTest::addColumn<QString>("fee");
+
+    QTest::newRow("a whole month")
+        << QStringList{"2024-01-01 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "9.90";
+    QTest::newRow("from the middle of a 30-day month")
+        << QStringList{"2024-04-16 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "4.95";
+    QTest::newRow("a new fee from the 16th of a 30-day month")
+        << QStringList{"2024-01-01 EUR 0.30 + 6/month", "2024-04-16 EUR 0.30 + 12/month"}
+        << QDate(2024, 4, 1) << "9.00";
+    QTest::newRow("a tariff without fee")
+        << QStringList{"2024-01-01 EUR 0.30"} << QDate(2024, 4, 1) << "0.00";
+    QTest::newRow("no tariff yet")
+        << QStringList{"2024-05-01 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "0.00";
+}
+
+void PricingTest::monthlyFee()
+{
+    QFETCH(QStringList, tariffs);
+    QFETCH(QDate, month);
+    QFETCH(QString, fee);
+    QCOMPARE(MoneyText(MonthlyFee(month, Tariffs(tariffs))), fee);
+}
+
+TOLVANE_CORE_TEST_MAIN(PricingTest)
+#include "PricingTest.moc"

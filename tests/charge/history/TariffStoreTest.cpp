@@ -1,0 +1,170 @@
+#include "HistoryScript.h"
+#include "support/TestMain.h"
+
+#include "charge/history/HistoryCsv.h"
+#include "charge/history/HistoryStore.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString File = QStringLiteral("history.sqlite");
+// 22:00 in Berlin.
+const QDateTime Origin(QDate(2025, 3, 1), QTime(21, 0), Qt::UTC);
+// Two minutes adding 0.5 kWh, then the charger stops by itself.
+const QString Charge = QStringLiteral("polls 0-120 16 11 3+0.02; polls 125-725 0 0 3.5");
+
+Tariff Parsed(const char* text)
+{
+    return *ParseTariff(QString::fromLatin1(text), nullptr, QLocale::c());
+}
+
+// Runs statements on the file through a connection of the test's own, as
+// an older Tolvane would have; the first answer's first value.
+QVariant Sql(const QStringList& statements)
+{
+    QVariant result;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("old"));
+        db.setDatabaseName(File);
+        if (!db.open())
+            return QStringLiteral("error: ") + db.lastError().text();
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                return QStringLiteral("error: ") + query.lastError().text();
+            if (query.next())
+                result = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("old"));
+    return result;
+}
+
+QString CostOf(ChargeHistory& history, qint64 id)
+{
+    const QHash<qint64, SessionCost> costs = history.Costs(history.Sessions());
+    const auto cost = costs.constFind(id);
+    return cost == costs.cend() ? QStringLiteral("none")
+                                : MoneyText(cost->Total()) + u' ' + cost->currency;
+}
+
+} // namespace
+
+class TariffStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstSchemaIsUpgradedWithItsSessions();
+    void firstSchemaReadAsItIsHasNoCosts();
+    void costIsKeptWhenALaterTariffComes();
+    void tariffsAreKeptInOrder();
+};
+
+void TariffStoreTest::firstSchemaIsUpgradedWithItsSessions()
+{
+    TestSupport::TempWorkDir dir;
+    // The file as the first schema wrote it: one closed session of 0.5 kWh.
+    QCOMPARE(Sql({"CREATE TABLE sessions (id INTEGER PRIMARY KEY, charger TEXT NOT NULL,"
+                  " start_utc INTEGER NOT NULL, end_utc INTEGER, last_reading_utc INTEGER NOT NULL,"
+                  " meter_start_kwh REAL, meter_end_kwh REAL, energy_kwh REAL NOT NULL DEFAULT 0,"
+                  " charging_seconds INTEGER NOT NULL DEFAULT 0, peak_kw REAL NOT NULL DEFAULT 0,"
+                  " ended_by TEXT, gaps INTEGER NOT NULL DEFAULT 0)",
+                 "CREATE INDEX sessions_by_start ON sessions (start_utc)",
+                 "CREATE TABLE samples (session_id INTEGER NOT NULL REFERENCES sessions (id) ON "
+                 "DELETE CASCADE, minute_utc INTEGER NOT NULL, min_kw REAL, mean_kw REAL, max_kw "
+                 "REAL, energy_kwh REAL, PRIMARY KEY (session_id, minute_utc)) WITHOUT ROWID",
+                 QStringLiteral("INSERT INTO sessions VALUES (7, 'demo', %1, %2, %2, 3, 3.5, 0.5, "
+                                "120, 11, 'stop', 0)")
+                     .arg(Origin.toSecsSinceEpoch())
+                     .arg(Origin.toSecsSinceEpoch() + 125),
+                 QStringLiteral("INSERT INTO samples VALUES (7, %1, 11, 11, 11, 0.25), (7, %2, "
+                                "11, 11, 11, 0.5)")
+                     .arg(Origin.toSecsSinceEpoch())
+                     .arg(Origin.toSecsSinceEpoch() + 60),
+                 "PRAGMA user_version = 1", "PRAGMA user_version"}),
+        QVariant(1));
+
+    HistoryScript story(File, Origin.addDays(1));
+    ChargeHistory& history = story.History();
+    QCOMPARE(history.Problem(), QString());
+    QCOMPARE(Sql({"PRAGMA user_version"}), QVariant(HistoryStore::SchemaVersion));
+    QCOMPARE(history.Sessions().size(), 1);
+    QCOMPARE(history.Samples(7).size(), 2);
+    QCOMPARE(CostOf(history, 7), QStringLiteral("none"));
+    // A tariff from the session's day prices it, and the price stays with it.
+    QString problem;
+    QVERIFY2(
+        history.SetTariff(QDate(2025, 3, 1), Parsed("EUR 0.30"), &problem), qPrintable(problem));
+    QCOMPARE(CostOf(history, 7), QStringLiteral("0.15 EUR"));
+    QCOMPARE(Sql({"SELECT currency FROM sessions WHERE id = 7"}), QVariant(QStringLiteral("EUR")));
+    QCOMPARE(Sql({"SELECT sum(wh * micro_per_kwh) FROM session_costs WHERE session_id = 7"}),
+        QVariant(qint64(150'000'000)));
+}
+
+void TariffStoreTest::firstSchemaReadAsItIsHasNoCosts()
+{
+    TestSupport::TempWorkDir dir;
+    {
+        HistoryScript story(File, Origin);
+        story.Run(Charge);
+    }
+    // As a file of the first schema is read: no tariff tables at all.
+    Sql({"DROP TABLE session_costs", "DROP TABLE tariffs", "PRAGMA user_version = 1"});
+    QString error;
+    QVERIFY2(ExportHistoryCsv(File, QStringLiteral("out.csv"), std::nullopt, std::nullopt, &error),
+        qPrintable(error));
+    const QByteArray csv = TestSupport::ReadBytes(QStringLiteral("out.csv"));
+    QVERIFY2(csv.endsWith(",charger-stopped,no,,\r\n"), csv.constData());
+    // Read only: left as it was.
+    QCOMPARE(Sql({"PRAGMA user_version"}), QVariant(1));
+}
+
+void TariffStoreTest::costIsKeptWhenALaterTariffComes()
+{
+    TestSupport::TempWorkDir dir;
+    HistoryScript story(File, Origin);
+    ChargeHistory& history = story.History();
+    QVERIFY(history.SetTariff(QDate(2025, 1, 1), Parsed("EUR 0.30"), nullptr));
+    story.Run(Charge);
+    QCOMPARE(history.Sessions().size(), 1);
+    const qint64 first = history.Sessions().constFirst().id;
+    // Priced at its end, before anyone looked.
+    QCOMPARE(Sql({"SELECT currency FROM sessions"}), QVariant(QStringLiteral("EUR")));
+
+    // A dearer tariff set later, even for the same days, never re-prices it.
+    QVERIFY(history.SetTariff(QDate(2025, 1, 1), Parsed("EUR 0.50 + 10/month"), nullptr));
+    QCOMPARE(CostOf(history, first), QStringLiteral("0.15 EUR"));
+    // The next session is priced at the new one.
+    story.Run("polls 1800-1920 16 11 3.5+0.02; polls 1925-2525 0 0 4");
+    const QList<SessionRecord> sessions = history.Sessions();
+    QCOMPARE(sessions.size(), 2);
+    QCOMPARE(CostOf(history, sessions.constFirst().id), QStringLiteral("0.25 EUR"));
+    QCOMPARE(CostOf(history, first), QStringLiteral("0.15 EUR"));
+}
+
+void TariffStoreTest::tariffsAreKeptInOrder()
+{
+    TestSupport::TempWorkDir dir;
+    HistoryScript story(File, Origin);
+    ChargeHistory& history = story.History();
+    QVERIFY(history.SetTariff(QDate(2025, 6, 1), Parsed("EUR 0.25"), nullptr));
+    QVERIFY(history.SetTariff(
+        QDate(2025, 1, 1), Parsed("CHF 0.12 23:00-07:00, 0.3 + 9.9/month"), nullptr));
+    QVERIFY(history.SetTariff(QDate(2025, 6, 1), Parsed("EUR 0.27"), nullptr));
+    QStringList kept;
+    for (const DatedTariff& t : history.Tariffs())
+        kept << t.from.toString(Qt::ISODate) + u' ' + TariffText(t.tariff);
+    QCOMPARE(kept,
+        QStringList({"2025-01-01 CHF 0.12 23:00-07:00, 0.30 + 9.90/month", "2025-06-01 EUR 0.25",
+            "2025-06-01 EUR 0.27"}));
+    QCOMPARE(TariffText(TariffOn(history.Tariffs(), QDate(2025, 6, 1))->tariff),
+        QStringLiteral("EUR 0.27"));
+}
+
+TOLVANE_CORE_TEST_MAIN(TariffStoreTest)
+#include "TariffStoreTest.moc"

@@ -1,0 +1,102 @@
+#include "charge/CoreFixture.h"
+
+#include "widget/Unit4.h"
+
+#include <QLabel>
+#include <QMenu>
+
+// What the strip shows of a charger it does not show: a mark and its
+// tooltip, the Chargers menu, and the close question. The core runs on its
+// fakes: the strip is what is tested here.
+class ChargersMenuTest : public QObject, private CoreFixture {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void otherChargerIsMarkedAndListed();
+    void closeQuestionNamesTheChargers();
+
+private:
+    // The actions of the Chargers menu as it is about to show, by title.
+    QMap<QString, QAction*> ChargersMenu()
+    {
+        auto* menu = form_->Menu()->findChild<QMenu*>("ChargersMenu");
+        emit menu->aboutToShow();
+        QMap<QString, QAction*> actions;
+        for (QAction* action : menu->actions()) {
+            actions.insert(action->text(), action);
+            if (action->menu())
+                for (QAction* sub : action->menu()->actions())
+                    actions.insert(action->text() + " / " + sub->text(), sub);
+        }
+        return actions;
+    }
+
+    std::unique_ptr<TForm4> form_;
+};
+
+void ChargersMenuTest::init()
+{
+    SetUp();
+    form_ = std::make_unique<TForm4>(*core_);
+}
+
+void ChargersMenuTest::cleanup()
+{
+    form_.reset();
+    TearDown();
+}
+
+void ChargersMenuTest::otherChargerIsMarkedAndListed()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->Stop();
+    AnswerCommand(false, "HTTP 503");
+    core_->SetCharger({"beta", "pb"});
+    QCOMPARE(form_->ChargerLabel()->text(), QString::fromUtf8("beta \u2022"));
+    QCOMPARE(form_->ChargerLabel()->toolTip(),
+        QStringLiteral("Also watched: alpha, Stop not confirmed"));
+
+    QMap<QString, QAction*> menu = ChargersMenu();
+    QCOMPARE(menu.keys(),
+        (QStringList{"alpha: Stop not confirmed", "alpha: Stop not confirmed / Show on the strip",
+            "alpha: Stop not confirmed / Stop charging", "beta"}));
+    QVERIFY(menu["beta"]->isChecked());
+    QSignalSpy switches(form_.get(), &TForm4::ChargerSwitchRequested);
+    menu["alpha: Stop not confirmed / Show on the strip"]->trigger();
+    QCOMPARE(switches.size(), 1);
+    QCOMPARE(switches[0][0].toString(), QStringLiteral("alpha"));
+    // A Stop for alpha from the menu, not for the charger shown.
+    log_.clear();
+    menu["alpha: Stop not confirmed / Stop charging"]->trigger();
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    AnswerCommand(true);
+    core_->PollTick();
+    AnswerReads("alpha", {"230", "0", "0", "1.0"});
+    core_->Poll(); // the strip's own poll keeps the mark as it is
+    core_->PollTick();
+    QCOMPARE(form_->ChargerLabel()->text(), QStringLiteral("beta"));
+    QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
+}
+
+void ChargersMenuTest::closeQuestionNamesTheChargers()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartCountdown(30, "30");
+    AnswerCommand(true);
+    core_->SetCharger({"beta", "pb"});
+    QString asked;
+    form_->SetCloseQuestion([&asked](const QString& text) {
+        asked = text;
+        return TForm4::CloseAnswer::StopAndClose;
+    });
+    QVERIFY(!form_->close());
+    QVERIFY2(asked.startsWith("Timed charges run on alpha (30 minutes left)."), qPrintable(asked));
+    QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
+    QSignalSpy closed(form_.get(), &TForm4::Closed);
+    AnswerCommand(true);
+    QCOMPARE(closed.size(), 1);
+}
+
+TOLVANE_TEST_MAIN(ChargersMenuTest)
+#include "ChargersMenuTest.moc"
