@@ -10,23 +10,44 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 
 // Off unless asked for (QT_LOGGING_RULES="tolvane.bus.info=true"): what the
 // bus asked of this Tolvane.
 Q_LOGGING_CATEGORY(BusLog, "tolvane.bus", QtWarningMsg)
 
+namespace {
+// The folder's own bytes, symbolic links resolved: a name that is not UTF-8
+// has no exact QString, and `realpath` in a shell hashes these same bytes.
+QString NameOfFolder(const QByteArray& path)
+{
+    QByteArray canonical = path;
+    if (char* resolved = ::realpath(path.constData(), nullptr)) {
+        canonical = resolved;
+        std::free(resolved);
+    } else {
+        canonical = QFile::encodeName(QDir::cleanPath(QFile::decodeName(path)));
+    }
+    const QByteArray hash = QCryptographicHash::hash(canonical, QCryptographicHash::Sha256);
+    return QStringLiteral("org.tolvane.Tolvane.f") + QString::fromLatin1(hash.toHex().left(16));
+}
+} // namespace
+
 QString Bus::ServiceName(const QString& folder)
 {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const QByteArray hash = QCryptographicHash::hash(
-        (canonical.isEmpty() ? QDir::cleanPath(folder) : canonical).toUtf8(),
-        QCryptographicHash::Sha256);
-    return QStringLiteral("org.tolvane.Tolvane.f") + QString::fromLatin1(hash.toHex().left(16));
+    return NameOfFolder(QFile::encodeName(folder));
 }
 
 QString Bus::ServiceNameHere()
 {
-    return ServiceName(QDir::currentPath());
+    // Not QDir::currentPath(): it has U+FFFD for bytes that are not UTF-8.
+    char* here = ::getcwd(nullptr, 0);
+    if (!here)
+        return ServiceName(QDir::currentPath());
+    const QByteArray path(here);
+    std::free(here);
+    return NameOfFolder(path);
 }
 
 BusInterface::BusInterface(ChargeControl& core, const QDBusConnection& bus, QObject* parent)

@@ -222,6 +222,24 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     return ExitBadArguments;
 }
 
+namespace {
+// What the service said goes to a terminal: a control character in it
+// could move the cursor or reset the terminal, so it is shown as \xHH.
+QString Printable(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            shown += QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar(u'0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+} // namespace
+
 int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextStream& err)
 {
     bool complete = true;
@@ -230,7 +248,7 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
             continue;
         complete = false;
         err << "tolvane: no " << QString::fromLatin1(Readings[i].quantity).toLower() << ": "
-            << report.problems[i] << '\n';
+            << Printable(report.problems[i]) << '\n';
     }
 
     if (json) {
@@ -270,21 +288,23 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
         }
         out << QJsonDocument(status).toJson(QJsonDocument::Indented);
     } else {
-        out << "Charger: " << report.charger << '\n';
+        out << "Charger: " << Printable(report.charger) << '\n';
         for (std::size_t i = 0; i < Readings.size(); ++i) {
             out << Readings[i].quantity << ": ";
             if (report.readings[i].isEmpty())
                 out << "?\n";
             else
-                out << report.readings[i] << ' ' << Readings[i].unit << '\n';
+                out << Printable(report.readings[i]) << ' ' << Readings[i].unit << '\n';
         }
         if (report.fromRunning) {
-            out << "Limit: " << (report.limit.isEmpty() ? QStringLiteral("none") : report.limit)
+            out << "Limit: "
+                << (report.limit.isEmpty() ? QStringLiteral("none") : Printable(report.limit))
                 << '\n';
             if (!report.limit.isEmpty())
-                out << "Left: " << report.left << '\n';
+                out << "Left: " << Printable(report.left) << '\n';
             out << "Last command: "
-                << (report.lastOutcome.isEmpty() ? QStringLiteral("none yet") : report.lastOutcome)
+                << (report.lastOutcome.isEmpty() ? QStringLiteral("none yet")
+                                                 : Printable(report.lastOutcome))
                 << '\n';
             if (report.stopUnconfirmed)
                 out << "Stop: not confirmed yet; Tolvane keeps sending it\n";
@@ -294,9 +314,9 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
                 if (id == report.charger)
                     continue;
                 const QString limit = charge.value(QStringLiteral("limit")).toString();
-                out << "Also " << id << ": "
-                    << (limit.isEmpty() ? QStringLiteral("no limit")
-                                        : limit + QStringLiteral(", ") +
+                out << "Also " << Printable(id) << ": "
+                    << Printable(limit.isEmpty() ? QStringLiteral("no limit")
+                                                 : limit + QStringLiteral(", ") +
                                    charge.value(QStringLiteral("left")).toString() +
                                    QStringLiteral(" left"))
                     << (charge.value(QStringLiteral("stopUnconfirmed")).toBool()

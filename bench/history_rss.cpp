@@ -1,10 +1,12 @@
 // history_rss MODE: the resident memory the charging history costs a
 // program. MODE "none" never touches it, "idle" opens it and feeds a day of
-// idle polls, "charging" also records a two-hour session. Built twice: with
+// idle polls, "charging" also records a two-hour session, "closed" then
+// lets the file go as half a minute without use does. Built twice: with
 // the history linked in and, as history_rss_floor, without it.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -40,13 +42,16 @@ int main(int argc, char** argv)
         history->ProgramStarted(t);
         for (int i = 0; i < 17280; ++i, t = t.addSecs(5))
             history->PollCompleted(QStringLiteral("demo"), {t, 0.0, 0.0, 100.0});
-        if (mode == QLatin1String("charging")) {
+        if (mode == QLatin1String("charging") || mode == QLatin1String("closed")) {
             double meter = 100;
             for (int i = 0; i < 1440; ++i, t = t.addSecs(5), meter += 0.015)
                 history->PollCompleted(QStringLiteral("demo"), {t, 16.0, 11.0, meter});
             history->StopConfirmed(QStringLiteral("demo"), EndReason::StopClicked, t);
             history->PollCompleted(QStringLiteral("demo"), {t.addSecs(5), 0.0, 0.0, meter});
         }
+        if (mode == QLatin1String("closed"))
+            QMetaObject::invokeMethod(history->findChild<QTimer*>(QStringLiteral("HistoryIdle")),
+                "timeout", Qt::DirectConnection);
     }
 #endif
     std::printf("%s %ld KiB\n", qPrintable(mode), ResidentKib());

@@ -1,9 +1,10 @@
 #include "Autostart.h"
 
+#include "FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Autostart {
 namespace {
@@ -16,6 +17,13 @@ bool Unwritable(const QString& text)
         if ((c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c.unicode() == 0x7F)
             return true;
     return false;
+}
+
+// A name that is not UTF-8 reaches Qt with U+FFFD for its bad bytes: the
+// text then names nothing that exists, and no entry could name the real one.
+bool NamedInUtf8(const QString& path)
+{
+    return !path.contains(QChar(QChar::ReplacementCharacter)) || QFileInfo::exists(path);
 }
 
 // The escapes every string value takes; a space only where a reader would
@@ -135,6 +143,12 @@ QByteArray EntryText(const QString& folder, const QString& program)
 bool Enable(
     const QString& entryPath, const QString& folder, const QString& program, QString* problem)
 {
+    if (!NamedInUtf8(folder) || !NamedInUtf8(program)) {
+        *problem = QStringLiteral("The name of the folder %1 or of the program is not valid UTF-8, "
+                                  "which a login entry cannot hold.")
+                       .arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
     const QByteArray text = EntryText(folder, program);
     if (text.isEmpty()) {
         *problem = QStringLiteral(
@@ -147,10 +161,11 @@ bool Enable(
             QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(dir));
         return false;
     }
-    QSaveFile file(entryPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    try {
+        WriteFileWhole(entryPath, text);
+    } catch (const EFileError& e) {
         *problem = QStringLiteral("Cannot write %1: %2")
-                       .arg(QDir::toNativeSeparators(entryPath), file.errorString());
+                       .arg(QDir::toNativeSeparators(entryPath), e.reason());
         return false;
     }
     return true;

@@ -20,7 +20,8 @@ QString EntryPath();
 QByteArray EntryText(const QString& folder, const QString& program);
 
 // Writes the entry (replacing any other), or removes it. False, with the
-// reason in `problem`, when it cannot.
+// reason in `problem`, when it cannot; a folder or program whose name is
+// not valid UTF-8 is refused, since an entry holds only UTF-8.
 bool Enable(
     const QString& entryPath, const QString& folder, const QString& program, QString* problem);
 bool Disable(const QString& entryPath, QString* problem);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -119,35 +118,9 @@ QByteArray EncodeConfigLines(const QStringList& lines)
     return bytes;
 }
 
-void WriteWholeFile(
-    const QString& name, const QByteArray& bytes, const std::function<void()>& beforeCommit)
+void WriteWholeFile(const QString& name, const QByteArray& bytes)
 {
-    const QString path = QDir::toNativeSeparators(QDir::current().absoluteFilePath(name));
-    auto createError = [&path](const QString& reason) {
-        return EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(path, Reason(reason)),
-            Reason(reason));
-    };
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        throw createError(file.errorString());
-    // QSaveFile buffers: a full disk shows only at flush, and commit() would
-    // still put the short file in place.
-    if (file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        throw EWriteError(QStringLiteral("Stream write error"));
-    }
-    if (beforeCommit) {
-        try {
-            beforeCommit();
-        } catch (...) {
-            file.cancelWriting();
-            throw;
-        }
-    }
-    if (!file.commit())
-        throw createError(file.errorString());
+    WriteFileWhole(name, bytes);
 }
 
 void SaveConfigFile(const QString& charger, int opacity, int top, int left)

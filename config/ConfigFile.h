@@ -2,11 +2,10 @@
 
 #include "base/ErrorReport.h"
 #include "base/SingleLine.h"
+#include "config/FileWriter.h"
 
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 // "config.txt": five lines (charger, PIN, opacity, top, left), resolved
 // against the current folder at each access.
@@ -15,27 +14,8 @@ inline constexpr auto ConfigFileName = "config.txt";
 inline constexpr qint64 MaxConfigFileSize = 64 * 1024;
 inline constexpr qsizetype MaxConfigLineLength = 4096;
 
-// Raised when the file cannot be created or replaced.
-class EFCreateError : public ErrorReport::Error {
-public:
-    using Error::Error;
-    EFCreateError(QString message, QString reason)
-        : Error(std::move(message))
-        , reason_(std::move(reason))
-    {
-    }
-    // What the system said, without the file's name; empty when unknown.
-    const QString& reason() const { return reason_; }
-
-private:
-    QString reason_;
-};
 // Raised when the file cannot be opened for reading.
 class EFOpenError : public ErrorReport::Error {
-public:
-    using Error::Error;
-};
-class EWriteError : public ErrorReport::Error {
 public:
     using Error::Error;
 };
@@ -98,12 +78,9 @@ void SaveConfigFile(const QString& charger, int opacity, int top, int left);
 [[nodiscard]] QString SaveConfig(
     const QString& charger, const QString& pin, int opacity, int top, int left);
 
-// Replaces a file in the current folder as a whole, or leaves it as it was:
-// written to a temporary file, checked, then renamed over it.
-// `beforeCommit` runs once the bytes are safely written. Throws
-// EFCreateError or EWriteError, or what `beforeCommit` throws.
-void WriteWholeFile(
-    const QString& name, const QByteArray& bytes, const std::function<void()>& beforeCommit = {});
+// Replaces a file in the current folder as a whole, or leaves it as it
+// was, as WriteFileWhole does.
+void WriteWholeFile(const QString& name, const QByteArray& bytes);
 
 // The bytes SaveConfig writes for these values.
 QByteArray EncodeConfigLines(const QStringList& lines);

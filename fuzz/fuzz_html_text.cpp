@@ -4,7 +4,7 @@
 
 #include "service/HtmlText.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -47,15 +47,14 @@ QString CollapsedReference(const QString& text)
 }
 
 // Never destroyed: at exit Qt's own globals may already be gone.
-QGuiApplication* app = nullptr;
+QCoreApplication* app = nullptr;
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // The rich text parser needs fonts, which only a GUI application has.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = new QGuiApplication(*argc, *argv);
+    // As the command line runs it: no display.
+    app = new QCoreApplication(*argc, *argv);
     return 0;
 }
 
@@ -69,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("plain text is not collapsed as a browser shows it", html, text);
         return 0;
     }
-    // On failure the input comes back as it was; anything else is trimmed.
-    if (text != html && !text.isEmpty() && (IsHtmlSpace(text.front()) || IsHtmlSpace(text.back())))
+    // The visible text is trimmed.
+    if (!text.isEmpty() && (IsHtmlSpace(text.front()) || IsHtmlSpace(text.back())))
         Fail("visible text starts or ends with white space", html, text);
 
     // Hidden state in the parser would show as a second answer that differs.

@@ -1,12 +1,13 @@
 #include "MonthReportPdf.h"
 
+#include "config/FileWriter.h"
+
 #include <QBuffer>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -230,11 +231,11 @@ bool WriteMonthReportPdf(
     const std::optional<MonthReport> report = LoadMonthReport(databasePath, month, error);
     if (!report)
         return false;
-    const QByteArray pdf = MonthReportPdf(*report);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit()) {
+    try {
+        WriteFileWhole(file, MonthReportPdf(*report));
+    } catch (const EFileError& e) {
         if (error)
-            *error = QStringLiteral("Could not write %1: %2").arg(file, out.errorString());
+            *error = QStringLiteral("Could not write %1: %2").arg(file, e.reason());
         return false;
     }
     return true;

@@ -4,7 +4,9 @@
 #include "HistoryStore.h"
 #include "charge/limits/MeterReading.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -70,11 +72,36 @@ struct ChargeHistory::Parked {
 
 ChargeHistory::ChargeHistory(const QString& databasePath, QObject* parent)
     : QObject(parent)
-    , store_(std::make_unique<HistoryStore>(databasePath))
+    // Opened again and again: always the file of the folder it started in.
+    , store_(std::make_unique<HistoryStore>(QDir::current().absoluteFilePath(databasePath)))
+    , retry_(new QTimer(this))
+    , idle_(new QTimer(this))
+    , checkLater_(new QTimer(this))
 {
+    retry_->setObjectName(QStringLiteral("HistoryRetry"));
+    retry_->setInterval(RetryMs);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        Flush(QDateTime::currentDateTimeUtc());
+        emit Changed();
+    });
+    idle_->setObjectName(QStringLiteral("HistoryIdle"));
+    idle_->setSingleShot(true);
+    idle_->setInterval(IdleCloseMs);
+    checkLater_->setObjectName(QStringLiteral("HistoryCheck"));
+    checkLater_->setSingleShot(true);
+    checkLater_->setInterval(CheckDelayMs);
+    connect(checkLater_, &QTimer::timeout, this, &ChargeHistory::StartCheck);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (!SessionOpen() && unwritten_.isEmpty() && !retry_->isActive())
+            store_->Close();
+    });
 }
 
-ChargeHistory::~ChargeHistory() = default;
+ChargeHistory::~ChargeHistory()
+{
+    if (check_)
+        check_->wait();
+}
 
 void ChargeHistory::Select(const QString& charger)
 {
@@ -115,39 +142,199 @@ bool ChargeHistory::SessionOpen(const QString& charger) const
 
 bool ChargeHistory::EnsureStore(const QDateTime& utc)
 {
+    // Until the file is checked, what is to be written waits in memory.
+    if (!checked_)
+        return false;
     if (store_->IsOpen())
         return true;
     // A newer file stays untouched for as long as this program runs; any
-    // other failure (a lock, say) is tried again at the next write.
+    // other failure (a lock, a read-only file) is tried again every minute.
     if (storeTried_ && store_->Newer())
         return false;
     storeTried_ = true;
-    return store_->OpenForRecording(utc);
+    const bool open =
+        damage_.isEmpty() ? store_->OpenForRecording(utc) : store_->SetAsideDamaged(utc, damage_);
+    openFailed_ = !open;
+    if (open) {
+        damage_.clear();
+    } else if (!store_->Newer()) {
+        failing_ = true;
+        resumed_.clear();
+        retry_->start();
+    }
+    return open;
 }
 
 void ChargeHistory::ProgramStarted(const QDateTime& utc)
 {
-    if (!EnsureStore(utc))
+    if (!QFileInfo::exists(store_->Path()))
         return;
-    bool changed = false;
-    for (SessionRecord session : store_->OpenSessions()) {
-        if (open_ && session.id == open_->record.id)
+    leftoversClosed_ = false;
+    // A large file takes seconds to check: the strip and its polls go on
+    // meanwhile, on this thread, and the check starts once they have had
+    // their turn.
+    checked_ = false;
+    checkUtc_ = utc;
+    checkLater_->start();
+}
+
+void ChargeHistory::StartCheck()
+{
+    checkDamage_ = std::make_shared<QString>();
+    check_.reset(QThread::create([path = store_->Path(), damage = checkDamage_] {
+        *damage = HistoryStore::CheckIntegrity(path);
+    }));
+    connect(check_.get(), &QThread::finished, this, [this] {
+        if (!checked_)
+            CheckDone(*checkDamage_, checkUtc_);
+    });
+    check_->start(QThread::LowPriority);
+}
+
+void ChargeHistory::CheckNow()
+{
+    if (checked_)
+        return;
+    if (!check_ || checkLater_->isActive()) {
+        checkLater_->stop();
+        StartCheck();
+    }
+    check_->wait();
+    CheckDone(*checkDamage_, checkUtc_);
+}
+
+void ChargeHistory::CheckDone(const QString& damage, const QDateTime& utc)
+{
+    checked_ = true;
+    damage_ = damage;
+    Flush(utc);
+    emit Changed();
+}
+
+bool ChargeHistory::SessionOpenWithId(qint64 id) const
+{
+    if (open_ && open_->record.id == id)
+        return true;
+    return std::any_of(parked_.begin(), parked_.end(), [id](const auto& parked) {
+        return parked.second.open && parked.second.open->record.id == id;
+    });
+}
+
+bool ChargeHistory::CloseLeftovers()
+{
+    const QList<SessionRecord> left = store_->OpenSessions();
+    if (store_->Failed()) {
+        WriteFailed(QStringLiteral("the end of the sessions an earlier run left open"));
+        return false;
+    }
+    for (SessionRecord session : left) {
+        if (SessionOpenWithId(session.id))
             continue;
-        changed = true;
         if (session.chargingSeconds == 0 && session.energyKwh == 0 && session.peakKw == 0) {
-            if (!store_->DeleteSession(session.id))
+            if (!store_->DeleteSession(session.id)) {
                 WriteFailed(QStringLiteral("the removal of an empty session"));
+                return false;
+            }
             continue;
         }
         session.end = session.lastReading;
         session.endedBy = EndReason::NotRunning;
-        if (!store_->SaveSession(session, {}))
+        if (!store_->SaveSession(session, {})) {
             WriteFailed(
                 QStringLiteral("the end of the session of %1")
                     .arg(session.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm"))));
+            return false;
+        }
     }
-    if (changed)
-        emit Changed();
+    return true;
+}
+
+bool ChargeHistory::Write(SessionRecord& record, QList<SampleRecord>& samples, const QString& what)
+{
+    if (record.id == 0) {
+        const std::optional<qint64> id = store_->InsertSession(record);
+        if (!id) {
+            WriteFailed(what);
+            return false;
+        }
+        record.id = *id;
+    }
+    if (!store_->SaveSession(record, samples)) {
+        WriteFailed(what);
+        return false;
+    }
+    samples.clear();
+    return true;
+}
+
+bool ChargeHistory::Flush(const QDateTime& utc, const QString& what)
+{
+    Bound();
+    if (!EnsureStore(utc))
+        return false;
+    if (!leftoversClosed_ && !(leftoversClosed_ = CloseLeftovers()))
+        return false;
+    while (!unwritten_.isEmpty()) {
+        Unwritten& ended = unwritten_.front();
+        if (!Write(ended.record, ended.samples,
+                QStringLiteral("the session of %1")
+                    .arg(ended.record.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm")))))
+            return false;
+        Price(ended.record);
+        unwritten_.removeFirst();
+    }
+    if (open_ &&
+        !Write(open_->record, open_->unwritten,
+            what.isEmpty()
+                ? QStringLiteral("the session at %1").arg(LocalClock(open_->record.start))
+                : what))
+        return false;
+    retry_->stop();
+    if (failing_) {
+        failing_ = false;
+        writeProblem_.clear();
+        resumed_ = QStringLiteral("Recording resumed at %1.").arg(LocalClock(utc));
+        if (lostSamples_ > 0 || lostSessions_ > 0)
+            resumed_ += QStringLiteral(" What could not be kept meanwhile is lost: %1 minutes of "
+                                       "samples, %2 sessions.")
+                            .arg(lostSamples_)
+                            .arg(lostSessions_);
+        lostSamples_ = lostSessions_ = 0;
+    }
+    CloseWhenIdle();
+    return true;
+}
+
+void ChargeHistory::Bound()
+{
+    while (unwritten_.size() > MostUnwrittenSessions) {
+        lostSamples_ += unwritten_.front().samples.size();
+        ++lostSessions_;
+        unwritten_.removeFirst();
+    }
+    qsizetype samples = open_ ? open_->unwritten.size() : 0;
+    for (const Unwritten& ended : unwritten_)
+        samples += ended.samples.size();
+    // The oldest minutes go first.
+    for (Unwritten& ended : unwritten_) {
+        const qsizetype drop = std::min(ended.samples.size(), samples - MostUnwrittenSamples);
+        if (drop <= 0)
+            break;
+        ended.samples.remove(0, drop);
+        samples -= drop;
+        lostSamples_ += drop;
+    }
+    if (open_ && samples > MostUnwrittenSamples) {
+        const qsizetype drop = samples - MostUnwrittenSamples;
+        open_->unwritten.remove(0, drop);
+        lostSamples_ += drop;
+    }
+}
+
+void ChargeHistory::CloseWhenIdle()
+{
+    if (!SessionOpen())
+        idle_->start();
 }
 
 void ChargeHistory::StartAccepted(const QString& charger, const QDateTime& utc)
@@ -235,7 +422,8 @@ void ChargeHistory::Open(const QString& charger, const QDateTime& start)
 void ChargeHistory::Insert()
 {
     SessionRecord& r = open_->record;
-    if (EnsureStore(r.start)) {
+    // While the file fails, the retry writes the session with the rest.
+    if (!failing_ && EnsureStore(r.start)) {
         if (const std::optional<qint64> id = store_->InsertSession(r))
             r.id = *id;
         else
@@ -327,28 +515,9 @@ void ChargeHistory::FlushMinute()
 
 void ChargeHistory::Save(const QString& what)
 {
-    OpenSession& o = *open_;
-    SessionRecord& r = o.record;
-    // What failed is tried again with the next write; a day of it at most.
-    constexpr qsizetype MostUnwritten = 24 * 60;
-    if (o.unwritten.size() > MostUnwritten)
-        o.unwritten.remove(0, o.unwritten.size() - MostUnwritten);
-    if (!EnsureStore(r.lastReading))
-        return;
-    if (r.id == 0) {
-        const std::optional<qint64> id = store_->InsertSession(r);
-        if (!id) {
-            WriteFailed(what);
-            return;
-        }
-        r.id = *id;
-    }
-    if (!store_->SaveSession(r, o.unwritten)) {
-        WriteFailed(what);
-        return;
-    }
-    o.unwritten.clear();
-    writeProblem_.clear();
+    // What failed before goes first, then this; all of it again with the
+    // next write or the next minute when this fails too.
+    Flush(open_->record.lastReading, what);
 }
 
 void ChargeHistory::Close(const QDateTime& end, EndReason why)
@@ -361,15 +530,14 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     r.end = end;
     r.endedBy = why;
     if (!keep) {
-        if (r.id != 0 && store_->IsOpen() && !store_->DeleteSession(r.id))
+        if (r.id != 0 && EnsureStore(end) && !store_->DeleteSession(r.id))
             WriteFailed(QStringLiteral("the removal of an empty session"));
-    } else {
-        Save(QStringLiteral("the end of the session at %1").arg(LocalClock(end)));
-        if (o.unwritten.isEmpty())
-            Price(r);
     }
     const SessionRecord closed = r;
+    if (keep)
+        unwritten_.append({r, o.unwritten});
     open_.reset();
+    Flush(end);
     stopReason_.reset();
     firstAbove_.reset();
     if (keep && why == EndReason::ChargerStopped) {
@@ -398,12 +566,21 @@ void ChargeHistory::Price(const SessionRecord& closed)
 void ChargeHistory::WriteFailed(const QString& what)
 {
     writeProblem_ = QStringLiteral("Not recorded: %1 (%2).").arg(what, store_->Error());
+    failing_ = true;
+    resumed_.clear();
+    // Opened again for the next try: a file that was read-only, say, is
+    // then found as it is by then.
+    store_->Close();
+    retry_->start();
 }
 
 QString ChargeHistory::Problem() const
 {
     QStringList problems;
     const QString file = QFileInfo(store_->Path()).fileName();
+    if (!checked_)
+        problems << QStringLiteral("%1 is being checked; its sessions show once that is done.")
+                        .arg(file);
     if (!store_->SetAside().isEmpty()) {
         problems << QStringLiteral("%1 could not be read (%2). It was kept as %3 and a new history "
                                    "was started.")
@@ -414,20 +591,43 @@ QString ChargeHistory::Problem() const
             "%1. It is left as it is, and no charging is recorded until that "
             "version runs again.")
                         .arg(store_->OpenProblem());
-    } else if (storeTried_ && !store_->IsOpen()) {
+    } else if (openFailed_) {
         problems << QStringLiteral("The charging history cannot be recorded in %1: %2.")
-                        .arg(store_->Path(), store_->Error());
+                        .arg(QDir::toNativeSeparators(store_->Path()), store_->Error());
     }
     if (!writeProblem_.isEmpty())
         problems << writeProblem_;
+    if (failing_ && !store_->Newer()) {
+        QString retry = QStringLiteral(
+            "It is tried again every minute; what charges meanwhile is kept until then.");
+        if (lostSamples_ > 0 || lostSessions_ > 0)
+            retry += QStringLiteral(" Beyond a day of samples and %1 sessions it is lost: %2 "
+                                    "minutes of samples, %3 sessions so far.")
+                         .arg(MostUnwrittenSessions)
+                         .arg(lostSamples_)
+                         .arg(lostSessions_);
+        problems << retry;
+    }
+    if (!resumed_.isEmpty())
+        problems << resumed_;
     return problems.join(u'\n');
 }
 
 QList<SessionRecord> ChargeHistory::Sessions()
 {
-    if (!storeTried_)
+    // Reading creates no file.
+    if (!failing_ && QFileInfo::exists(store_->Path()))
         EnsureStore(QDateTime::currentDateTimeUtc());
     QList<SessionRecord> sessions = store_->Sessions();
+    CloseWhenIdle();
+    for (const Unwritten& ended : unwritten_) {
+        sessions.removeIf([&ended](const SessionRecord& s) {
+            return ended.record.id != 0 && s.id == ended.record.id;
+        });
+        sessions.append(ended.record);
+    }
+    std::stable_sort(sessions.begin(), sessions.end(),
+        [](const SessionRecord& a, const SessionRecord& b) { return a.start > b.start; });
     QList<const OpenSession*> open;
     if (open_)
         open.append(open_.get());
@@ -462,7 +662,11 @@ QList<MonthTotal> ChargeHistory::MonthTotals()
 
 QList<SampleRecord> ChargeHistory::Samples(qint64 sessionId)
 {
-    return store_->Samples(sessionId);
+    if (!failing_ && QFileInfo::exists(store_->Path()))
+        EnsureStore(QDateTime::currentDateTimeUtc());
+    const QList<SampleRecord> samples = store_->Samples(sessionId);
+    CloseWhenIdle();
+    return samples;
 }
 
 QHash<qint64, SessionCost> ChargeHistory::Costs(const QList<SessionRecord>& sessions)
@@ -480,6 +684,8 @@ QList<DatedTariff> ChargeHistory::Tariffs()
 bool ChargeHistory::SetTariff(const QDate& from, const Tariff& tariff, QString* problem)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Someone waits for this: the check at start cannot wait for its turn.
+    CheckNow();
     if (!EnsureStore(now) || !store_->AddTariff(from, tariff, now)) {
         if (problem)
             *problem = QStringLiteral("The tariff could not be kept in %1: %2.")
@@ -493,11 +699,15 @@ bool ChargeHistory::SetTariff(const QDate& from, const Tariff& tariff, QString* 
 bool ChargeHistory::ExportCsv(
     const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error)
 {
+    if (!failing_ && QFileInfo::exists(store_->Path()))
+        EnsureStore(QDateTime::currentDateTimeUtc());
     if (!store_->IsOpen()) {
         // Nothing recorded here: the file may still be read as it is.
         return ExportHistoryCsv(store_->Path(), file, from, to, error);
     }
     const auto [begin, before] = LocalDateRange(from, to);
     const QList<SessionRecord> sessions = store_->Sessions(begin, before, true);
-    return WriteHistoryCsv(file, sessions, Costs(sessions), error);
+    const bool written = WriteHistoryCsv(file, sessions, Costs(sessions), error);
+    CloseWhenIdle();
+    return written;
 }

@@ -2,14 +2,22 @@
 
 #include "HistoryStore.h"
 
-#include <QSaveFile>
+#include "config/FileWriter.h"
+
+#include <QDir>
 
 #include <algorithm>
 
 namespace {
 
-QString Field(const QString& text)
+// A spreadsheet takes a text cell starting with one of these for a formula:
+// an apostrophe keeps it text. Numbers are written by the program and
+// never start a cell here.
+QString Field(const QString& cell)
 {
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    const QString text =
+        !cell.isEmpty() && formulaStart.contains(cell.front()) ? u'\'' + cell : cell;
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\r') &&
         !text.contains(u'\n'))
         return text;
@@ -74,11 +82,15 @@ QByteArray HistoryCsv(const QList<SessionRecord>& sessions, const QHash<qint64, 
 bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions,
     const QHash<qint64, SessionCost>& costs, QString* error)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(HistoryCsv(sessions, costs)) < 0 ||
-        !out.commit()) {
+    try {
+        WriteFileWhole(file, HistoryCsv(sessions, costs));
+    } catch (const EFileError& e) {
         if (error)
-            *error = QStringLiteral("Could not write %1: %2").arg(file, out.errorString());
+            *error = QStringLiteral("Could not write %1: %2.")
+                         .arg(file == QLatin1String(StandardOutputName)
+                                 ? QStringLiteral("to standard output")
+                                 : QDir::toNativeSeparators(file),
+                             e.reason());
         return false;
     }
     return true;

@@ -20,11 +20,13 @@ std::pair<std::optional<QDateTime>, std::optional<QDateTime>> LocalDateRange(
 // The CSV text, oldest session first: UTF-8, a header row, CR LF line ends,
 // quoting as RFC 4180 says; times ISO 8601 in local time with their offset,
 // numbers with a decimal point whatever the locale. A session's cost and
-// currency come from `costs`, both empty when it has none.
+// currency come from `costs`, both empty when it has none. A text cell that
+// a spreadsheet would take for a formula starts with an apostrophe.
 QByteArray HistoryCsv(
     const QList<SessionRecord>& sessions, const QHash<qint64, SessionCost>& costs = {});
 
-// Writes the CSV to `file` in one piece: it is either complete or not there.
+// Writes the CSV to `file` in one piece: it is either complete or not there
+// (WriteFileWhole); "-" is standard output.
 bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions,
     const QHash<qint64, SessionCost>& costs, QString* error);
 

@@ -8,6 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 // SQLite's primary result codes, as Qt SQL passes them in nativeErrorCode.
@@ -230,7 +234,8 @@ HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
         Close();
         return Opened::Failed;
     }
-    if (fileVersion > 0) {
+    // Recording checks the pages apart, while the program goes on.
+    if (fileVersion > 0 && readOnly) {
         QSqlQuery check(Database());
         if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")) || !check.next()) {
             Fail(check.lastError());
@@ -295,8 +300,12 @@ bool HistoryStore::MoveAside(const QDateTime& nowUtc)
         return false;
     }
     // The log holds committed data of the kept file; the shared-memory
-    // index is rebuilt from it.
-    QFile::rename(path_ + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    // index is rebuilt from it. An empty one (the check's) holds nothing.
+    const QString wal = path_ + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() > 0)
+        QFile::rename(wal, aside + QStringLiteral("-wal"));
+    else
+        QFile::remove(wal);
     QFile::remove(path_ + QStringLiteral("-shm"));
     setAside_ = aside;
     return true;
@@ -304,6 +313,22 @@ bool HistoryStore::MoveAside(const QDateTime& nowUtc)
 
 bool HistoryStore::OpenForRecording(const QDateTime& nowUtc)
 {
+    // SQLite would open such a file read-only and fail only at the first
+    // write, or take it for damaged; it is not, and stays where it is.
+    const QFileInfo file(path_);
+    const auto unwritable = [](const QString& path) {
+        return ::access(QFile::encodeName(path).constData(), W_OK) != 0 ? errno : 0;
+    };
+    const int fileError = file.exists() ? unwritable(path_) : 0;
+    const int folderError = fileError ? 0 : unwritable(file.absolutePath());
+    if (fileError || folderError) {
+        error_ =
+            QStringLiteral("%1 cannot be written (%2)")
+                .arg(fileError ? QStringLiteral("the file") : QStringLiteral("its folder"),
+                    QString::fromLocal8Bit(std::strerror(fileError ? fileError : folderError)));
+        lastCode_ = 0;
+        return false;
+    }
     switch (TryOpen(false)) {
     case Opened::Ok:
         return true;
@@ -314,6 +339,37 @@ bool HistoryStore::OpenForRecording(const QDateTime& nowUtc)
         break;
     }
     const QString why = error_;
+    return SetAsideDamaged(nowUtc, why);
+}
+
+QString HistoryStore::CheckIntegrity(const QString& path)
+{
+    const QString connection = NewConnectionName();
+    QString problem;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery check(db);
+            check.exec(QStringLiteral("PRAGMA cache_size = -256"));
+            if (check.exec(QStringLiteral("PRAGMA quick_check(1)")) && check.next()) {
+                if (check.value(0).toString() != QLatin1String("ok"))
+                    problem = check.value(0).toString();
+            } else {
+                const int code = CodeOf(check.lastError());
+                if (code == Corrupt || code == NotADatabase)
+                    problem = TextOf(check.lastError());
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return problem;
+}
+
+bool HistoryStore::SetAsideDamaged(const QDateTime& nowUtc, const QString& why)
+{
     if (!MoveAside(nowUtc))
         return false;
     if (TryOpen(false) != Opened::Ok) {

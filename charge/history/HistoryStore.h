@@ -29,12 +29,23 @@ public:
 
     const QString& Path() const { return path_; }
 
-    // Opens the file to record into, creating or migrating it. A damaged
-    // file (not a database, corrupt, unopenable) is renamed, never deleted,
-    // and a new one starts; SetAside() then names where it went. A file of
-    // a newer schema is left as it is and nothing is recorded. False when
-    // nothing can be recorded for now; Error() says why.
+    // Opens the file to record into, creating or migrating it. A file that
+    // is not a database or cannot be opened is renamed, never deleted, and a
+    // new one starts; SetAside() then names where it went. Its pages are not
+    // checked here (see CheckIntegrity). A file of a newer schema is left as
+    // it is and nothing is recorded; one that cannot be written (read-only)
+    // is left alone too. False when nothing can be recorded for now;
+    // Error() says why.
     bool OpenForRecording(const QDateTime& nowUtc);
+    // What a check of every page found wrong with the file at `path`; empty
+    // when nothing (or when it cannot be read at all: opening says why).
+    // Runs on a connection of its own, so any thread may call it; may take
+    // seconds for a large file.
+    static QString CheckIntegrity(const QString& path);
+    // Moves the file aside as damaged, for `why`, and starts a new one.
+    bool SetAsideDamaged(const QDateTime& nowUtc, const QString& why);
+    // Lets go of the file; the next open finds it as it is then.
+    void Close();
     // Opens an existing file to read only: nothing is created, changed or
     // moved.
     bool OpenForReading();
@@ -75,7 +86,6 @@ private:
     Opened TryOpen(bool readOnly);
     bool Migrate(int from);
     bool MoveAside(const QDateTime& nowUtc);
-    void Close();
     QSqlDatabase Database() const;
     bool Run(QSqlQuery& query);
     bool Run(const QString& statement);

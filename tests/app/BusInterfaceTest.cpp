@@ -9,10 +9,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +38,8 @@ private slots:
     void replacedCommandIsTold();
     void closingTellsWhoWaits();
     void statusAndRaise();
+    void nameAsTheRecipeGivesIt_data();
+    void nameAsTheRecipeGivesIt();
 
 private:
     QDBusPendingCall Call(const QString& method, const QVariantList& arguments = {});
@@ -246,6 +253,35 @@ void BusInterfaceTest::statusAndRaise()
     QTRY_VERIFY_WITH_TIMEOUT(raise.isFinished(), 30'000);
     QCOMPARE(raise.reply().type(), QDBusMessage::ReplyMessage);
     QCOMPARE(raised.count(), 1);
+}
+
+void BusInterfaceTest::nameAsTheRecipeGivesIt_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("plain") << QByteArray("garage");
+    QTest::newRow("spaces and quotes") << QByteArray("my \"car's\" $HOME");
+    QTest::newRow("not UTF-8") << QByteArray("caf\xE9");
+    QTest::newRow("ends with a line break") << QByteArray("two\n");
+}
+
+// The README's shell recipe and the program name the same service in every
+// folder, whatever bytes its name holds; a link to it counts as the folder.
+void BusInterfaceTest::nameAsTheRecipeGivesIt()
+{
+    QFETCH(QByteArray, folder);
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QCOMPARE(::symlink(folder.constData(), "link"), 0);
+    QCOMPARE(::chdir("link"), 0);
+    const QString name = Bus::ServiceNameHere();
+    QProcess shell;
+    shell.start(QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+            QStringLiteral("echo org.tolvane.Tolvane.f$(realpath -z . | head -c -1 | sha256sum | "
+                           "cut -c1-16)")});
+    QVERIFY(shell.waitForFinished(30000));
+    QCOMPARE(::chdir(QFile::encodeName(dir_->path()).constData()), 0);
+    QCOMPARE(name, QString::fromLatin1(shell.readAllStandardOutput().trimmed()));
+    QVERIFY(name.startsWith(QStringLiteral("org.tolvane.Tolvane.f")));
 }
 
 TOLVANE_CORE_TEST_MAIN(BusInterfaceTest)

@@ -1,4 +1,5 @@
 #include "Programs.h"
+#include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
 #include "config/PinStore.h"
@@ -21,6 +22,7 @@ private slots:
     void withoutRunningTolvane_data();
     void withoutRunningTolvane();
     void statusAsJson();
+    void statusEscapesControlCharacters();
     void menuStartKeepsFilesInDataFolder();
     void shellStartKeepsWorkingFolder();
 };
@@ -150,6 +152,36 @@ void DirectCommandTest::statusAsJson()
     for (const char* key : {"voltage", "current", "power", "energy"})
         QVERIFY2(readings.value(QLatin1String(key)).isDouble(), key);
     QVERIFY(status.value(QStringLiteral("problems")).toObject().isEmpty());
+}
+
+// An answer of ESC c would reset the terminal that shows it.
+void DirectCommandTest::statusEscapesControlCharacters()
+{
+    ScriptedService service;
+    QVERIFY(service.Start());
+    service.Set(QStringLiteral("whatisvoltage"),
+        QStringLiteral("\x1b"
+                       "c"));
+    service.Set(QStringLiteral("whatiscurrent"), QStringLiteral("1\x07"));
+    service.Set(QStringLiteral("whatispower"), QStringLiteral("<b>\u009b2J</b>"));
+    service.Set(QStringLiteral("whatisenergy"), QStringLiteral("12.5"));
+    QTemporaryDir folder;
+    QVERIFY(WriteConfig(folder.path()));
+    const Run run = RunTolvane({"--status"}, folder.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out,
+        QStringLiteral("Charger: Bay 1\nVoltage: \\x1bc V\nCurrent: 1\\x07 A\n"
+                       "Power: \\x9b2J kW\nEnergy: 12.5 kWh\n"));
+    // JSON has its own escapes: the text stays as the charger gave it.
+    const Run json = RunTolvane({"--status", "--json"}, folder.path());
+    const QJsonObject readings = QJsonDocument::fromJson(json.out.toUtf8())
+                                     .object()
+                                     .value(QStringLiteral("readings"))
+                                     .toObject();
+    QCOMPARE(readings.value(QStringLiteral("voltage")).toString(),
+        QStringLiteral("\x1b"
+                       "c"));
+    QVERIFY(!json.out.contains(QChar(0x1b)));
 }
 
 // A menu's launcher starts programs in the home folder, or anywhere.

@@ -46,3 +46,13 @@ cmp -s report.csv sessions.csv || fail "the month's CSV is not the session's"
 pdftotext -layout report.pdf - | tee report.txt | grep -Eq "^ *Total +${cost%,EUR} EUR *$" ||
   { cat report.txt; fail "the report's total is not ${cost%,EUR} EUR"; }
 echo "it cost $cost, as the report says"
+
+# "-" is standard output, written as a stream.
+"$program" --export-history - > stdout.csv 2> export.log || { cat export.log; fail "the export to standard output failed"; }
+cmp -s stdout.csv sessions.csv || fail "standard output differs from the file"
+# What is not a regular file is refused and left as it is.
+mkfifo pipe
+if "$program" --export-history pipe 2> export.log; then fail "a pipe was written to"; fi
+grep -q "It is a pipe, not a regular file" export.log || { cat export.log; fail "no reason given for the pipe"; }
+[ -p pipe ] || fail "the pipe was replaced"
+echo "standard output as the file; a pipe refused"

@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray EntryLine(const QByteArray& text, const QByteArray& key)
@@ -38,6 +41,8 @@ private slots:
     void switchedOffByHand_data();
     void switchedOffByHand();
     void unwritableNames();
+    void folderNameNotUtf8();
+    void fullDiskLeavesNoEntry();
 };
 
 void AutostartTest::entryPath_data()
@@ -231,6 +236,42 @@ void AutostartTest::unwritableNames()
         QStringLiteral("/usr/bin/tolvane"), &problem));
     QVERIFY(!problem.isEmpty());
     QVERIFY(!QFile::exists(entryPath));
+}
+
+// Qt reads such a name with U+FFFD for its bad bytes; an entry holds UTF-8
+// only, so no entry can name it.
+void AutostartTest::folderNameNotUtf8()
+{
+    TestSupport::TempWorkDir dir;
+    QCOMPARE(::mkdir("caf\xE9", 0755), 0);
+    QVERIFY(QDir::setCurrent(QFile::decodeName("caf\xE9")) || ::chdir("caf\xE9") == 0);
+    const QString folder = QDir::currentPath();
+    const QString entryPath = dir.path() + QStringLiteral("/tolvane.desktop");
+    QString problem;
+    QVERIFY(!Autostart::Enable(entryPath, folder, QStringLiteral("/usr/bin/tolvane"), &problem));
+    QVERIFY2(problem.contains(QStringLiteral("not valid UTF-8")), qPrintable(problem));
+    QVERIFY(!QFile::exists(entryPath));
+    // A name that truly holds U+FFFD is UTF-8 and fine.
+    const QString replacement = dir.path() + QStringLiteral("/caf\uFFFD");
+    QVERIFY(QDir().mkdir(replacement));
+    QVERIFY(
+        Autostart::Enable(entryPath, replacement, QStringLiteral("/usr/bin/tolvane"), &problem));
+    QVERIFY(Autostart::IsAutostartEnabled(entryPath, replacement));
+}
+
+void AutostartTest::fullDiskLeavesNoEntry()
+{
+    QTemporaryDir root;
+    const QString entryPath = root.filePath(QStringLiteral("tolvane.desktop"));
+    QString problem;
+    bool enabled = true;
+    TestSupport::WithFileSizeLimit(16, [&] {
+        enabled = Autostart::Enable(entryPath, root.filePath(QStringLiteral("garage")),
+            QStringLiteral("/usr/bin/tolvane"), &problem);
+    });
+    QVERIFY(!enabled);
+    QVERIFY2(problem.contains(QStringLiteral("File too large")), qPrintable(problem));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TOLVANE_CORE_TEST_MAIN(AutostartTest)

@@ -191,7 +191,8 @@ void HistoryWindowTest::showsWhatCouldNotBeRecorded()
     window.show();
     QLabel* problem = window.findChild<QLabel*>(QStringLiteral("ProblemLabel"));
     QVERIFY(problem->isVisible());
-    QVERIFY2(
+    // Found by the check that runs once the program has started.
+    QTRY_VERIFY2(
         problem->text().contains(QStringLiteral("history.damaged-")), qPrintable(problem->text()));
 }
 

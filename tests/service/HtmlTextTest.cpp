@@ -1,7 +1,7 @@
 #include "service/HtmlText.h"
 #include "support/TestMain.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QTest>
 
 class HtmlTextTest : public QObject {
@@ -96,8 +96,33 @@ void HtmlTextTest::plainText_data()
                                           << "a\nb";
     QTest::newRow("malformed markup") << "<p>a<b>b</p>c</i></div><div"
                                       << "ab\nc";
-    QTest::newRow("too many tags comes back as it was")
-        << QStringLiteral("<b>").repeated(5000) << QStringLiteral("<b>").repeated(5000);
+    // Read in one pass, however much markup: none of it ever shows.
+    QTest::newRow("many tags") << QStringLiteral("<b>").repeated(50000) + QStringLiteral("7")
+                               << "7";
+    QTest::newRow("a quoted > stays in its tag") << "<a title=\"a>b\" href='c>d'>7</a>"
+                                                 << "7";
+    QTest::newRow("a tag left open ends the page") << "7<a href=\"x>8"
+                                                   << "7";
+    QTest::newRow("pre keeps its white space") << "<pre> a\n  b</pre>c"
+                                               << "a\n  b\nc";
+    QTest::newRow("table cells on lines of their own")
+        << "<table><tr><th>kW</th><td>7.4</td></tr></table>"
+        << "kW\n7.4";
+    // As a browser lays them out: the <br> after a block is a line of its own.
+    QTest::newRow("br before and after a block") << "a<br><div>b</div><br>c"
+                                                 << "a\nb\n\nc";
+    QTest::newRow("noscript hidden") << "<noscript>Enable it</noscript>1"
+                                     << "1";
+    QTest::newRow("declarations and bogus end tags") << "<?xml version=\"1.0\"?></ 1>2</>"
+                                                     << "2";
+    QTest::newRow("reference without a semicolon or digits") << "&amp &#; &#x;"
+                                                             << "&amp &#; &#x;";
+    QTest::newRow("reference beyond the basic plane")
+        << "&#x1F50C;" << QString::fromUtf8("\U0001F50C");
+    QTest::newRow("control characters stay for the caller") << "<b>\x1b"
+                                                               "c</b>"
+                                                            << "\x1b"
+                                                               "c";
     QTest::newRow("lone angle brackets") << "1 < 2 > 0"
                                          << "1 < 2 > 0";
 }
@@ -109,5 +134,5 @@ void HtmlTextTest::plainText()
     QCOMPARE(HtmlToPlainText(html), text);
 }
 
-TOLVANE_TEST_MAIN_WITH(QGuiApplication, HtmlTextTest)
+TOLVANE_CORE_TEST_MAIN(HtmlTextTest)
 #include "HtmlTextTest.moc"

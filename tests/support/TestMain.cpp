@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -29,6 +33,38 @@ void WithFileSizeLimit(qint64 bytes, const std::function<void()>& run)
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path)
+    : path_(QFile::encodeName(path))
+{
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (readOnly_)
+        Set(false);
+    if (mounted_)
+        ::umount2(path_.constData(), MNT_DETACH);
+}
+
+bool ReadOnlyFolder::Set(bool readOnly)
+{
+    readOnly_ = readOnly;
+    if (::geteuid() != 0)
+        return ::chmod(path_.constData(), readOnly ? 0555 : 0755) == 0;
+    if (!mounted_) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mounted_ = true;
+        // A working folder entered before still lies beneath the new mount.
+        if (QDir::currentPath() == QFile::decodeName(path_) && ::chdir(path_.constData()) != 0)
+            return false;
+    }
+    return ::mount(nullptr, path_.constData(), nullptr,
+               MS_REMOUNT | MS_BIND | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
 }
 
 QStringList& Reports()

@@ -43,6 +43,24 @@ bool WithoutKeyring();
 // Runs `run` with the process's file size limit at `bytes`: writes beyond
 // it fail as on a full disk, even for root.
 void WithFileSizeLimit(qint64 bytes, const std::function<void()>& run);
+
+// Makes a folder read-only and writable again: by its mode, and for root,
+// whom modes do not stop, by a read-only bind mount in a mount namespace of
+// this process's own. Writable again when it goes.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    // False when the system would not do it.
+    bool Set(bool readOnly);
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
+};
 // Runs one test function again, in a child on a D-Bus session bus of its
 // own where nothing owns the Secret Service name and nothing can be started
 // for it. `role` tells the child what to play (ChildRole); returns its exit

@@ -154,6 +154,9 @@ void ChargeHistoryTest::sessions()
     QCOMPARE(story.History().Problem(), QString());
     if (story.History().SessionOpen())
         return;
+    // No session kept, no file made.
+    if (expected.isEmpty() && !QFileInfo::exists(QStringLiteral("history.sqlite")))
+        return;
     // What the file holds, read afresh, is what the history said.
     HistoryStore file(QStringLiteral("history.sqlite"));
     QVERIFY(file.OpenForReading());

@@ -33,6 +33,8 @@ private slots:
     void range();
     void openSessionIsNotExported();
     void costColumns();
+    void formulasStayText_data();
+    void formulasStayText();
 
 private:
     TestSupport::TempWorkDir dir_;
@@ -112,6 +114,36 @@ void HistoryCsvTest::costColumns()
     QVERIFY2(lines[1].endsWith(",no,1.83,EUR\r"), lines[1].constData());
     // No cost is empty, never 0.
     QVERIFY2(lines[2].endsWith(",no,,\r"), lines[2].constData());
+}
+
+void HistoryCsvTest::formulasStayText_data()
+{
+    QTest::addColumn<QString>("charger");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("plain") << "demo" << QByteArray("demo");
+    QTest::newRow("=") << "=HYPERLINK(\"http://x\")"
+                       << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("+") << "+cmd|' /C calc'!A0" << QByteArray("'+cmd|' /C calc'!A0");
+    QTest::newRow("-") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("@") << "@SUM(1+1)" << QByteArray("'@SUM(1+1)");
+    QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("carriage return, quoted as well") << "\r=1" << QByteArray("\"'\r=1\"");
+    QTest::newRow("inside the text is harmless") << "a=b" << QByteArray("a=b");
+}
+
+void HistoryCsvTest::formulasStayText()
+{
+    QFETCH(QString, charger);
+    QFETCH(QByteArray, cell);
+    SessionRecord session;
+    session.charger = charger;
+    session.start = QDateTime(QDate(2025, 1, 15), QTime(19, 0), Qt::UTC);
+    session.end = session.start.addSecs(125);
+    session.energyKwh = -0.5; // a number is never touched, a negative one neither
+    session.endedBy = EndReason::StopClicked;
+    QCOMPARE(HistoryCsv({session}),
+        Header + cell +
+            ",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,-0.500,0,0.00,stop,no,,\r\n");
 }
 
 TOLVANE_CORE_TEST_MAIN(HistoryCsvTest)

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +53,13 @@ private:
     static constexpr const char* Name = "other-program";
 };
 
+// One charge, recorded by an earlier run.
+void RecordEarlierCharge()
+{
+    HistoryScript earlier(File, Origin);
+    earlier.Run(Charge);
+}
+
 QStringList AsideFiles()
 {
     return QDir().entryList({QStringLiteral("history.damaged-*")}, QDir::Files, QDir::Name);
@@ -67,6 +75,8 @@ private slots:
     void damagedFileIsKeptAndANewOneStarts();
     void newerFileIsLeftUntouched();
     void lockedFileIsWrittenOnceFree();
+    void readOnlyFileIsWrittenOnceWritable();
+    void whatWaitsInMemoryIsBounded();
     void exportRefusesWhatItCannotRead_data();
     void exportRefusesWhatItCannotRead();
 };
@@ -75,10 +85,13 @@ void HistoryFileTest::newFileIsOfTheCurrentSchemaInWal()
 {
     TestSupport::TempWorkDir dir;
     HistoryScript story(File, Origin);
+    // Made with the first session, not before.
+    QVERIFY(!QFile::exists(File));
+    story.Run(Charge);
     OtherProgram other;
     QCOMPARE(other.Value("PRAGMA user_version").toInt(), HistoryStore::SchemaVersion);
     QCOMPARE(other.Value("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
-    QCOMPARE(other.Value("SELECT count(*) FROM sessions").toInt(), 0);
+    QCOMPARE(other.Value("SELECT count(*) FROM sessions").toInt(), 1);
 }
 
 void HistoryFileTest::damagedFileIsKeptAndANewOneStarts_data()
@@ -169,7 +182,7 @@ void HistoryFileTest::lockedFileIsWrittenOnceFree()
     }
     story.Run("polls 130-180 16 11 5.78+0.02");
     // Written with the next minute: nothing was lost after all.
-    QCOMPARE(story.History().Problem(), QString());
+    QCOMPARE(story.History().Problem(), QStringLiteral("Recording resumed at 22:02."));
     story.Run("stop 181; poll 185 0 0 6");
     HistoryStore file(File);
     QVERIFY(file.OpenForReading());
@@ -178,6 +191,62 @@ void HistoryFileTest::lockedFileIsWrittenOnceFree()
     QCOMPARE(sessions[0].energyKwh, 3.0);
     QCOMPARE(sessions[0].end, Origin.addSecs(185));
     QCOMPARE(file.Samples(sessions[0].id).size(), 4);
+}
+
+void HistoryFileTest::readOnlyFileIsWrittenOnceWritable()
+{
+    TestSupport::TempWorkDir dir;
+    RecordEarlierCharge();
+    TestSupport::ReadOnlyFolder readOnly(dir.path());
+    QVERIFY(readOnly.Set(true));
+    HistoryScript story(File, Origin);
+    story.Run("polls 3600-3720 16 11 4+0.02");
+    QString problem = story.History().Problem();
+    QVERIFY2(problem.contains(QStringLiteral("cannot be recorded in")) &&
+            problem.contains(QStringLiteral("tried again every minute")),
+        qPrintable(problem));
+    // Shown from memory meanwhile.
+    QCOMPARE(story.History().Sessions().size(), 1);
+
+    QVERIFY(readOnly.Set(false));
+    auto* retry = story.History().findChild<QTimer*>(QStringLiteral("HistoryRetry"));
+    QVERIFY(retry && retry->isActive());
+    TestSupport::FireTimeout(retry);
+    problem = story.History().Problem();
+    QVERIFY2(problem.startsWith(QStringLiteral("Recording resumed at ")), qPrintable(problem));
+    QVERIFY(!retry->isActive());
+    story.Run("stop 3721; poll 3725 0 0 6");
+
+    HistoryStore file(File);
+    QVERIFY(file.OpenForReading());
+    const QList<SessionRecord> sessions = file.Sessions();
+    QCOMPARE(sessions.size(), 2);
+    QCOMPARE(sessions[0].start, Origin.addSecs(3600));
+    QCOMPARE(sessions[0].end, Origin.addSecs(3725));
+    QCOMPARE(file.Samples(sessions[0].id).size(), 3);
+}
+
+void HistoryFileTest::whatWaitsInMemoryIsBounded()
+{
+    TestSupport::TempWorkDir dir;
+    RecordEarlierCharge();
+    TestSupport::ReadOnlyFolder readOnly(dir.path());
+    QVERIFY(readOnly.Set(true));
+    HistoryScript story(File, Origin);
+    // A day and ten minutes of charging: the first ten minutes do not fit.
+    story.Run("polls 3600-90595 16 11 4+0.001; stop 90596; poll 90600 0 0 100");
+    QVERIFY2(
+        story.History().Problem().contains(QStringLiteral("10 minutes of samples, 0 sessions")),
+        qPrintable(story.History().Problem()));
+    QVERIFY(readOnly.Set(false));
+    TestSupport::FireTimeout(story.History().findChild<QTimer*>(QStringLiteral("HistoryRetry")));
+    QVERIFY2(story.History().Problem().contains(QStringLiteral("is lost: 10 minutes")),
+        qPrintable(story.History().Problem()));
+    HistoryStore file(File);
+    QVERIFY(file.OpenForReading());
+    const QList<SessionRecord> sessions = file.Sessions();
+    QCOMPARE(sessions.size(), 2);
+    QCOMPARE(file.Samples(sessions[0].id).size(), ChargeHistory::MostUnwrittenSamples);
 }
 
 void HistoryFileTest::exportRefusesWhatItCannotRead_data()

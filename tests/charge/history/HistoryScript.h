@@ -1,10 +1,13 @@
 #pragma once
 
 #include "charge/history/ChargeHistory.h"
+#include "support/TestMain.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -90,6 +93,14 @@ private:
         QObject::connect(
             history_.get(), &ChargeHistory::NotChargingCleared, [this] { ++cleared_; });
         history_->ProgramStarted(utc);
+        // The file's check runs on a thread of its own, a little after the
+        // start; the story goes on once it is done.
+        if (auto* later = history_->findChild<QTimer*>(QStringLiteral("HistoryCheck"));
+            later && later->isActive()) {
+            later->stop();
+            TestSupport::FireTimeout(later);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(history_->Checked(), 30000);
     }
 
     QString file_;

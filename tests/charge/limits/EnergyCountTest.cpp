@@ -3,7 +3,7 @@
 #include "charge/limits/EnergyCount.h"
 #include "service/HtmlText.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 using Saved = EnergyCount::Saved;
 Q_DECLARE_METATYPE(std::optional<double>)
@@ -368,6 +368,5 @@ void EnergyCountTest::tip()
     QCOMPARE(EnergyLimitTip(target, added, kilowatts, missed), tip);
 }
 
-// The answer-to-text step parses with Qt GUI's rich text.
-TOLVANE_TEST_MAIN_WITH(QGuiApplication, EnergyCountTest)
+TOLVANE_CORE_TEST_MAIN(EnergyCountTest)
 #include "EnergyCountTest.moc"
