@@ -21,22 +21,6 @@
 
 namespace {
 
-struct Reading {
-    const char* action;
-    const char* key; // in --json
-    const char* quantity;
-    const char* unit;
-    int limit; // longest answer the strip shows, in UTF-16 code units
-};
-
-// As the strip polls and shows them.
-constexpr std::array<Reading, 4> Readings{{
-    {"whatisvoltage=ask", "voltage", "Voltage", "V", 3},
-    {"whatiscurrent=ask", "current", "Current", "A", 4},
-    {"whatispower=ask", "power", "Power", "kW", 4},
-    {"whatisenergy=ask", "energy", "Energy", "kWh", 4},
-}};
-
 struct Access {
     QString charger;
     QString pin;
@@ -114,30 +98,22 @@ int SendCommand(bool start, const QString& charger, QTextStream& err)
     return ExitFailed;
 }
 
-bool HoldsPin(const QString& text, const QString& pin)
-{
-    return !pin.isEmpty() &&
-        (text.contains(pin) ||
-            text.contains(QString::fromLatin1(QUrl::toPercentEncoding(pin)), Qt::CaseInsensitive));
-}
-
-// A reading as the strip takes it: the answer's text, when short enough;
-// nothing with the reason otherwise.
+// A reading as the strip takes it, and what --status prints: the answer's
+// text; a number too long for the strip whole; otherwise nothing, with the
+// reason the strip's tooltip gives.
 struct Polled {
     QString text;
     QString problem;
 };
 
-Polled Take(const Reading& reading, const ServiceAnswer& answer, const QString& pin)
+Polled Take(int step, const ServiceAnswer& answer, const QString& pin)
 {
-    if (!answer.ok)
-        return {QString(), answer.reason};
-    const QString text = HtmlToPlainText(GetDocumentHtml(answer));
-    // The answer itself is never printed when it is not a reading: it might
-    // quote the query, PIN and all.
-    if (text.isEmpty() || text.size() > reading.limit || HoldsPin(text, pin))
-        return {QString(), QStringLiteral("the answer is not a reading")};
-    return {text, QString()};
+    const AnswerShown shown = ShowAnswer(step, answer, pin);
+    if (shown.text != u'?')
+        return {shown.text, QString()};
+    if (SignedReading(shown.reading))
+        return {shown.reading, QString()};
+    return {QString(), shown.problem};
 }
 
 // Numbers for scripts; any other short answer as the charger gave it.
@@ -154,17 +130,17 @@ int ShowStatus(bool json, const QString& charger, QTextStream& out, QTextStream&
 
     // All four at once: a service that does not answer costs one time
     // limit, not four.
-    std::array<Polled, Readings.size()> polled;
-    int left = int(Readings.size());
+    std::array<Polled, ReadingSteps.size()> polled;
+    int left = int(ReadingSteps.size());
     QEventLoop loop;
     // Last in, first out: a runner going away answers what is left while
     // the rest is still there.
     RequestRunner runner;
-    for (std::size_t i = 0; i < Readings.size(); ++i) {
-        runner.Get(
-            BuildServiceUrl(access.charger, access.pin, QString::fromLatin1(Readings[i].action)),
+    for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
+        runner.Get(BuildServiceUrl(
+                       access.charger, access.pin, QString::fromLatin1(ReadingSteps[i].action)),
             [&, i](const ServiceAnswer& answer) {
-                polled[i] = Take(Readings[i], answer, access.pin);
+                polled[i] = Take(int(i), answer, access.pin);
                 if (--left == 0)
                     loop.quit();
             });
@@ -174,7 +150,7 @@ int ShowStatus(bool json, const QString& charger, QTextStream& out, QTextStream&
 
     StatusReport report;
     report.charger = access.charger;
-    for (std::size_t i = 0; i < Readings.size(); ++i) {
+    for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
         report.readings[i] = polled[i].text;
         report.problems[i] = polled[i].problem;
     }
@@ -243,19 +219,19 @@ QString Printable(const QString& text)
 int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextStream& err)
 {
     bool complete = true;
-    for (std::size_t i = 0; i < Readings.size(); ++i) {
+    for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
         if (!report.readings[i].isEmpty())
             continue;
         complete = false;
-        err << "tolvane: no " << QString::fromLatin1(Readings[i].quantity).toLower() << ": "
+        err << "tolvane: no " << QString::fromLatin1(ReadingSteps[i].quantity).toLower() << ": "
             << Printable(report.problems[i]) << '\n';
     }
 
     if (json) {
         QJsonObject readings;
         QJsonObject problems;
-        for (std::size_t i = 0; i < Readings.size(); ++i) {
-            const QLatin1String key(Readings[i].key);
+        for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
+            const QLatin1String key(ReadingSteps[i].key);
             readings.insert(
                 key, report.readings[i].isEmpty() ? QJsonValue() : JsonReading(report.readings[i]));
             if (report.readings[i].isEmpty())
@@ -289,12 +265,12 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
         out << QJsonDocument(status).toJson(QJsonDocument::Indented);
     } else {
         out << "Charger: " << Printable(report.charger) << '\n';
-        for (std::size_t i = 0; i < Readings.size(); ++i) {
-            out << Readings[i].quantity << ": ";
+        for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
+            out << ReadingSteps[i].quantity << ": ";
             if (report.readings[i].isEmpty())
                 out << "?\n";
             else
-                out << Printable(report.readings[i]) << ' ' << Readings[i].unit << '\n';
+                out << Printable(report.readings[i]) << ' ' << ReadingSteps[i].unit << '\n';
         }
         if (report.fromRunning) {
             out << "Limit: "

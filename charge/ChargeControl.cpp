@@ -441,9 +441,8 @@ void ChargeControl::ResumeSaved()
 void ChargeControl::TakeUpDamaged(QStringList named)
 {
     const QString aside = SetCountdownAside(clock_.NowUtc());
-    const QString kept = aside.isEmpty()
-        ? QStringLiteral("it could not be moved aside")
-        : QStringLiteral("it was kept as %1").arg(aside);
+    const QString kept = aside.isEmpty() ? QStringLiteral("it could not be moved aside")
+                                         : QStringLiteral("it was kept as %1").arg(aside);
     if (named.isEmpty() && !charger_.id.isEmpty())
         named.append(charger_.id);
     const QString note =

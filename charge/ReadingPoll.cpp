@@ -10,24 +10,50 @@
 #include <QUrl>
 
 namespace {
-struct Reading {
-    const char* action;
-    int limit; // longest text shown, in UTF-16 code units
-    const char* quantity;
-};
-
-constexpr std::array<Reading, ReadingPoll::Steps> Readings{{
-    {"whatisvoltage=ask", 3, "Voltage"},
-    {"whatiscurrent=ask", 4, "Current"},
-    {"whatispower=ask", 4, "Power"},
-    {"whatisenergy=ask", 4, "Energy"},
-}};
-
 QString Now()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 } // namespace
+
+const std::array<ReadingStep, 4> ReadingSteps{{
+    {"whatisvoltage=ask", 3, "Voltage", "voltage", "V"},
+    {"whatiscurrent=ask", 4, "Current", "current", "A"},
+    {"whatispower=ask", 4, "Power", "power", "kW"},
+    {"whatisenergy=ask", 4, "Energy", "energy", "kWh"},
+}};
+
+AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin)
+{
+    const ReadingStep& reading = ReadingSteps.at(std::size_t(step));
+    AnswerShown shown;
+    shown.text = QStringLiteral("?");
+    if (!answer.ok) {
+        shown.problem = answer.reason;
+    } else {
+        const QString text = HtmlToPlainText(GetDocumentHtml(answer));
+        shown.reading = text;
+        if (text.trimmed().isEmpty()) {
+            shown.problem = QStringLiteral("the answer was empty");
+        } else if (text.size() > reading.limit && SignedReading(text)) {
+            // A number too long for the strip is still a reading.
+            shown.tip = QStringLiteral("Received at %1: %2").arg(Now(), text);
+            return shown;
+        } else if (text.size() > reading.limit) {
+            // The PIN goes before the text is cut, so no part of it shows.
+            QString start = MaskPin(MaskPin(text, pin).simplified(), pin);
+            if (start.size() > 40)
+                start = start.left(40) + QChar(0x2026);
+            shown.problem = QStringLiteral("the answer was \"%1\"").arg(start);
+        } else {
+            shown.text = text;
+            shown.tip = QStringLiteral("Received at %1").arg(Now());
+            return shown;
+        }
+    }
+    shown.tip = QStringLiteral("No value at %1: %2").arg(Now(), shown.problem);
+    return shown;
+}
 
 bool IsNumber(QStringView text)
 {
@@ -93,8 +119,8 @@ void ReadingPoll::Cancel()
 void ReadingPoll::Request(int step)
 {
     step_ = step;
-    const QString url =
-        BuildServiceUrl(charger_.id, charger_.pin, QString::fromLatin1(Readings[step].action));
+    const QString url = BuildServiceUrl(
+        charger_.id, charger_.pin, QString::fromLatin1(ReadingSteps.at(std::size_t(step)).action));
     transport_.Read(url,
         [this, step, generation = generation_, mine = *generation_](const ServiceAnswer& answer) {
             if (*generation != mine)
@@ -116,34 +142,9 @@ void ReadingPoll::Request(int step)
 
 void ReadingPoll::Show(int step, const ServiceAnswer& answer)
 {
-    const Reading& reading = Readings[step];
-    QString text;
-    QString tip;
-    texts_.readings[step].clear();
-    if (!answer.ok) {
-        text = QStringLiteral("?");
-        tip = QStringLiteral("No value at %1: %2").arg(Now(), answer.reason);
-    } else {
-        text = HtmlToPlainText(GetDocumentHtml(answer));
-        texts_.readings[step] = text;
-        if (text.trimmed().isEmpty()) {
-            tip = QStringLiteral("No value at %1: the answer was empty").arg(Now());
-            text = QStringLiteral("?");
-        } else if (text.size() > reading.limit && SignedReading(text)) {
-            // A number too long for the strip is still a reading.
-            tip = QStringLiteral("Received at %1: %2").arg(Now(), text);
-            text = QStringLiteral("?");
-        } else if (text.size() > reading.limit) {
-            // The PIN goes before the text is cut, so no part of it shows.
-            QString start = MaskPin(MaskPin(text, charger_.pin).simplified(), charger_.pin);
-            if (start.size() > 40)
-                start = start.left(40) + QChar(0x2026);
-            tip = QStringLiteral("No value at %1: the answer was \"%2\"").arg(Now(), start);
-            text = QStringLiteral("?");
-        } else {
-            tip = QStringLiteral("Received at %1").arg(Now());
-        }
-    }
-    texts_.texts[step] = answer.ok && text != u'?' ? text : QString();
-    emit Shown(step, text, tip, QString::fromLatin1(reading.quantity) + u' ' + text);
+    const AnswerShown shown = ShowAnswer(step, answer, charger_.pin);
+    texts_.readings[step] = shown.reading;
+    texts_.texts[step] = shown.text != u'?' ? shown.text : QString();
+    emit Shown(step, shown.text, shown.tip,
+        QString::fromLatin1(ReadingSteps.at(std::size_t(step)).quantity) + u' ' + shown.text);
 }

@@ -19,6 +19,27 @@ bool AboveZero(const QString& text);
 // typed nor as the query carried it.
 QString MaskPin(QString text, const QString& pin);
 
+// The four readings, in the order the poll asks for them.
+struct ReadingStep {
+    const char* action;
+    int limit; // longest text the strip shows, in UTF-16 code units
+    const char* quantity; // "Voltage"
+    const char* key; // "voltage", for scripts
+    const char* unit; // "V"
+};
+extern const std::array<ReadingStep, 4> ReadingSteps;
+
+// One answer as the strip shows it: the text ("?" when it shows none), its
+// tooltip, why there is none, and the whole reading as the answer-to-text
+// step gave it (empty when the request failed). The PIN never shows.
+struct AnswerShown {
+    QString text;
+    QString tip;
+    QString problem;
+    QString reading;
+};
+AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin);
+
 // One complete poll: the four readings as shown, empty where a request
 // failed; and each reading's whole text, which the strip shows as "?" when
 // it is longer than its label takes.

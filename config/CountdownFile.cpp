@@ -119,7 +119,8 @@ std::vector<SavedCharge> LoadCharges(bool* corrupt, QStringList* named)
     if (named)
         for (const QByteArray& line : lines)
             if (const QByteArray trimmed = line.trimmed(); trimmed.startsWith("charger="))
-                if (const QString id = Decode(trimmed.mid(8)); !id.isEmpty() && !named->contains(id))
+                if (const QString id = Decode(trimmed.mid(8));
+                    !id.isEmpty() && !named->contains(id))
                     named->append(id);
     const QByteArray header = lines.value(0).trimmed();
     if (header != "tolvane-charge 2" && header != "tolvane-charge 3") {

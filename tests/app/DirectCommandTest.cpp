@@ -23,6 +23,7 @@ private slots:
     void withoutRunningTolvane();
     void statusAsJson();
     void statusEscapesControlCharacters();
+    void statusShowsWhatTheStripShows();
     void menuStartKeepsFilesInDataFolder();
     void shellStartKeepsWorkingFolder();
 };
@@ -182,6 +183,29 @@ void DirectCommandTest::statusEscapesControlCharacters()
         QStringLiteral("\x1b"
                        "c"));
     QVERIFY(!json.out.contains(QChar(0x1b)));
+}
+
+// Without a strip, the command line reads an answer as the strip does:
+// markup becomes text, a number too long for the strip is still printed
+// whole, and a long answer that is no reading is said on standard error as
+// the strip's tooltip says it.
+void DirectCommandTest::statusShowsWhatTheStripShows()
+{
+    ScriptedService service;
+    QVERIFY(service.Start());
+    service.Set(QStringLiteral("whatisvoltage"), QStringLiteral("<html><p><b>230</b></p></html>"));
+    service.Set(QStringLiteral("whatiscurrent"), QStringLiteral("16"));
+    service.Set(QStringLiteral("whatispower"), QStringLiteral("1237.3"));
+    service.Set(QStringLiteral("whatisenergy"), QStringLiteral("Service unavailable"));
+    QTemporaryDir folder;
+    QVERIFY(WriteConfig(folder.path()));
+    const Run run = RunTolvane({"--status"}, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out,
+        QStringLiteral("Charger: Bay 1\nVoltage: 230 V\nCurrent: 16 A\nPower: 1237.3 kW\n"
+                       "Energy: ?\n"));
+    QVERIFY2(run.err.contains(QStringLiteral("no energy: the answer was \"Service unavailable\"")),
+        qPrintable(run.err));
 }
 
 // A menu's launcher starts programs in the home folder, or anywhere.

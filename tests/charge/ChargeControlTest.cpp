@@ -462,10 +462,11 @@ void ChargeControlTest::limitNeverCountsBlind_data()
     QTest::addColumn<QStringList>("notes"); // before the Stop is answered
     const QString blind = "The energy limit cannot count: ";
     QTest::newRow("Start failed, the charger started")
-        << false << QStringList{"5.0", "5.2", "5.5", "5.8", "6.1"} << 5 << "0.0" << ""
-        << QStringList{};
+        << false << QStringList{"5.0", "5.2", "5.5", "5.8", "6.1"} << 5 << "0.0"
+        << "" << QStringList{};
     QTest::newRow("Start failed, nothing flows yet")
-        << false << QStringList{} << 0 << "1.0" << "Start not confirmed: HTTP 504." << QStringList{};
+        << false << QStringList{} << 0 << "1.0"
+        << "Start not confirmed: HTTP 504." << QStringList{};
     QTest::newRow("no energy reading: told, then stopped")
         << true << QStringList{"5.0", "", "", "", "", ""} << 6 << "?"
         << "" << QStringList{blind + "no energy reading came."};
@@ -473,8 +474,8 @@ void ChargeControlTest::limitNeverCountsBlind_data()
         << true << QStringList{"5.0", "n/a", "n/a", "n/a"} << 0 << "?" << blind
         << QStringList{blind + "the energy reading is not a number."};
     QTest::newRow("counting resumes in time")
-        << true << QStringList{"5.0", "", "", "", "5.3"} << 0 << "0.7" << "Charging stops after"
-        << QStringList{blind + "no energy reading came."};
+        << true << QStringList{"5.0", "", "", "", "5.3"} << 0 << "0.7"
+        << "Charging stops after" << QStringList{blind + "no energy reading came."};
 }
 
 // A limit that cannot count says so, and stops what it cannot watch; one
@@ -513,9 +514,9 @@ void ChargeControlTest::limitNeverCountsBlind()
         return;
     AnswerCommand(true);
     QCOMPARE(notes_.notes.size(), notes.size() + 1);
-    QVERIFY2(notes_.notes.last().startsWith(
-                 startTaken ? "Charging stopped: The energy limit could not count for two minutes"
-                            : "Charging stopped: 1.1 kWh added."),
+    QVERIFY2(notes_.notes.last().startsWith(startTaken
+                     ? "Charging stopped: The energy limit could not count for two minutes"
+                     : "Charging stopped: 1.1 kWh added."),
         qPrintable(notes_.notes.last()));
 }
 
