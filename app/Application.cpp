@@ -13,8 +13,8 @@
 #include "dialogs/TariffDialog.h"
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
-#include "widget/ImageLabel.h"
 #include "report/MonthReportPdf.h"
+#include "widget/ImageLabel.h"
 #include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
 
@@ -124,21 +124,7 @@ void TApplication::CreateForms()
     widget->SetStartAtLogin(
         Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
-    tariffDialog_ = std::make_unique<TariffDialog>();
-    connect(widget, &TForm4::TariffRequested, this, [this, widget] {
-        Guard([&] {
-            SetOwnerWindow(tariffDialog_.get(), widget);
-            tariffDialog_->ShowModal(history_->Tariffs(), widget->screen());
-        });
-    });
-    connect(tariffDialog_.get(), &TariffDialog::TariffChosen, this,
-        [this](const QDate& from, const Tariff& tariff) {
-            Guard([&] {
-                QString problem;
-                if (!history_->SetTariff(from, tariff, &problem))
-                    ErrorReport::ShowMessage(problem);
-            });
-        });
+    connect(widget, &TForm4::TariffRequested, this, [this] { Guard([this] { ShowTariffs(); }); });
     // Where a tray host runs, the strip may be hidden and reached from there.
     tray_ = std::make_unique<TrayIcon>(*core_, *widget);
 
@@ -153,6 +139,24 @@ void TApplication::CreateForms()
         });
     });
     bus_->Register();
+}
+
+// Made at its first opening: most runs never show it.
+void TApplication::ShowTariffs()
+{
+    if (!tariffDialog_) {
+        tariffDialog_ = std::make_unique<TariffDialog>();
+        connect(tariffDialog_.get(), &TariffDialog::TariffChosen, this,
+            [this](const QDate& from, const Tariff& tariff) {
+                ErrorReport::Guard([&] {
+                    QString problem;
+                    if (!history_->SetTariff(from, tariff, &problem))
+                        ErrorReport::ShowMessage(problem);
+                });
+            });
+    }
+    SetOwnerWindow(tariffDialog_.get(), form4_.get());
+    tariffDialog_->ShowModal(history_->Tariffs(), form4_->screen());
 }
 
 void TApplication::ShowHistory()

@@ -46,6 +46,7 @@ public:
 
 private:
     void ShowHistory();
+    void ShowTariffs();
     void SetStartAtLogin(bool on);
     void SwitchCharger(const QString& id);
 
