@@ -66,9 +66,16 @@ Charge& ChargeControl::ChargeOf(const QString& id)
     Charge* c = charge.get();
     auto shown = [this, c] { return c->Id() == charger_.id; };
     connect(c, &Charge::ReadingShown, this,
-        [this, shown](int step, const QString& text, const QString& tip, const QString& name) {
-            if (shown())
-                emit ReadingShown(step, text, tip, name);
+        [this, c, shown](int step, const QString& text, const QString& tip, const QString& name) {
+            if (!shown())
+                return;
+            // The energy's tooltip says what the session has cost so far.
+            const QString cost = costSoFar_.value(c->Id());
+            emit ReadingShown(step, text,
+                step == 3 && !cost.isEmpty()
+                    ? tip + QStringLiteral("\nThis session so far: %1").arg(cost)
+                    : tip,
+                name);
         });
     connect(c, &Charge::PollCompleted, this, [this, shown] {
         if (shown())
@@ -146,6 +153,8 @@ void ChargeControl::AttachHistory(ChargeHistory* history)
         history_, &ChargeHistory::Note, this, [this](const QString& summary, const QString& body) {
             notes_->Notify(Notes::Topic::Charging, summary, body);
         });
+    connect(history_, &ChargeHistory::RunningCost, this,
+        [this](const QString& charger, const QString& cost) { costSoFar_.insert(charger, cost); });
     history_->ProgramStarted(clock_.NowUtc());
 }
 

@@ -7,6 +7,7 @@
 #include "config/ChargeLimit.h"
 #include "config/CountdownFile.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <array>
@@ -178,4 +179,6 @@ private:
     bool resumed_ = false; // what the file held has been taken up
     std::optional<SavedCharge> waitingForCharger_;
     std::optional<std::vector<SavedCharge>> lastSaved_;
+    // What each charger's open session has cost so far, as the history said.
+    QHash<QString, QString> costSoFar_;
 };

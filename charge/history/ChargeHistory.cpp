@@ -510,7 +510,21 @@ void ChargeHistory::FlushMinute()
     o.unwritten.append(o.held);
     o.held.clear();
     Save(QStringLiteral("the minute to %1").arg(LocalClock(sample.utc.addSecs(60))));
+    TellRunningCost();
     emit Changed();
+}
+
+// Priced from the minutes written: the file is open for them anyway.
+void ChargeHistory::TellRunningCost()
+{
+    const SessionRecord& r = open_->record;
+    QString text;
+    if (r.id != 0 && store_->IsOpen()) {
+        const QHash<qint64, SessionCost> costs = CostsOf(*store_, {r}, false);
+        if (const auto found = costs.find(r.id); found != costs.end())
+            text = MoneyText(found->Total()) + u' ' + found->currency;
+    }
+    emit RunningCost(selected_, text);
 }
 
 void ChargeHistory::Save(const QString& what)
@@ -537,6 +551,7 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     if (keep)
         unwritten_.append({r, o.unwritten});
     open_.reset();
+    emit RunningCost(selected_, QString());
     Flush(end);
     stopReason_.reset();
     firstAbove_.reset();

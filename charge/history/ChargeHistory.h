@@ -103,6 +103,9 @@ signals:
     void NotChargingCleared();
     // Sessions or their figures changed.
     void Changed();
+    // What a charger's open session has cost so far, "1.23 EUR", once a
+    // minute while it charges; empty when it has none or it closed.
+    void RunningCost(const QString& charger, const QString& cost);
 
 private:
     struct OpenSession;
@@ -117,6 +120,7 @@ private:
     void Insert();
     void Feed(const PollSample& sample);
     void FlushMinute();
+    void TellRunningCost();
     void Save(const QString& what);
     void Close(const QDateTime& end, EndReason why);
     void WatchStart(const PollSample& sample, bool above);

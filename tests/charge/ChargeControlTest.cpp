@@ -1,9 +1,12 @@
 #include "CoreFixture.h"
 
+#include "charge/history/ChargeHistory.h"
 #include "config/CountdownFile.h"
+#include "config/Tariff.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -34,6 +37,7 @@ private slots:
     void limitNeverCountsBlind();
     void unreadableSavedLimitStopsToBeSafe_data();
     void unreadableSavedLimitStopsToBeSafe();
+    void energyTipSaysTheSessionsCostSoFar();
 };
 
 void ChargeControlTest::init()
@@ -562,6 +566,28 @@ void ChargeControlTest::unreadableSavedLimitStopsToBeSafe()
                        "to be safe."));
     QCOMPARE(notes_.notes.size(), stops.size());
     QVERIFY(!QFile::exists("countdown.txt"));
+}
+
+void ChargeControlTest::energyTipSaysTheSessionsCostSoFar()
+{
+    ChargeHistory history("history.sqlite");
+    core_->AttachHistory(&history);
+    QVERIFY(history.SetTariff(QDate(2026, 12, 1), *ParseTariff("EUR 0.30"), nullptr));
+    QSignalSpy readings(core_.get(), &ChargeControl::ReadingShown);
+    core_->SetCharger({"alpha", "pa"});
+    core_->Start();
+    AnswerCommand(true);
+    for (int poll = 0; poll < 8; ++poll) {
+        clock_.Advance(30000);
+        PollWith({"230", "16", "11", QString::number(10.0 + poll * 0.1, 'f', 1)});
+    }
+    QString tip;
+    for (const QList<QVariant>& shown : readings)
+        if (shown[0].toInt() == 3)
+            tip = shown[2].toString();
+    QVERIFY2(QRegularExpression("\\nThis session so far: 0\\.\\d\\d EUR$").match(tip).hasMatch(),
+        qPrintable(tip));
+    core_.reset(); // before the history it feeds
 }
 
 TOLVANE_CORE_TEST_MAIN(ChargeControlTest)
