@@ -445,7 +445,7 @@ void Charge::Resume(const SavedCharge& saved)
         return;
     }
     limit_.emplace(*spec, clock_);
-    if (spec->kind == ChargeLimit::Kind::Energy) {
+    if (limit_->CountsEnergy()) {
         limit_->ResumeCount(EnergyCount::Saved{saved.baseline, saved.last, saved.added});
     } else {
         const std::optional<qint64> bootEnd =

@@ -21,6 +21,7 @@ void Limit::Begin()
         countdown_.StartUntil(StopTime(spec_.clock, clock_.NowUtc()));
         break;
     case ChargeLimit::Kind::Energy:
+    case ChargeLimit::Kind::ReadyBy:
         energy_.emplace(spec_.kwh);
         break;
     }
@@ -88,6 +89,7 @@ QString Limit::Described() const
     case ChargeLimit::Kind::ClockTime:
         return StopTimeTip(countdown_.End(), clock_.NowUtc());
     case ChargeLimit::Kind::Energy:
+    case ChargeLimit::Kind::ReadyBy:
         break;
     }
     return QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(spec_.kwh));
@@ -134,6 +136,7 @@ QString Limit::EndNote(bool endedWhileClosed) const
         // The Stop guard words it from the end text.
         return {};
     case ChargeLimit::Kind::Energy:
+    case ChargeLimit::Kind::ReadyBy:
         return QStringLiteral("%1 kWh added.").arg(energy_->Added(), 0, 'f', 1);
     case ChargeLimit::Kind::ClockTime:
         break;
@@ -153,6 +156,7 @@ EndReason Limit::Ending() const
 {
     switch (spec_.kind) {
     case ChargeLimit::Kind::Energy:
+    case ChargeLimit::Kind::ReadyBy:
         return EndReason::EnergyLimit;
     case ChargeLimit::Kind::ClockTime:
         return EndReason::StopTime;
@@ -169,6 +173,9 @@ QString Limit::SavedName() const
         return QStringLiteral("%1 kWh").arg(FormatKwh(spec_.kwh));
     case ChargeLimit::Kind::ClockTime:
         return spec_.clock.toString(QStringLiteral("HH:mm"));
+    case ChargeLimit::Kind::ReadyBy:
+        return QStringLiteral("%1 kWh by %2")
+            .arg(FormatKwh(spec_.kwh), spec_.clock.toString(QStringLiteral("HH:mm")));
     case ChargeLimit::Kind::Minutes:
         break;
     }

@@ -59,8 +59,13 @@ public:
     bool CheckReached();
     // An energy reading of a complete poll, and the power with it.
     void Read(const QString& energy, const QString& power);
+    // An amount ready by a time counts its energy like an energy limit.
+    bool CountsEnergy() const
+    {
+        return spec_.kind == ChargeLimit::Kind::Energy || spec_.kind == ChargeLimit::Kind::ReadyBy;
+    }
+    bool CountsDown() const { return !CountsEnergy(); }
     // Whole minutes left, for the kinds that count down.
-    bool CountsDown() const { return spec_.kind != ChargeLimit::Kind::Energy; }
     int MinutesLeft() const { return countdown_.MinutesLeft(); }
 
     Figure Shown() const;

@@ -10,6 +10,7 @@ namespace {
 
 const QString Kinds = QStringLiteral(
     "Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.");
+const QString ReadyByForm = QStringLiteral("such as 20 kWh by 07:00");
 
 std::optional<ChargeLimit> Refuse(QString* why, const QString& reason)
 {
@@ -59,6 +60,32 @@ std::optional<ChargeLimit> ParseClock(const QString& hours, const QString& minut
     return limit;
 }
 
+// `AMOUNT kWh by HH:MM`: each half refused by its own rules, so the reason
+// names the half that is wrong.
+std::optional<ChargeLimit> ParseReadyBy(const QString& amount, const QString& time, QString* why)
+{
+    static const QRegularExpression energy = Pattern(R"(^(\S*?)\s*kwh$)");
+    static const QRegularExpression clock = Pattern(R"(^([0-9]{1,2}):([0-9]{1,3})$)");
+    const auto energyMatch = energy.match(amount);
+    if (!energyMatch.hasMatch())
+        return Refuse(
+            why, QStringLiteral("Before by comes an energy in kWh, %1.").arg(ReadyByForm));
+    const auto clockMatch = clock.match(time);
+    if (!clockMatch.hasMatch())
+        return Refuse(
+            why, QStringLiteral("After by comes a clock time in 24 hours, %1.").arg(ReadyByForm));
+    std::optional<ChargeLimit> limit = ParseEnergy(energyMatch.captured(1), why);
+    if (!limit)
+        return limit;
+    const std::optional<ChargeLimit> at =
+        ParseClock(clockMatch.captured(1), clockMatch.captured(2), why);
+    if (!at)
+        return at;
+    limit->kind = ChargeLimit::Kind::ReadyBy;
+    limit->clock = at->clock;
+    return limit;
+}
+
 std::optional<ChargeLimit> Parse(const QString& text, QString* why)
 {
     // Minutes first and by the old rules, so every text the field took
@@ -69,6 +96,7 @@ std::optional<ChargeLimit> Parse(const QString& text, QString* why)
         return limit;
     }
 
+    static const QRegularExpression readyBy = Pattern(R"(^\s*(.*?)\s*\bby\b\s*(.*?)\s*$)");
     static const QRegularExpression energy = Pattern(R"(^\s*(\S*?)\s*kwh\s*$)");
     static const QRegularExpression clock = Pattern(R"(^\s*([0-9]{1,2}):([0-9]{1,3})\s*$)");
     static const QRegularExpression twelveHour =
@@ -77,6 +105,8 @@ std::optional<ChargeLimit> Parse(const QString& text, QString* why)
     static const QRegularExpression fraction = Pattern(R"(^\s*[-+]?([0-9]+[.,][0-9]+)\s*$)");
     static const QRegularExpression digits = Pattern(R"(^ *[-+]?[0-9]+$)");
 
+    if (const auto match = readyBy.match(text); match.hasMatch())
+        return ParseReadyBy(match.captured(1), match.captured(2), why);
     if (const auto match = energy.match(text); match.hasMatch())
         return ParseEnergy(match.captured(1), why);
     if (const auto match = clock.match(text); match.hasMatch())
@@ -138,6 +168,9 @@ QString DescribeChargeLimit(const ChargeLimit& limit)
         return QStringLiteral("Charge until %1 kWh are added").arg(FormatKwh(limit.kwh));
     case ChargeLimit::Kind::ClockTime:
         return QStringLiteral("Charge until %1").arg(limit.clock.toString(u"HH:mm"));
+    case ChargeLimit::Kind::ReadyBy:
+        return QStringLiteral("Add %1 kWh by %2, in the cheapest hours")
+            .arg(FormatKwh(limit.kwh), limit.clock.toString(u"HH:mm"));
     }
     return {};
 }

@@ -19,8 +19,8 @@ void Check(const QString& text)
     QString why;
     const std::optional<ChargeLimit> limit = ParseChargeLimit(text, &why);
     const std::optional<int> minutes = TryStrToInt(text);
-    if (minutes && (!limit || limit->kind != ChargeLimit::Kind::Minutes ||
-                       limit->minutes != *minutes))
+    if (minutes &&
+        (!limit || limit->kind != ChargeLimit::Kind::Minutes || limit->minutes != *minutes))
         std::abort();
     if (!limit) {
         if (why.isEmpty())
@@ -37,6 +37,13 @@ void Check(const QString& text)
             std::abort();
         const std::optional<ChargeLimit> again =
             ParseChargeLimit(FormatKwh(limit->kwh) + QStringLiteral(" kWh"));
+        if (!again || *again != *limit)
+            std::abort();
+        break;
+    }
+    case ChargeLimit::Kind::ReadyBy: {
+        const std::optional<ChargeLimit> again = ParseChargeLimit(FormatKwh(limit->kwh) +
+            QStringLiteral(" kWh by ") + limit->clock.toString(QStringLiteral("HH:mm")));
         if (!again || *again != *limit)
             std::abort();
         break;

@@ -41,6 +41,9 @@ void TwoChargersTest::limitOfTheOtherChargerKeepsCounting_data()
     QTest::addColumn<bool>("restart"); // killed and started again after the switch
     QTest::newRow("energy") << "1 kWh" << false;
     QTest::newRow("energy, after a restart") << "1 kWh" << true;
+    // Without a tariff an amount by a time charges at once until the amount.
+    QTest::newRow("ready by") << "1 kWh by 07:00" << false;
+    QTest::newRow("ready by, after a restart") << "1 kWh by 07:00" << true;
     QTest::newRow("minutes") << "1" << false;
     QTest::newRow("minutes, after a restart") << "1" << true;
 }

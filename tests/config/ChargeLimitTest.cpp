@@ -32,6 +32,15 @@ ChargeLimit Clock(int hours, int minutes)
     return limit;
 }
 
+ChargeLimit ReadyBy(double kwh, int hours, int minutes)
+{
+    ChargeLimit limit;
+    limit.kind = ChargeLimit::Kind::ReadyBy;
+    limit.kwh = kwh;
+    limit.clock = QTime(hours, minutes);
+    return limit;
+}
+
 } // namespace
 
 class ChargeLimitTest : public QObject {
@@ -75,6 +84,12 @@ void ChargeLimitTest::accepted_data()
     QTest::newRow("clock, midnight") << "0:00" << Clock(0, 0);
     QTest::newRow("clock, last minute") << "23:59" << Clock(23, 59);
     QTest::newRow("clock, blanks around") << " 22:15 " << Clock(22, 15);
+
+    QTest::newRow("ready by") << "20 kWh by 07:00" << ReadyBy(20, 7, 0);
+    QTest::newRow("ready by, comma, tight, one digit hour")
+        << "7,5kWh by 6:30" << ReadyBy(7.5, 6, 30);
+    QTest::newRow("ready by, any case, blanks") << "  3 KWH  BY  23:59 " << ReadyBy(3, 23, 59);
+    QTest::newRow("ready by, midnight") << "0.5 kWh by 0:00" << ReadyBy(0.5, 0, 0);
 }
 
 void ChargeLimitTest::accepted()
@@ -152,6 +167,20 @@ void ChargeLimitTest::refused_data()
     QTest::newRow("fraction, not a time")
         << "7.75"
         << "Minutes are a whole number; for an energy write 7.75 kWh.";
+
+    const QString amountFirst = "Before by comes an energy in kWh, such as 20 kWh by 07:00.";
+    const QString timeAfter = "After by comes a clock time in 24 hours, such as 20 kWh by 07:00.";
+    QTest::newRow("ready by, no amount") << "by 07:00" << amountFirst;
+    QTest::newRow("ready by, minutes as amount") << "90 by 07:00" << amountFirst;
+    QTest::newRow("ready by, no time") << "20 kWh by" << timeAfter;
+    QTest::newRow("ready by, twelve hours") << "20 kWh by 7 am" << timeAfter;
+    QTest::newRow("ready by, zero") << "0 kWh by 07:00" << positive;
+    QTest::newRow("ready by, above maximum") << "1001 kWh by 07:00"
+                                             << "The energy can be at most 1000 kWh.";
+    QTest::newRow("ready by, hour 24") << "20 kWh by 24:00" << range;
+    QTest::newRow("ready by, one digit minute")
+        << "20 kWh by 7:5"
+        << "A clock time has two digits after the colon, as in 6:05.";
 }
 
 void ChargeLimitTest::refused()
@@ -169,7 +198,7 @@ void ChargeLimitTest::minutesFollowTheIntegerParser_data()
     // Whatever the old field took is still minutes, and nothing else is.
     QTest::addColumn<QString>("text");
     for (const char* text : {"60", " 60", "60 ", "+7", "-2147483648", "0x1F", "$FFFFFFFF", "x", "$",
-             "1,5", "06:30", "10 kWh", "0.05", "\t60"})
+             "1,5", "06:30", "10 kWh", "0.05", "\t60", "20 kWh by 07:00"})
         QTest::newRow(text) << QString::fromLatin1(text);
 }
 
@@ -193,6 +222,7 @@ void ChargeLimitTest::describes_data()
     QTest::newRow("energy") << Energy(7.5) << "Charge until 7.5 kWh are added";
     QTest::newRow("small energy") << Energy(0.05) << "Charge until 0.05 kWh are added";
     QTest::newRow("clock") << Clock(6, 5) << "Charge until 06:05";
+    QTest::newRow("ready by") << ReadyBy(20, 7, 0) << "Add 20 kWh by 07:00, in the cheapest hours";
 }
 
 void ChargeLimitTest::describes()
