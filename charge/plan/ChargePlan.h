@@ -1,0 +1,46 @@
+#pragma once
+
+#include "charge/history/Pricing.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+// One Start/Stop pair of a plan, in UTC: [from, to).
+struct PlanSlot {
+    QDateTime from;
+    QDateTime to;
+    bool operator==(const PlanSlot&) const = default;
+};
+
+struct ChargePlan {
+    QList<PlanSlot> runs; // in time order, none shorter than PlanSlotFloorMinutes
+    QDateTime deadline; // UTC: the next time the wall clock shows the clock time
+    // False: the amount takes longer than is left; the one slot starts at
+    // once and runs past the deadline.
+    bool attainable = true;
+    std::optional<Nanos> cost; // none without a tariff in force for every minute
+    QString currency;
+};
+
+// Power assumed until this charger has a session to learn from, in kW.
+inline constexpr double DefaultPlanPowerKw = 11.0;
+inline constexpr int PlanSlotFloorMinutes = 15;
+
+// The median of the powers (kW) sessions delivered while current flowed;
+// DefaultPlanPowerKw without one.
+double ExpectedPowerKw(QList<double> sessionPowersKw);
+
+// The cheapest minutes from `now` before `clock` on the wall clock that
+// deliver `kwh` at `powerKw` less a 10 % margin; of plans that cost the same,
+// the one with fewer runs, then the earlier. Without a tariff for every
+// minute: at once until the amount.
+ChargePlan PlanCharge(double kwh, QTime clock, const QDateTime& now, double powerKw,
+    const QList<DatedTariff>& tariffs);
+
+// "Charges 01:00–04:10, ready by 04:10, about 5.40 EUR"; several runs are
+// each named: "Charges 01:00–02:00 and 03:00–04:10, ...".
+QString DescribePlan(const ChargePlan& plan);
