@@ -169,7 +169,7 @@ QString DescribeChargeLimit(const ChargeLimit& limit)
     case ChargeLimit::Kind::ClockTime:
         return QStringLiteral("Charge until %1").arg(limit.clock.toString(u"HH:mm"));
     case ChargeLimit::Kind::ReadyBy:
-        return QStringLiteral("Add %1 kWh by %2, in the cheapest hours")
+        return QStringLiteral("Add %1 kWh by %2")
             .arg(FormatKwh(limit.kwh), limit.clock.toString(u"HH:mm"));
     }
     return {};

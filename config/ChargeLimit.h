@@ -32,7 +32,7 @@ std::optional<ChargeLimit> ParseChargeLimit(const QString& text, QString* why = 
 
 // A limit in words, for the field's tooltip: "Charge for 60 minutes",
 // "Charge until 7.5 kWh are added", "Charge until 06:30",
-// "Add 20 kWh by 07:00, in the cheapest hours".
+// "Add 20 kWh by 07:00".
 QString DescribeChargeLimit(const ChargeLimit& limit);
 
 // A number of kWh as short as it reads exactly: 10, 7.5, 0.05.

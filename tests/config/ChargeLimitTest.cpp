@@ -222,7 +222,7 @@ void ChargeLimitTest::describes_data()
     QTest::newRow("energy") << Energy(7.5) << "Charge until 7.5 kWh are added";
     QTest::newRow("small energy") << Energy(0.05) << "Charge until 0.05 kWh are added";
     QTest::newRow("clock") << Clock(6, 5) << "Charge until 06:05";
-    QTest::newRow("ready by") << ReadyBy(20, 7, 0) << "Add 20 kWh by 07:00, in the cheapest hours";
+    QTest::newRow("ready by") << ReadyBy(20, 7, 0) << "Add 20 kWh by 07:00";
 }
 
 void ChargeLimitTest::describes()
