@@ -49,6 +49,7 @@ void TimerDialogTest::startsWhatTheGrammarAccepts_data()
     QTest::newRow("energy") << "7,5kWh" << true << "Charge until 7.5 kWh are added";
     QTest::newRow("small energy") << "0.05 kwh" << true << "Charge until 0.05 kWh are added";
     QTest::newRow("clock time") << "6:30" << true << "Charge until 06:30";
+    QTest::newRow("amount by a time") << "20 kWh by 7:00" << true << "Add 20 kWh by 07:00";
     QTest::newRow("blank after") << "60 " << false << "";
     QTest::newRow("words") << "an hour" << false << "";
     QTest::newRow("empty") << "" << false << "";
