@@ -112,6 +112,105 @@
     </message>
 </context>
 <context>
+    <name>ReportText</name>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Start–end</source>
+        <translation>Beginn–Ende</translation>
+    </message>
+    <message>
+        <source>Charger</source>
+        <translation>Ladestation</translation>
+    </message>
+    <message>
+        <source>Meter start</source>
+        <translation>Zähler Beginn</translation>
+    </message>
+    <message>
+        <source>Meter end</source>
+        <translation>Zähler Ende</translation>
+    </message>
+    <message>
+        <source>kWh</source>
+        <translation>kWh</translation>
+    </message>
+    <message>
+        <source>Price/kWh</source>
+        <translation>Preis/kWh</translation>
+    </message>
+    <message>
+        <source>Cost</source>
+        <translation>Kosten</translation>
+    </message>
+    <message>
+        <source>avg %1</source>
+        <translation>Ø %1</translation>
+    </message>
+    <message>
+        <source>Charging costs %1</source>
+        <translation>Ladekosten %1</translation>
+    </message>
+    <message>
+        <source>Charging costs, %1</source>
+        <translation>Ladekosten, %1</translation>
+    </message>
+    <message>
+        <source>Charger: %1</source>
+        <translation>Ladestation: %1</translation>
+    </message>
+    <message>
+        <source>Chargers: %1</source>
+        <translation>Ladestationen: %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Tariff from %1: %2</source>
+        <translation>Tarif ab %1: %2</translation>
+    </message>
+    <message>
+        <source>No tariff was in force.</source>
+        <translation>Es galt kein Tarif.</translation>
+    </message>
+    <message>
+        <source>No charging this month.</source>
+        <translation>In diesem Monat wurde nicht geladen.</translation>
+    </message>
+    <message>
+        <source>Energy: %1 kWh</source>
+        <translation>Energie: %1 kWh</translation>
+    </message>
+    <message>
+        <source>Monthly fee</source>
+        <translation>Monatsgebühr</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Summe</translation>
+    </message>
+    <message>
+        <source>* The session crosses the month&apos;s boundary: kWh and cost of this month&apos;s minutes only.</source>
+        <translation>* Der Ladevorgang reicht über die Monatsgrenze: kWh und Kosten nur der Minuten dieses Monats.</translation>
+    </message>
+    <message>
+        <source>Sessions marked – began before the first tariff: their %1 kWh have no cost and are not in the total.</source>
+        <translation>Mit – markierte Ladevorgänge begannen vor dem ersten Tarif: Ihre %1 kWh kosten nichts und sind nicht in der Summe enthalten.</translation>
+    </message>
+    <message>
+        <source>Each minute is priced per kWh at the local time it was charged. Amounts are rounded to cents from exact sums, so the rows may differ from the total by a cent. +1: the session ended the next day.</source>
+        <translation>Jede Minute wird pro kWh zu dem Preis der Ortszeit berechnet, zu der geladen wurde. Beträge werden aus exakten Summen auf Cent gerundet, daher können die Zeilen um einen Cent von der Summe abweichen. +1: Der Ladevorgang endete am nächsten Tag.</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>TApplication</name>
     <message>
         <source>Report written to %1.</source>
