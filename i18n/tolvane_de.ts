@@ -2,6 +2,55 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>EnergyText</name>
+    <message>
+        <source>1 minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation>%1 Minuten</translation>
+    </message>
+    <message>
+        <source>%1 hours</source>
+        <translation>%1 Stunden</translation>
+    </message>
+    <message>
+        <source>no energy reading came</source>
+        <translation>es kam kein Energiewert</translation>
+    </message>
+    <message>
+        <source>the energy reading is not a number</source>
+        <translation>der Energiewert ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>the meter fell from %1 to %2 kWh; the next reading tells a reset from a bad one</source>
+        <translation>der Zähler fiel von %1 auf %2 kWh; der nächste Wert zeigt, ob er zurückgesetzt wurde oder der Wert falsch war</translation>
+    </message>
+    <message>
+        <source>the meter rose from %1 to %2 kWh, more than the charger could have delivered; the next reading must confirm it</source>
+        <translation>der Zähler stieg von %1 auf %2 kWh, mehr als die Ladestation liefern konnte; der nächste Wert muss das bestätigen</translation>
+    </message>
+    <message>
+        <source>kWh left %1</source>
+        <translation>Noch %1 kWh</translation>
+    </message>
+    <message>
+        <source>Charging stops after %1 kWh: %2 added</source>
+        <translation>Laden endet nach %1 kWh: %2 geladen</translation>
+    </message>
+    <message>
+        <source>, about %1 left at %2 kW</source>
+        <translation>, noch etwa %1 bei %2 kW</translation>
+    </message>
+    <message>
+        <source>
+Energy charged while Tolvane was closed could not be counted.</source>
+        <translation>
+Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezählt werden.</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWindow</name>
     <message>
         <source>Charging history</source>
