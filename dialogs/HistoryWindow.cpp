@@ -4,6 +4,7 @@
 #include "PowerCurve.h"
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"
+#include "config/PlainNumber.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,12 +23,6 @@ QString Clock(const QDateTime& utc)
 QString Kwh(double kwh)
 {
     return QLocale().toString(kwh, 'f', 1);
-}
-
-// A plain decimal (money, prices) with the user's decimal separator.
-QString LocalDecimal(QString plain)
-{
-    return plain.replace(u'.', QLocale().decimalPoint());
 }
 
 // A cost and the average price per kWh of its energy, in two columns.

@@ -1,6 +1,7 @@
 #include "MonthReportPdf.h"
 
 #include "config/FileWriter.h"
+#include "config/PlainNumber.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -43,12 +44,6 @@ constexpr std::array<Column, 8> Columns{{
 struct ReportText {
     Q_DECLARE_TR_FUNCTIONS(ReportText)
 };
-
-// A plain decimal (money, prices) with the reader's decimal separator.
-QString LocalDecimal(QString plain)
-{
-    return plain.replace(u'.', QLocale().decimalPoint());
-}
 
 QString Meter(const std::optional<double>& kwh)
 {
