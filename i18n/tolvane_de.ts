@@ -309,7 +309,7 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
     <message>
         <source>Amp</source>
-        <translation>Ampere</translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>kW</source>
@@ -424,7 +424,7 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
     <message>
         <source>Charger</source>
-        <translation>Ladestation</translation>
+        <translation>Station</translation>
     </message>
     <message>
         <source>PIN</source>
@@ -432,7 +432,7 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
     <message>
         <source>Opacity</source>
-        <translation>Deckkraft</translation>
+        <translation>Alpha</translation>
     </message>
     <message>
         <source>OK</source>
