@@ -3,6 +3,7 @@
 #include "charge/history/ChargeHistory.h"
 #include "charge/history/HistoryCsv.h"
 #include "charge/history/HistoryStore.h"
+#include "i18n/Translations.h"
 #include "report/MonthReportPdf.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,7 @@ int RunHistoryCommand(const CommandLineRequest& request, int& argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    InstallTranslations(*app);
     QTextStream out(stdout);
     QTextStream err(stderr);
     switch (request.action) {

@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/WorkingFolder.h"
 #include "base/ErrorReport.h"
+#include "i18n/Translations.h"
 #include "widget/Unit4.h"
 
 #include <QCoreApplication>
@@ -30,8 +31,9 @@ void KeepQtNotesOffStandardError(QtMsgType type, const QMessageLogContext&, cons
 int RunAction(const CommandLineRequest& request, int& argc, char** argv)
 {
     qInstallMessageHandler(KeepQtNotesOffStandardError);
-    const QCoreApplication core(argc, argv);
+    QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tolvane"));
+    InstallTranslations(core);
     QTextStream out(stdout);
     QTextStream err(stderr);
     bool oneRuns = false;
@@ -53,6 +55,7 @@ int RunWindow(int& argc, char** argv, const QString& folderProblem)
     std::unique_ptr<TApplication> app;
     try {
         app = std::make_unique<TApplication>(argc, argv);
+        InstallTranslations(*app);
         if (!folderProblem.isEmpty()) {
             QMessageBox::critical(nullptr, QStringLiteral("Tolvane"), folderProblem);
             return ExitFailed;

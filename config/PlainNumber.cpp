@@ -1,5 +1,7 @@
 #include "PlainNumber.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 bool IsPlainDecimal(QStringView text)
@@ -12,4 +14,9 @@ bool IsPlainDecimal(QStringView text)
             std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     };
     return digits(whole) && digits(fraction);
+}
+
+QString LocalDecimal(QString plain)
+{
+    return plain.replace(u'.', QLocale().decimalPoint());
 }

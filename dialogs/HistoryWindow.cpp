@@ -4,6 +4,7 @@
 #include "PowerCurve.h"
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"
+#include "config/PlainNumber.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -21,15 +22,15 @@ QString Clock(const QDateTime& utc)
 
 QString Kwh(double kwh)
 {
-    return QString::number(kwh, 'f', 1);
+    return QLocale().toString(kwh, 'f', 1);
 }
 
 // A cost and the average price per kWh of its energy, in two columns.
 void ShowCost(QTreeWidgetItem* item, int column, Nanos cost, const QString& currency,
     Nanos energyCost, qint64 wh)
 {
-    item->setText(column, MoneyText(cost) + u' ' + currency);
-    item->setText(column + 1, AveragePriceText(energyCost, wh));
+    item->setText(column, LocalDecimal(MoneyText(cost)) + u' ' + currency);
+    item->setText(column + 1, LocalDecimal(AveragePriceText(energyCost, wh)));
     item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(column + 1, Qt::AlignRight | Qt::AlignVCenter);
 }
@@ -136,7 +137,7 @@ void HistoryWindow::Reload()
         for (const SessionRecord& s : sessions) {
             const QDateTime start = s.start.toLocalTime();
             auto* item = new QTreeWidgetItem(ui->SessionList,
-                {start.toString(QStringLiteral("ddd d MMM yyyy")),
+                {QLocale().toString(start, QStringLiteral("ddd d MMM yyyy")),
                     Clock(s.start) + QChar(0x2013) +
                         (s.open() ? QString(QChar(0x2026)) : Clock(s.end)),
                     Kwh(s.energyKwh), DurationText(s.chargingSeconds),
@@ -165,8 +166,8 @@ void HistoryWindow::Reload()
     ui->MonthList->clear();
     for (const MonthTotal& m : TotalsPerMonth(sessions)) {
         auto* item = new QTreeWidgetItem(ui->MonthList,
-            {m.month.toString(QStringLiteral("MMMM yyyy")), QString::number(m.sessions),
-                Kwh(m.energyKwh), DurationText(m.chargingSeconds)});
+            {QLocale().toString(m.month, QStringLiteral("MMMM yyyy")),
+                QLocale().toString(m.sessions), Kwh(m.energyKwh), DurationText(m.chargingSeconds)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, IdRole, m.month);
         // A session's minutes count in the month they fell in; the fee with

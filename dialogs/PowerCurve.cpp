@@ -1,5 +1,6 @@
 #include "PowerCurve.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -91,7 +92,7 @@ void PowerCurve::paintEvent(QPaintEvent*)
         p.drawLine(QPointF(plot.left(), yy), QPointF(plot.right(), yy));
         p.setPen(text);
         p.drawText(QRectF(0, yy - fm.height() / 2.0, left - 6, fm.height()),
-            Qt::AlignRight | Qt::AlignVCenter, QString::number(kw, 'g', 3));
+            Qt::AlignRight | Qt::AlignVCenter, QLocale().toString(kw, 'g', 3));
     }
 
     // The time axis, on whole local clock steps.

@@ -136,17 +136,16 @@ void TForm5::Button1Click()
         const auto* create = dynamic_cast<const EFCreateError*>(&e);
         const QString reason =
             create != nullptr && !create->reason().isEmpty() ? create->reason() : e.message();
-        ErrorReport::ShowMessage(
-            QStringLiteral("The settings cannot be saved in the folder \"%1\": %2")
-                .arg(QDir::toNativeSeparators(QDir::currentPath()), reason));
+        ErrorReport::ShowMessage(tr("The settings cannot be saved in the folder \"%1\": %2")
+                                     .arg(QDir::toNativeSeparators(QDir::currentPath()), reason));
         return;
     }
     hide();
     emit Confirmed(lines, pin);
     if (!pinProblem.isEmpty())
         ErrorReport::ShowMessage(
-            QStringLiteral("The settings are saved, but the keyring could not keep the PIN: %1. "
-                           "Tolvane uses the PIN until it closes; at the next start you will "
-                           "be asked for it again")
+            tr("The settings are saved, but the keyring could not keep the PIN: %1. "
+               "Tolvane uses the PIN until it closes; at the next start you will "
+               "be asked for it again")
                 .arg(pinProblem));
 }

@@ -1,8 +1,10 @@
 #include "MonthReportPdf.h"
 
 #include "config/FileWriter.h"
+#include "config/PlainNumber.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -28,24 +30,29 @@ struct Column {
 };
 
 constexpr std::array<Column, 8> Columns{{
-    {"Date", 60, Qt::AlignLeft},
-    {"Start\u2013end", 82, Qt::AlignLeft},
-    {"Charger", 50, Qt::AlignLeft},
-    {"Meter start", 60, Qt::AlignRight},
-    {"Meter end", 60, Qt::AlignRight},
-    {"kWh", 50, Qt::AlignRight},
-    {"Price/kWh", 60, Qt::AlignRight},
-    {"Cost", 73, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Date"), 60, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ReportText", "Start–end"), 82, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ReportText", "Charger"), 50, Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ReportText", "Meter start"), 60, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Meter end"), 60, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "kWh"), 50, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Price/kWh"), 60, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Cost"), 73, Qt::AlignRight},
 }};
+
+// The report's words, translated as the reader's language has them.
+struct ReportText {
+    Q_DECLARE_TR_FUNCTIONS(ReportText)
+};
 
 QString Meter(const std::optional<double>& kwh)
 {
-    return kwh ? QString::number(*kwh, 'f', 3) : QStringLiteral("\u2013");
+    return kwh ? QLocale().toString(*kwh, 'f', 3) : QStringLiteral("\u2013");
 }
 
 QString KwhText(qint64 wh)
 {
-    return QString::number(double(wh) / 1000.0, 'f', 3);
+    return QLocale().toString(double(wh) / 1000.0, 'f', 3);
 }
 
 QString PriceText(const MonthReportRow& row)
@@ -53,8 +60,8 @@ QString PriceText(const MonthReportRow& row)
     if (!row.cost)
         return QStringLiteral("\u2013");
     if (row.pricesMicro.size() == 1)
-        return MicroText(row.pricesMicro.constFirst());
-    return QStringLiteral("avg %1").arg(AveragePriceText(*row.cost, row.wh));
+        return LocalDecimal(MicroText(row.pricesMicro.constFirst()));
+    return ReportText::tr("avg %1").arg(LocalDecimal(AveragePriceText(*row.cost, row.wh)));
 }
 
 QStringList Cells(const MonthReportRow& row)
@@ -70,7 +77,7 @@ QStringList Cells(const MonthReportRow& row)
     return {start.toString(QStringLiteral("yyyy-MM-dd")) +
             (row.partial ? QStringLiteral("*") : QString()),
         span, s.charger, Meter(s.meterStart), Meter(s.meterEnd), KwhText(row.wh), PriceText(row),
-        row.cost ? MoneyText(*row.cost) : QStringLiteral("\u2013")};
+        row.cost ? LocalDecimal(MoneyText(*row.cost)) : QStringLiteral("\u2013")};
 }
 
 class Page {
@@ -141,7 +148,7 @@ public:
     {
         QStringList titles;
         for (const Column& column : Columns)
-            titles << QString::fromUtf8(column.title);
+            titles << ReportText::tr(column.title);
         return titles;
     }
 
@@ -166,8 +173,8 @@ QByteArray MonthReportPdf(const MonthReport& report)
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        const QString month = QLocale::c().toString(report.month, QStringLiteral("MMMM yyyy"));
-        writer.setTitle(QStringLiteral("Charging costs %1").arg(month));
+        const QString month = QLocale().toString(report.month, QStringLiteral("MMMM yyyy"));
+        writer.setTitle(ReportText::tr("Charging costs %1").arg(month));
         writer.setCreator(QStringLiteral("Tolvane"));
         writer.setResolution(Resolution);
         writer.setPageLayout(QPageLayout(
@@ -175,25 +182,25 @@ QByteArray MonthReportPdf(const MonthReport& report)
 
         Page page(writer);
         const QString currency = report.currency;
-        page.Text(QStringLiteral("Charging costs, %1").arg(month), page.Title(), 26);
-        page.Text(QStringLiteral("Charger%1: %2")
-                      .arg(report.chargers.size() == 1 ? QString() : QStringLiteral("s"),
-                          report.chargers.isEmpty() ? QStringLiteral("none")
-                                                    : report.chargers.join(QStringLiteral(", "))),
+        page.Text(ReportText::tr("Charging costs, %1").arg(month), page.Title(), 26);
+        page.Text((report.chargers.size() == 1 ? ReportText::tr("Charger: %1")
+                                               : ReportText::tr("Chargers: %1"))
+                      .arg(report.chargers.isEmpty() ? ReportText::tr("none")
+                                                     : report.chargers.join(QStringLiteral(", "))),
             page.Normal());
         for (const DatedTariff& t : report.tariffs)
-            page.Text(QStringLiteral("Tariff from %1: %2")
+            page.Text(ReportText::tr("Tariff from %1: %2")
                           .arg(t.from.toString(Qt::ISODate), TariffText(t.tariff)),
                 page.Normal());
         if (report.tariffs.isEmpty())
-            page.Text(QStringLiteral("No tariff was in force."), page.Normal());
+            page.Text(ReportText::tr("No tariff was in force."), page.Normal());
         page.Y() += Line;
 
         page.Row(Page::Titles(), true);
         for (const MonthReportRow& row : report.rows)
             page.Row(Cells(row), false);
         if (report.rows.isEmpty())
-            page.Text(QStringLiteral("No charging this month."), page.Normal());
+            page.Text(ReportText::tr("No charging this month."), page.Normal());
         page.Rule();
 
         if (page.Y() + 6 * Line > Bottom) {
@@ -201,22 +208,22 @@ QByteArray MonthReportPdf(const MonthReport& report)
             page.Y() = Margin;
         }
         const QString unit = currency.isEmpty() ? QString() : u' ' + currency;
-        page.Sum(QStringLiteral("Energy: %1 kWh").arg(KwhText(report.wh)),
-            MoneyText(report.energyCost) + unit, false);
-        page.Sum(QStringLiteral("Monthly fee"), MoneyText(report.fee) + unit, false);
-        page.Sum(QStringLiteral("Total"), MoneyText(report.Total()) + unit, true);
+        page.Sum(ReportText::tr("Energy: %1 kWh").arg(KwhText(report.wh)),
+            LocalDecimal(MoneyText(report.energyCost)) + unit, false);
+        page.Sum(ReportText::tr("Monthly fee"), LocalDecimal(MoneyText(report.fee)) + unit, false);
+        page.Sum(ReportText::tr("Total"), LocalDecimal(MoneyText(report.Total())) + unit, true);
         page.Y() += Line;
         if (std::any_of(report.rows.cbegin(), report.rows.cend(),
                 [](const MonthReportRow& r) { return r.partial; }))
-            page.Text(QStringLiteral("* The session crosses the month's boundary: kWh and cost "
+            page.Text(ReportText::tr("* The session crosses the month's boundary: kWh and cost "
                                      "of this month's minutes only."),
                 page.Normal());
         if (report.unpricedWh > 0)
-            page.Text(QStringLiteral("Sessions marked \u2013 began before the first tariff: their "
+            page.Text(ReportText::tr("Sessions marked – began before the first tariff: their "
                                      "%1 kWh have no cost and are not in the total.")
                           .arg(KwhText(report.unpricedWh)),
                 page.Normal());
-        page.Text(QStringLiteral("Each minute is priced per kWh at the local time it was charged. "
+        page.Text(ReportText::tr("Each minute is priced per kWh at the local time it was charged. "
                                  "Amounts are rounded to cents from exact sums, so the rows may "
                                  "differ from the total by a cent. +1: the session ended the "
                                  "next day."),
@@ -235,7 +242,7 @@ bool WriteMonthReportPdf(
         WriteFileWhole(file, MonthReportPdf(*report));
     } catch (const EFileError& e) {
         if (error)
-            *error = QStringLiteral("Could not write %1: %2").arg(file, e.reason());
+            *error = ReportText::tr("Could not write %1: %2").arg(file, e.reason());
         return false;
     }
     return true;

@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qtkeychain-qt6-dev libcpp-httplib-dev libbenchmark-dev libcurl4-gnutls-dev libssh2-1-dev
   libxcb1-dev
   dbus gnome-keyring libsecret-1-0 xvfb xauth x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core
-  dpkg-dev file desktop-file-utils appstream libglib2.0-bin openssl libssl-dev poppler-utils
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
+  python3 dpkg-dev file desktop-file-utils appstream libglib2.0-bin openssl libssl-dev poppler-utils
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "charge/ChargeControl.h"
 #include "config/PlainNumber.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QDir>
@@ -93,27 +94,30 @@ TrayLook LookOf(const ChargeStatus& status)
     look.icon = IconName(look.state);
 
     QStringList lines;
-    lines.append(status.charger.isEmpty() ? QStringLiteral("Tolvane: no charger set yet")
-                                          : QStringLiteral("Tolvane: %1").arg(status.charger));
+    lines.append(status.charger.isEmpty()
+            ? QCoreApplication::translate("TrayIcon", "Tolvane: no charger set yet")
+            : QCoreApplication::translate("TrayIcon", "Tolvane: %1").arg(status.charger));
     if (!status.charger.isEmpty())
         lines.append(power.isEmpty() && energy.isEmpty()
-                ? QStringLiteral("No readings yet")
+                ? QCoreApplication::translate("TrayIcon", "No readings yet")
                 : QStringLiteral("%1 kW, %2 kWh").arg(power, energy));
     if (!status.left.isEmpty())
         lines.append(QStringLiteral("%1 left").arg(status.left));
     if (status.stopUnconfirmed)
-        lines.append(QStringLiteral("Stop not confirmed yet"));
+        lines.append(QCoreApplication::translate("TrayIcon", "Stop not confirmed yet"));
     if (std::ranges::any_of(status.readings, Failed))
-        lines.append(QStringLiteral("The last poll got no answer"));
+        lines.append(QCoreApplication::translate("TrayIcon", "The last poll got no answer"));
     for (const ChargeStatus& other : status.charges) {
         if (other.charger == status.charger)
             continue;
-        const QString what = other.stopUnconfirmed ? QStringLiteral("Stop not confirmed")
-            : other.left.isEmpty()                 ? QString()
-                                                   : QStringLiteral("%1 left").arg(other.left);
+        const QString what = other.stopUnconfirmed
+            ? QCoreApplication::translate("TrayIcon", "Stop not confirmed")
+            : other.left.isEmpty() ? QString()
+                                   : QStringLiteral("%1 left").arg(other.left);
         lines.append(what.isEmpty()
-                ? QStringLiteral("Also watched: %1").arg(other.charger)
-                : QStringLiteral("Also watched: %1, %2").arg(other.charger, what));
+                ? QCoreApplication::translate("TrayIcon", "Also watched: %1").arg(other.charger)
+                : QCoreApplication::translate("TrayIcon", "Also watched: %1, %2")
+                      .arg(other.charger, what));
     }
     // Charger names and readings come from outside: never taken for markup.
     const QString text = lines.join(u'\n');
@@ -127,22 +131,22 @@ TrayIcon::TrayIcon(ChargeControl& core, TForm4& strip, QObject* parent)
     , core_(core)
     , strip_(strip)
     , menu_(std::make_unique<QMenu>())
-    , chargers_(new QMenu(QStringLiteral("Chargers"), menu_.get()))
+    , chargers_(new QMenu(QCoreApplication::translate("TrayIcon", "Chargers"), menu_.get()))
 {
     using ErrorReport::ConnectHandler;
     menu_->setObjectName(QStringLiteral("TrayMenu"));
     // The strip's buttons, through the strip's own handlers.
-    QAction* start = menu_->addAction(QStringLiteral("Start"));
+    QAction* start = menu_->addAction(QCoreApplication::translate("TrayIcon", "Start"));
     start->setObjectName(QStringLiteral("TrayStartAction"));
     ConnectHandler(start, &QAction::triggered, &strip_, &TForm4::Button2Click);
-    QAction* stop = menu_->addAction(QStringLiteral("Stop"));
+    QAction* stop = menu_->addAction(QCoreApplication::translate("TrayIcon", "Stop"));
     stop->setObjectName(QStringLiteral("TrayStopAction"));
     ConnectHandler(stop, &QAction::triggered, &strip_, &TForm4::Button3Click);
-    QAction* timer = menu_->addAction(QStringLiteral("Timer Start\u2026"));
+    QAction* timer = menu_->addAction(QCoreApplication::translate("TrayIcon", "Timer Start…"));
     timer->setObjectName(QStringLiteral("TrayTimerAction"));
     ConnectHandler(timer, &QAction::triggered, &strip_, &TForm4::Button4Click);
     menu_->addSeparator();
-    showStrip_ = menu_->addAction(QStringLiteral("Show the strip"));
+    showStrip_ = menu_->addAction(QCoreApplication::translate("TrayIcon", "Show the strip"));
     showStrip_->setObjectName(QStringLiteral("ShowStripAction"));
     showStrip_->setCheckable(true);
     connect(showStrip_, &QAction::triggered, this,
@@ -244,10 +248,10 @@ void TrayIcon::SetStripShown(bool shown)
         settings.setValue(HiddenKey, hidden);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        ErrorReport::ShowMessage(
-            QStringLiteral("Whether the strip is shown cannot be kept for the next start: %1 "
-                           "cannot be written.")
-                .arg(QDir::toNativeSeparators(SettingsPath())));
+        ErrorReport::ShowMessage(QCoreApplication::translate("TrayIcon",
+            "Whether the strip is shown cannot be kept for the next start: %1 "
+            "cannot be written.")
+                                     .arg(QDir::toNativeSeparators(SettingsPath())));
 }
 
 void TrayIcon::TrayLost()

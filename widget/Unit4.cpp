@@ -64,7 +64,7 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     , ui(std::make_unique<Ui::TForm4>())
     , core_(core)
     , menu_(new QMenu(this))
-    , chargersMenu_(new QMenu(QStringLiteral("Chargers"), menu_))
+    , chargersMenu_(new QMenu(tr("Chargers"), menu_))
     , placeClock_(new QTimer(this))
     , moveClock_(new QTimer(this))
 {
@@ -91,8 +91,7 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     moveClock_->setSingleShot(true);
     moveClock_->setInterval(300);
 
-    const std::array quantities{QStringLiteral("Voltage"), QStringLiteral("Current"),
-        QStringLiteral("Power"), QStringLiteral("Energy")};
+    const std::array quantities{tr("Voltage"), tr("Current"), tr("Power"), tr("Energy")};
     for (int step = 0; step < 4; ++step)
         ReadingLabel(step)->setAccessibleName(quantities[step]);
     // New commands go here, not into the strip's fixed layout.
@@ -101,21 +100,21 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     menu_->addMenu(chargersMenu_);
     connect(chargersMenu_, &QMenu::aboutToShow, this,
         [this] { ErrorReport::Guard([this] { FillChargersMenu(chargersMenu_); }); });
-    QAction* history = menu_->addAction(QStringLiteral("Charging history\u2026"));
+    QAction* history = menu_->addAction(tr("Charging history…"));
     history->setObjectName(QStringLiteral("HistoryAction"));
     connect(history, &QAction::triggered, this, &TForm4::HistoryRequested);
-    QAction* tariff = menu_->addAction(QStringLiteral("Tariff\u2026"));
+    QAction* tariff = menu_->addAction(tr("Tariff…"));
     tariff->setObjectName(QStringLiteral("TariffAction"));
     connect(tariff, &QAction::triggered, this, &TForm4::TariffRequested);
-    QAction* settings = menu_->addAction(QStringLiteral("Settings\u2026"));
+    QAction* settings = menu_->addAction(tr("Settings…"));
     settings->setObjectName(QStringLiteral("SettingsAction"));
     ErrorReport::ConnectHandler(settings, &QAction::triggered, this, &TForm4::Image1Click);
-    startAtLogin_ = menu_->addAction(QStringLiteral("Start at login"));
+    startAtLogin_ = menu_->addAction(tr("Start at login"));
     startAtLogin_->setObjectName(QStringLiteral("StartAtLoginAction"));
     startAtLogin_->setCheckable(true);
     connect(startAtLogin_, &QAction::triggered, this, &TForm4::StartAtLoginToggled);
     menu_->addSeparator();
-    QAction* quit = menu_->addAction(QStringLiteral("Close"));
+    QAction* quit = menu_->addAction(tr("Close"));
     quit->setObjectName(QStringLiteral("CloseAction"));
     ErrorReport::ConnectHandler(quit, &QAction::triggered, this, &TForm4::Image2Click);
 
@@ -386,7 +385,7 @@ void TForm4::LoadConfig()
         askForPin = !pinProblem.isEmpty() && pinProblem != QLatin1String(PinStore::NoneStored);
         pinProblem_ = pinProblem.isEmpty()
             ? QString()
-            : QStringLiteral("No PIN could be read from the keyring: %1. Requests go without one.")
+            : tr("No PIN could be read from the keyring: %1. Requests go without one.")
                   .arg(pinProblem);
         ShowChargerTip();
         ApplyConfigLines(memoLines_, pin);
@@ -417,8 +416,7 @@ void TForm4::SetLockProblem(const QString& problem)
 {
     lockProblem_ = problem.isEmpty()
         ? QString()
-        : QStringLiteral("A second Tolvane started in this folder cannot be noticed: %1.")
-              .arg(problem);
+        : tr("A second Tolvane started in this folder cannot be noticed: %1.").arg(problem);
     ShowChargerTip();
 }
 
@@ -430,8 +428,8 @@ void TForm4::ShowChargerTip()
     const QStringList others = core_.OtherCharges();
     for (const QString& other : others) {
         const QString summary = core_.Summary(other);
-        tips.append(summary.isEmpty() ? QStringLiteral("Also watched: %1").arg(other)
-                                      : QStringLiteral("Also watched: %1, %2").arg(other, summary));
+        tips.append(summary.isEmpty() ? tr("Also watched: %1").arg(other)
+                                      : tr("Also watched: %1, %2").arg(other, summary));
     }
     tips.removeAll(QString());
     SetPlainToolTip(ui->Label9, tips.join(u'\n'));
@@ -457,15 +455,15 @@ void TForm4::FillChargersMenu(QMenu* menu)
             continue;
         }
         QMenu* sub = menu->addMenu(title);
-        QAction* show = sub->addAction(QStringLiteral("Show on the strip"));
+        QAction* show = sub->addAction(tr("Show on the strip"));
         show->setEnabled(id != shown);
         connect(show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
-        QAction* stop = sub->addAction(QStringLiteral("Stop charging"));
+        QAction* stop = sub->addAction(tr("Stop charging"));
         connect(stop, &QAction::triggered, this,
             [this, id] { ErrorReport::Guard([this, id] { core_.Stop(id); }); });
     }
     if (menu->isEmpty())
-        menu->addAction(QStringLiteral("None known yet"))->setEnabled(false);
+        menu->addAction(tr("None known yet"))->setEnabled(false);
 }
 
 void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin)
@@ -700,16 +698,15 @@ bool TForm4::AgreeToClose()
     if (concern.question.isEmpty())
         return true;
     if (concern.stopOwed) {
-        const CloseAnswer answer = Ask(
-            concern.question, QStringLiteral("Close when stopped"), QStringLiteral("Close now"));
+        const CloseAnswer answer = Ask(concern.question, tr("Close when stopped"), tr("Close now"));
         if (answer == CloseAnswer::StopAndClose) {
             closeWhenStopped_ = true;
             core_.TellStopFailure();
         }
         return answer == CloseAnswer::KeepCharging;
     }
-    const CloseAnswer answer = Ask(concern.question, QStringLiteral("Stop charging and close"),
-        QStringLiteral("Close and keep charging"));
+    const CloseAnswer answer =
+        Ask(concern.question, tr("Stop charging and close"), tr("Close and keep charging"));
     if (answer == CloseAnswer::StopAndClose) {
         // The window goes when the chargers confirm the Stops.
         closeWhenStopped_ = true;

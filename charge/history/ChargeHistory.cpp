@@ -3,6 +3,7 @@
 #include "HistoryCsv.h"
 #include "HistoryStore.h"
 #include "charge/limits/MeterReading.h"
+#include "config/PlainNumber.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -522,7 +523,7 @@ void ChargeHistory::TellRunningCost()
     if (r.id != 0 && store_->IsOpen()) {
         const QHash<qint64, SessionCost> costs = CostsOf(*store_, {r}, false);
         if (const auto found = costs.find(r.id); found != costs.end())
-            text = MoneyText(found->Total()) + u' ' + found->currency;
+            text = LocalDecimal(MoneyText(found->Total())) + u' ' + found->currency;
     }
     emit RunningCost(selected_, text);
 }

@@ -2,6 +2,9 @@
 
 #include "config/ChargeLimit.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -18,16 +21,27 @@ QString OneDecimal(double value)
     return QString::number(std::max(value, 0.0), 'f', 1);
 }
 
+// For what Tolvane words itself: the user's decimal separator.
+QString LocalOneDecimal(double value)
+{
+    return QLocale().toString(std::max(value, 0.0), 'f', 1);
+}
+
+// The limit's words, translated as the user's language has them.
+struct EnergyText {
+    Q_DECLARE_TR_FUNCTIONS(EnergyText)
+};
+
 QString Minutes(long minutes)
 {
-    return minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes);
+    return minutes == 1 ? EnergyText::tr("1 minute") : EnergyText::tr("%1 minutes").arg(minutes);
 }
 
 QString Duration(long minutes)
 {
     if (minutes < 120)
         return Minutes(minutes);
-    const QString hours = QStringLiteral("%1 hours").arg(minutes / 60);
+    const QString hours = EnergyText::tr("%1 hours").arg(minutes / 60);
     return minutes % 60 == 0 ? hours : hours + u' ' + Minutes(minutes % 60);
 }
 
@@ -71,17 +85,17 @@ void EnergyCount::Read(QStringView energyText, std::optional<double> kw, std::op
     }
     ++uncounted_;
     if (energyText.isEmpty()) {
-        uncountedReason_ = QStringLiteral("no energy reading came");
+        uncountedReason_ = EnergyText::tr("no energy reading came");
     } else if (!kwh) {
-        uncountedReason_ = QStringLiteral("the energy reading is not a number");
+        uncountedReason_ = EnergyText::tr("the energy reading is not a number");
     } else if (*kwh < meter_.Last().value_or(0)) {
         uncountedReason_ =
-            QStringLiteral("the meter fell from %1 to %2 kWh; the next reading tells a reset "
+            EnergyText::tr("the meter fell from %1 to %2 kWh; the next reading tells a reset "
                            "from a bad one")
                 .arg(FormatKwh(*meter_.Last()), FormatKwh(*kwh));
     } else {
         uncountedReason_ =
-            QStringLiteral("the meter rose from %1 to %2 kWh, more than the charger could have "
+            EnergyText::tr("the meter rose from %1 to %2 kWh, more than the charger could have "
                            "delivered; the next reading must confirm it")
                 .arg(FormatKwh(*meter_.Last()), FormatKwh(*kwh));
     }
@@ -109,21 +123,21 @@ QString EnergyLeftText(double leftKwh)
 
 QString EnergyLeftAccessibleName(double leftKwh)
 {
-    return QStringLiteral("kWh left %1").arg(OneDecimal(leftKwh));
+    return EnergyText::tr("kWh left %1").arg(LocalOneDecimal(leftKwh));
 }
 
 QString EnergyLimitTip(
     double targetKwh, double addedKwh, std::optional<double> kilowatts, bool missedWhileClosed)
 {
-    QString tip = QStringLiteral("Charging stops after %1 kWh: %2 added")
-                      .arg(FormatKwh(targetKwh), OneDecimal(addedKwh));
+    QString tip = EnergyText::tr("Charging stops after %1 kWh: %2 added")
+                      .arg(FormatKwh(targetKwh), LocalOneDecimal(addedKwh));
     const double left = targetKwh - addedKwh;
     if (kilowatts && *kilowatts > 0 && left > Tolerance) {
         const long minutes = std::max(1L, std::lround(left / *kilowatts * 60));
-        tip += QStringLiteral(", about %1 left at %2 kW")
-                   .arg(Duration(minutes), OneDecimal(*kilowatts));
+        tip += EnergyText::tr(", about %1 left at %2 kW")
+                   .arg(Duration(minutes), LocalOneDecimal(*kilowatts));
     }
     if (missedWhileClosed)
-        tip += QStringLiteral("\nEnergy charged while Tolvane was closed could not be counted.");
+        tip += EnergyText::tr("\nEnergy charged while Tolvane was closed could not be counted.");
     return tip;
 }

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTreeWidget>
@@ -73,6 +74,7 @@ private slots:
     void showsWhatCouldNotBeRecorded();
     void showsCostsPerSessionAndMonth();
     void reportAsksForTheSelectedMonth();
+    void numbersFollowTheLocale();
     void screenshot_data();
     void monthListShowsItsColumnsWhole();
     void screenshot();
@@ -252,6 +254,23 @@ void HistoryWindowTest::showsCostsPerSessionAndMonth()
     QCOMPARE(months->topLevelItem(0)->text(5).toDouble() < 0.30, true);
     QCOMPARE(months->topLevelItem(1)->text(0), QStringLiteral("February 2025"));
     QCOMPARE(months->topLevelItem(1)->text(4), QString());
+}
+
+void HistoryWindowTest::numbersFollowTheLocale()
+{
+    QVERIFY(
+        history_->SetTariff(QDate(2025, 3, 1), *ParseTariff(QStringLiteral("EUR 0.30")), nullptr));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    HistoryWindow window(*history_);
+    window.show();
+    QTreeWidget* sessions = window.findChild<QTreeWidget*>(QStringLiteral("SessionList"));
+    QCOMPARE(sessions->topLevelItem(0)->text(2), QStringLiteral("1,8"));
+    QCOMPARE(sessions->topLevelItem(0)->text(5), QStringLiteral("0,54 EUR"));
+    QCOMPARE(sessions->topLevelItem(0)->text(6), QStringLiteral("0,300"));
+    QTreeWidget* months = window.findChild<QTreeWidget*>(QStringLiteral("MonthList"));
+    QCOMPARE(months->topLevelItem(0)->text(0), QStringLiteral("März 2025"));
 }
 
 void HistoryWindowTest::reportAsksForTheSelectedMonth()
