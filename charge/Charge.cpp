@@ -435,16 +435,16 @@ void Charge::Resume(const SavedCharge& saved)
         guard_->Begin(charger_,
             StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
             saved.endText, true, saved.note);
-    std::optional<ChargeLimit> spec;
+    std::optional<ChargeLimit> chosen;
     if (saved.limit.isEmpty() && saved.end)
-        spec = ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
+        chosen = ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
     else if (!saved.limit.isEmpty())
-        spec = ParseChargeLimit(saved.limit);
-    if (!spec) {
+        chosen = ParseChargeLimit(saved.limit);
+    if (!chosen) {
         emit Changed();
         return;
     }
-    limit_.emplace(*spec, clock_);
+    limit_.emplace(*chosen, clock_);
     if (limit_->CountsEnergy()) {
         limit_->ResumeCount(EnergyCount::Saved{saved.baseline, saved.last, saved.added});
     } else {

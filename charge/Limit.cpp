@@ -4,25 +4,25 @@
 #include "charge/history/HistoryRecord.h"
 #include "charge/limits/StopTime.h"
 
-Limit::Limit(const ChargeLimit& spec, const Clock& clock)
+Limit::Limit(const ChargeLimit& chosen, const Clock& clock)
     : clock_(clock)
-    , spec_(spec)
+    , chosen_(chosen)
     , countdown_(clock)
 {
 }
 
 void Limit::Begin()
 {
-    switch (spec_.kind) {
+    switch (chosen_.kind) {
     case ChargeLimit::Kind::Minutes:
-        countdown_.Start(spec_.minutes);
+        countdown_.Start(chosen_.minutes);
         break;
     case ChargeLimit::Kind::ClockTime:
-        countdown_.StartUntil(StopTime(spec_.clock, clock_.NowUtc()));
+        countdown_.StartUntil(StopTime(chosen_.clock, clock_.NowUtc()));
         break;
     case ChargeLimit::Kind::Energy:
     case ChargeLimit::Kind::ReadyBy:
-        energy_.emplace(spec_.kwh);
+        energy_.emplace(chosen_.kwh);
         break;
     }
 }
@@ -83,7 +83,7 @@ Limit::Figure Limit::Shown() const
 
 QString Limit::Described() const
 {
-    switch (spec_.kind) {
+    switch (chosen_.kind) {
     case ChargeLimit::Kind::Minutes:
         return QStringLiteral("Charging stops at %1").arg(EndText());
     case ChargeLimit::Kind::ClockTime:
@@ -92,7 +92,7 @@ QString Limit::Described() const
     case ChargeLimit::Kind::ReadyBy:
         break;
     }
-    return QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(spec_.kwh));
+    return QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(chosen_.kwh));
 }
 
 QString Limit::Left() const
@@ -124,14 +124,14 @@ QString Limit::Tip() const
 // The countdown's end as the user reads it, "22:40".
 QString Limit::EndText() const
 {
-    if (spec_.kind != ChargeLimit::Kind::Minutes)
+    if (chosen_.kind != ChargeLimit::Kind::Minutes)
         return {};
     return countdown_.End().toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
 QString Limit::EndNote(bool endedWhileClosed) const
 {
-    switch (spec_.kind) {
+    switch (chosen_.kind) {
     case ChargeLimit::Kind::Minutes:
         // The Stop guard words it from the end text.
         return {};
@@ -141,20 +141,20 @@ QString Limit::EndNote(bool endedWhileClosed) const
     case ChargeLimit::Kind::ClockTime:
         break;
     }
-    const QString at = spec_.clock.toString(QStringLiteral("HH:mm"));
+    const QString at = chosen_.clock.toString(QStringLiteral("HH:mm"));
     if (endedWhileClosed)
         return QStringLiteral("The stop time %1 passed while Tolvane was closed; stopped at %2.")
             .arg(at, clock_.NowUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
     // A tick comes every five seconds while the machine is awake: an end
     // found this late passed while it slept.
     if (countdown_.End().msecsTo(clock_.NowUtc()) > 60000)
-        return StopTimeLateNote(spec_.clock, clock_.NowUtc());
+        return StopTimeLateNote(chosen_.clock, clock_.NowUtc());
     return QStringLiteral("Stop time %1 reached.").arg(at);
 }
 
 EndReason Limit::Ending() const
 {
-    switch (spec_.kind) {
+    switch (chosen_.kind) {
     case ChargeLimit::Kind::Energy:
     case ChargeLimit::Kind::ReadyBy:
         return EndReason::EnergyLimit;
@@ -168,14 +168,14 @@ EndReason Limit::Ending() const
 
 QString Limit::SavedName() const
 {
-    switch (spec_.kind) {
+    switch (chosen_.kind) {
     case ChargeLimit::Kind::Energy:
-        return QStringLiteral("%1 kWh").arg(FormatKwh(spec_.kwh));
+        return QStringLiteral("%1 kWh").arg(FormatKwh(chosen_.kwh));
     case ChargeLimit::Kind::ClockTime:
-        return spec_.clock.toString(QStringLiteral("HH:mm"));
+        return chosen_.clock.toString(QStringLiteral("HH:mm"));
     case ChargeLimit::Kind::ReadyBy:
         return QStringLiteral("%1 kWh by %2")
-            .arg(FormatKwh(spec_.kwh), spec_.clock.toString(QStringLiteral("HH:mm")));
+            .arg(FormatKwh(chosen_.kwh), chosen_.clock.toString(QStringLiteral("HH:mm")));
     case ChargeLimit::Kind::Minutes:
         break;
     }
@@ -194,6 +194,6 @@ bool Limit::Resume(const QDateTime& end, std::optional<qint64> bootEndMs)
 
 void Limit::ResumeCount(const EnergyCount::Saved& saved)
 {
-    energy_ = EnergyCount::Resume(spec_.kwh, saved);
+    energy_ = EnergyCount::Resume(chosen_.kwh, saved);
     counting_ = true;
 }

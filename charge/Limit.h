@@ -30,7 +30,7 @@ public:
         QString accessibleName;
     };
 
-    Limit(const ChargeLimit& spec, const Clock& clock);
+    Limit(const ChargeLimit& chosen, const Clock& clock);
 
     // Begins counting now: a countdown starts, an energy count waits for the
     // Start to be accepted.
@@ -47,8 +47,8 @@ public:
     bool CannotCount() const;
     QString CannotCountReason() const;
 
-    const ChargeLimit& Spec() const { return spec_; }
-    ChargeLimit::Kind Kind() const { return spec_.kind; }
+    const ChargeLimit& Chosen() const { return chosen_; }
+    ChargeLimit::Kind Kind() const { return chosen_.kind; }
     Phase State() const { return phase_; }
     // Reached, Stop owed or done: the countdown stands still from here on.
     void SetState(Phase phase);
@@ -62,7 +62,8 @@ public:
     // An amount ready by a time counts its energy like an energy limit.
     bool CountsEnergy() const
     {
-        return spec_.kind == ChargeLimit::Kind::Energy || spec_.kind == ChargeLimit::Kind::ReadyBy;
+        return chosen_.kind == ChargeLimit::Kind::Energy ||
+            chosen_.kind == ChargeLimit::Kind::ReadyBy;
     }
     bool CountsDown() const { return !CountsEnergy(); }
     // Whole minutes left, for the kinds that count down.
@@ -93,7 +94,7 @@ public:
 
 private:
     const Clock& clock_;
-    ChargeLimit spec_;
+    ChargeLimit chosen_;
     Phase phase_ = Phase::Running;
     Countdown countdown_;
     std::optional<EnergyCount> energy_;

@@ -262,13 +262,23 @@ HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
     return Opened::Ok;
 }
 
+// A write's transaction; none while the file is closed (a migration runs
+// while it is being opened).
+bool HistoryStore::Begin(QSqlDatabase& db, bool opening)
+{
+    if (!open_ && !opening)
+        return false;
+    if (db.transaction())
+        return true;
+    Fail(db.lastError());
+    return false;
+}
+
 bool HistoryStore::Migrate(int from)
 {
     QSqlDatabase db = Database();
-    if (!db.transaction()) {
-        Fail(db.lastError());
+    if (!Begin(db, true))
         return false;
-    }
     for (int step = from; step < SchemaVersion; ++step) {
         for (const char* const* statement = Migrations[step]; *statement; ++statement) {
             if (!Run(QString::fromLatin1(*statement))) {
@@ -434,13 +444,9 @@ std::optional<qint64> HistoryStore::InsertSession(const SessionRecord& session)
 
 bool HistoryStore::SaveSession(const SessionRecord& session, const QList<SampleRecord>& newSamples)
 {
-    if (!open_)
-        return false;
     QSqlDatabase db = Database();
-    if (!db.transaction()) {
-        Fail(db.lastError());
+    if (!Begin(db))
         return false;
-    }
     QSqlQuery update(db);
     update.prepare(QStringLiteral(
         "UPDATE sessions SET end_utc = ?, last_reading_utc = ?, meter_start_kwh = ?,"
@@ -602,13 +608,9 @@ QList<DatedTariff> HistoryStore::Tariffs()
 
 bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
 {
-    if (!open_)
-        return false;
     QSqlDatabase db = Database();
-    if (!db.transaction()) {
-        Fail(db.lastError());
+    if (!Begin(db))
         return false;
-    }
     QSqlQuery remove(db);
     remove.prepare(QStringLiteral("DELETE FROM session_costs WHERE session_id = ?"));
     remove.addBindValue(sessionId);

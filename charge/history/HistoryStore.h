@@ -90,6 +90,7 @@ private:
     bool Run(QSqlQuery& query);
     bool Run(const QString& statement);
     void Fail(const QSqlError& error);
+    bool Begin(QSqlDatabase& db, bool opening = false);
     QList<SessionRecord> SelectSessions(const QString& where, const QVariantList& values);
 
     QString path_;

@@ -26,7 +26,7 @@ private slots:
     void initTestCase();
     void nextStop_data();
     void nextStop();
-    void nowInAnySpec();
+    void nowInUtcOrLocalTime();
     void tip_data();
     void tip();
     void lateNote();
@@ -105,7 +105,7 @@ void StopTimeTest::nextStop()
     QCOMPARE(got.timeSpec(), Qt::UTC);
 }
 
-void StopTimeTest::nowInAnySpec()
+void StopTimeTest::nowInUtcOrLocalTime()
 {
     const QDateTime now = Utc("2024-01-15T05:00:00");
     QCOMPARE(StopTime(QTime(6, 30), now.toLocalTime()), StopTime(QTime(6, 30), now));
