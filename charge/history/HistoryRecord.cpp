@@ -11,13 +11,14 @@ struct ReasonName {
     const char* text;
 };
 
-constexpr std::array<ReasonName, 6> ReasonNames{{
+constexpr std::array<ReasonName, 7> ReasonNames{{
     {EndReason::StopClicked, "stop", "Stop clicked"},
     {EndReason::Timer, "timer", "Timer"},
     {EndReason::EnergyLimit, "energy-limit", "Energy limit"},
     {EndReason::StopTime, "stop-time", "Stop time"},
     {EndReason::ChargerStopped, "charger-stopped", "The charger stopped"},
     {EndReason::NotRunning, "not-running", "Tolvane was not running"},
+    {EndReason::PlanPause, "plan-pause", "Planned pause"},
 }};
 
 } // namespace
