@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
+#include "charge/KeepAwake.h"
 #include "charge/history/ChargeHistory.h"
 #include "config/Autostart.h"
 #include "config/ConfigFile.h"
@@ -23,6 +24,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QSettings>
 #include <QTimer>
 
 void PreferX11UnderWayland()
@@ -128,6 +130,7 @@ void TApplication::CreateForms()
     connect(widget, &TForm4::TariffRequested, this, [this] { Guard([this] { ShowTariffs(); }); });
     // Where a tray host runs, the strip may be hidden and reached from there.
     tray_ = std::make_unique<TrayIcon>(*core_, *widget);
+    WireKeepAwake();
 
     bus_ = std::make_unique<BusInterface>(*core_);
     // A second start of Tolvane in this folder asks for the strip.
@@ -182,6 +185,35 @@ void TApplication::ShowHistory()
     historyWindow_->show();
     historyWindow_->raise();
     historyWindow_->activateWindow();
+}
+
+namespace {
+constexpr auto KeepAwakeKey = "keep-awake";
+} // namespace
+
+void TApplication::WireKeepAwake()
+{
+    keepAwake_ = std::make_unique<KeepAwake>();
+    TForm4* widget = form4_.get();
+    // Beside the tray's choice, never in config.txt.
+    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+    keepAwakeAllowed_ = settings.value(KeepAwakeKey, true).toBool();
+    widget->SetKeepAwake(keepAwakeAllowed_);
+    const auto follow = [this] {
+        keepAwake_->SetWanted(keepAwakeAllowed_ && core_->AnyLimitRunning());
+    };
+    connect(core_.get(), &ChargeControl::ChargesChanged, this, follow);
+    connect(keepAwake_.get(), &KeepAwake::Changed, widget,
+        [this, widget] { widget->SetAwakeProblem(keepAwake_->Problem()); });
+    connect(widget, &TForm4::KeepAwakeToggled, this, [this, follow](bool on) {
+        ErrorReport::Guard([&] {
+            keepAwakeAllowed_ = on;
+            QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+            settings.setValue(KeepAwakeKey, on);
+            follow();
+        });
+    });
+    follow();
 }
 
 void TApplication::SetStartAtLogin(bool on)

@@ -12,6 +12,7 @@ class TForm1;
 class TForm4;
 class TForm5;
 class TariffDialog;
+class KeepAwake;
 class TrayIcon;
 
 // The application object: owns the charge core and the three windows for
@@ -48,6 +49,8 @@ private:
     void ShowHistory();
     void ShowTariffs();
     void SetStartAtLogin(bool on);
+    // The sleep inhibitor follows the running limits and the menu's choice.
+    void WireKeepAwake();
     void SwitchCharger(const QString& id);
 
     std::unique_ptr<ChargeHistory> history_;
@@ -59,6 +62,8 @@ private:
     std::unique_ptr<TariffDialog> tariffDialog_;
     std::unique_ptr<BusInterface> bus_;
     std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<KeepAwake> keepAwake_;
+    bool keepAwakeAllowed_ = true;
 };
 
 // Picks the platform plugin before the application object exists: under

@@ -234,6 +234,12 @@ void ChargeControl::MinuteTick()
         charge->MinuteTick();
 }
 
+bool ChargeControl::AnyLimitRunning() const
+{
+    return std::any_of(charges_.begin(), charges_.end(),
+        [](const auto& c) { return c.second->LimitRunning(); });
+}
+
 void ChargeControl::WatchMinuteClock()
 {
     const bool counting = std::any_of(charges_.begin(), charges_.end(), [](const auto& c) {

@@ -115,6 +115,8 @@ public:
     CloseConcern WhatClosingLeaves() const;
     // "Stop charging and close": every charger with a running limit.
     void StopEveryLimit();
+    // A limit or a plan runs on some charger: the computer must stay awake.
+    bool AnyLimitRunning() const;
     bool StopOwed() const;
 
     // Closing: no more readings, none under way, no clocks; what is saved

@@ -113,6 +113,11 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     startAtLogin_->setObjectName(QStringLiteral("StartAtLoginAction"));
     startAtLogin_->setCheckable(true);
     connect(startAtLogin_, &QAction::triggered, this, &TForm4::StartAtLoginToggled);
+    keepAwake_ = menu_->addAction(tr("Keep awake while charging by a limit"));
+    keepAwake_->setObjectName(QStringLiteral("KeepAwakeAction"));
+    keepAwake_->setCheckable(true);
+    keepAwake_->setChecked(true);
+    connect(keepAwake_, &QAction::triggered, this, &TForm4::KeepAwakeToggled);
     menu_->addSeparator();
     QAction* quit = menu_->addAction(tr("Close"));
     quit->setObjectName(QStringLiteral("CloseAction"));
@@ -149,8 +154,10 @@ void TForm4::Connect()
             if (!name.isEmpty())
                 ui->Label10->setAccessibleName(name);
         });
-    connect(&core_, &ChargeControl::FigureTipChanged, this,
-        [this](const QString& tip) { ui->Label10->setToolTip(tip); });
+    connect(&core_, &ChargeControl::FigureTipChanged, this, [this](const QString& tip) {
+        figureTip_ = tip;
+        ShowFigureTip();
+    });
     connect(&core_, &ChargeControl::CommandAnswered, this,
         [this](Command command, bool ok, const QString& outcome) {
             ShowCommandOutcome(int(command), ok, outcome);
@@ -662,6 +669,26 @@ void TForm4::contextMenuEvent(QContextMenuEvent* event)
 void TForm4::SetStartAtLogin(bool on)
 {
     startAtLogin_->setChecked(on);
+}
+
+void TForm4::SetKeepAwake(bool on)
+{
+    keepAwake_->setChecked(on);
+}
+
+void TForm4::SetAwakeProblem(const QString& problem)
+{
+    awakeProblem_ = problem;
+    ShowFigureTip();
+}
+
+void TForm4::ShowFigureTip()
+{
+    QStringList parts{figureTip_};
+    if (!awakeProblem_.isEmpty())
+        parts.append(awakeProblem_);
+    parts.removeAll(QString());
+    ui->Label10->setToolTip(parts.join(u'\n'));
 }
 
 void TForm4::closeEvent(QCloseEvent* event)

@@ -91,6 +91,11 @@ public:
     void SetLockProblem(const QString& problem);
     // The check mark of "Start at login" in the strip's menu.
     void SetStartAtLogin(bool on);
+    // The check mark of "Keep awake while charging by a limit".
+    void SetKeepAwake(bool on);
+    // Why the computer could not be kept awake while a limit runs: said in
+    // the figure's tooltip after what the limit says; empty when all is well.
+    void SetAwakeProblem(const QString& problem);
     QMenu* Menu() const { return menu_; }
     // The chargers as the strip's menu lists them, into `menu`.
     void FillChargersMenu(QMenu* menu);
@@ -133,6 +138,8 @@ signals:
     void ChargerSwitchRequested(const QString& id);
     // "Start at login" was ticked or unticked.
     void StartAtLoginToggled(bool on);
+    // "Keep awake while charging by a limit" was ticked or unticked.
+    void KeepAwakeToggled(bool on);
     // "Tariff…" was chosen in the strip's menu.
     void TariffRequested();
     // The widget has closed: the program ends.
@@ -155,6 +162,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void ShowFigureTip();
     void ApplyConfigLines(const QStringList& lines, const QString& pin);
     void SetMemoLines(const QStringList& lines);
     void Connect();
@@ -173,6 +181,9 @@ private:
     QMenu* menu_; // the right mouse button's
     QMenu* chargersMenu_;
     QAction* startAtLogin_;
+    QAction* keepAwake_;
+    QString figureTip_; // the core's
+    QString awakeProblem_;
     QTimer* placeClock_; // gathers a burst of screen changes into one placement
     QTimer* moveClock_; // notices the end of a move the window manager runs
     CloseQuestion closeQuestion_;

@@ -13,6 +13,7 @@
 #include "dialogs/Unit5.h"
 #include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
+#include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSysInfo>
 #include <QTimer>
@@ -58,6 +60,8 @@ void ApplicationTest::initTestCase()
 {
     QVERIFY(service_.Start());
     dir_ = std::make_unique<TestSupport::TempWorkDir>();
+    // No login manager to keep the computer awake.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_->path().toUtf8() + "/no-bus");
     app()->CreateForms();
     widget()->SetCharger("c", "p");
     widget()->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::Cancel; });
@@ -95,8 +99,13 @@ void ApplicationTest::timerDialogStartsACountdown()
     // The field shows what the countdown shows.
     TestSupport::FireTimeout(widget()->CountdownClock());
     QCOMPARE(timer->MinutesField()->text(), widget()->CountdownFigure()->text());
+    // Without a login manager the figure says what the computer must do.
+    const QString awake = "The computer must stay awake until the limit ends";
+    QTRY_VERIFY(widget()->CountdownFigure()->toolTip().contains(awake));
+    QVERIFY(widget()->CountdownFigure()->toolTip().startsWith("Charging stops at"));
     widget()->StopButton()->click();
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
+    QVERIFY(!widget()->CountdownFigure()->toolTip().contains(awake));
 }
 
 void ApplicationTest::timerDialogClosedWithoutChoiceLeavesCountdownRunning()
@@ -201,7 +210,7 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
             texts.append(action->text());
     QCOMPARE(texts,
         (QStringList{"Chargers", "Charging history\u2026", "Tariff\u2026", "Settings\u2026",
-            "Start at login", "Close"}));
+            "Start at login", "Keep awake while charging by a limit", "Close"}));
 
     widget()->show();
     menu->findChild<QAction*>("HistoryAction")->trigger();
@@ -219,6 +228,15 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
     login->trigger();
     QVERIFY(!login->isChecked());
     QVERIFY(!QFile::exists(entry));
+
+    // Keeping the computer awake is on until unticked, and stays unticked.
+    QAction* awake = menu->findChild<QAction*>("KeepAwakeAction");
+    QVERIFY(awake->isChecked());
+    awake->trigger();
+    QVERIFY(!awake->isChecked());
+    QCOMPARE(QSettings(TrayIcon::SettingsPath(), QSettings::IniFormat).value("keep-awake"),
+        QVariant(false));
+    awake->trigger();
     widget()->hide();
 }
 

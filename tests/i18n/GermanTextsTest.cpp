@@ -128,7 +128,7 @@ void GermanTextsTest::stripMenu()
             texts << action->text();
     QCOMPARE(texts,
         QStringList({"Ladestationen", "Ladeverlauf…", "Tarif…", "Einstellungen…",
-            "Beim Anmelden starten", "Schließen"}));
+            "Beim Anmelden starten", "Wach halten, solange ein Limit lädt", "Schließen"}));
 }
 
 void GermanTextsTest::qtsOwnTexts()

@@ -207,7 +207,7 @@ void TrayIconTest::menuHoldsTheStripsCommands()
     QCOMPARE(texts,
         (QStringList{"Start", "Stop", "Timer Start\u2026", "Show the strip", "Chargers",
             "Charging history\u2026", "Tariff\u2026", "Settings\u2026", "Start at login",
-            "Close"}));
+            "Keep awake while charging by a limit", "Close"}));
 
     // The chargers as the strip lists them.
     QMenu* chargers = nullptr;
