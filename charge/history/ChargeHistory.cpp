@@ -632,6 +632,8 @@ QString ChargeHistory::Problem() const
 QList<double> ChargeHistory::SessionPowersKw(const QString& charger, int most)
 {
     QList<double> powers;
+    if (QFileInfo::exists(store_->Path()))
+        CheckNow();
     for (const SessionRecord& session : Sessions()) {
         if (powers.size() >= most)
             break;
@@ -705,9 +707,15 @@ QHash<qint64, SessionCost> ChargeHistory::Costs(const QList<SessionRecord>& sess
 
 QList<DatedTariff> ChargeHistory::Tariffs()
 {
-    if (!storeTried_)
+    if (!QFileInfo::exists(store_->Path()))
+        return {};
+    // A plan is drawn from them now: the check at start cannot wait.
+    CheckNow();
+    if (!failing_)
         EnsureStore(QDateTime::currentDateTimeUtc());
-    return store_->Tariffs();
+    const QList<DatedTariff> tariffs = store_->Tariffs();
+    CloseWhenIdle();
+    return tariffs;
 }
 
 bool ChargeHistory::SetTariff(const QDate& from, const Tariff& tariff, QString* problem)
