@@ -147,7 +147,10 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
     const QList<DatedTariff>& tariffs)
 {
     ChargePlan plan;
-    const QDateTime begin = now.toUTC();
+    // Minutes of the wall clock, so that a run begins as a cheap hour does;
+    // the one under way counts from now.
+    const QDateTime start = now.toUTC();
+    const QDateTime begin = start.addMSecs(-(start.toMSecsSinceEpoch() % MinuteMs));
     plan.deadline = deadline.toUTC();
     const double power = powerKw > 0 ? powerKw : DefaultPlanPowerKw;
     const int needed = std::max(Floor, int(std::ceil(kwh * Margin / power * 60.0 - 1e-9)));
@@ -167,7 +170,7 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
     };
     if (needed > available || !prices) {
         plan.attainable = needed <= available;
-        plan.runs.append({begin, Minute(begin, needed)});
+        plan.runs.append({start, start.addMSecs(needed * MinuteMs)});
         plan.cost = priceOf(0, needed);
         if (plan.cost)
             plan.currency = currency;
@@ -185,6 +188,7 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
         else
             plan.runs.last().to = Minute(begin, i + 1);
     }
+    plan.runs.first().from = std::max(plan.runs.first().from, start);
     plan.cost = Nanos(std::llround(double(sum) * kwh * 1000.0 / needed));
     plan.currency = currency;
     return plan;

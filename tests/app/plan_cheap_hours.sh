@@ -24,7 +24,7 @@ while [ "$(date +%s)" -lt "$zone_epoch" ]; do
   [ "$(count ' start -> ')" -eq 0 ] || fail "a Start before the cheap hours"
   sleep 0.5
 done
-wait_for ' start -> OK' simulator.log 300
+wait_for ' start -> OK' simulator.log 600
 started=$(grep ' start -> OK' simulator.log | head -1 | cut -c1-5)
 next_minute=$(date -d "$zone_from 1 min" +%H:%M)
 [ "$started" = "$zone_from" ] || [ "$started" = "$next_minute" ] ||

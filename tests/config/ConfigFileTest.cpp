@@ -521,11 +521,28 @@ void ConfigFileTest::savedChargeRoundTrips()
     // Every charger keeps its own.
     SavedCharge other;
     other.charger = "alpha";
-    other.limit = "10 kWh";
+    other.limit = "10 kWh by 07:00";
     other.baseline = 1.25;
     other.added = 0.1;
+    const auto at = [](const char* utc) { return QDateTime::fromString(utc, Qt::ISODate); };
+    other.runs = {{at("2026-12-16T00:00:00Z"), at("2026-12-16T00:20:00Z")},
+        {at("2026-12-16T02:00:00Z"), at("2026-12-16T02:45:00Z")}};
+    other.deadline = at("2026-12-16T06:00:00Z");
+    other.planPowerKw = 7.4;
+    other.late = true;
     SaveCharges({saved, other});
     QCOMPARE(LoadCharges(), (std::vector<SavedCharge>{saved, other}));
+    // A plan's run edited into nonsense is no plan to follow.
+    for (const QByteArray plan : {"plan=2026-12-16T00:20:00Z/2026-12-16T00:00:00Z",
+             "plan=2026-12-16T00:00:00Z", "plan-power=-3", "deadline=soon"}) {
+        QFile file("countdown.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("tolvane-charge 3\ncharger=a\nlimit=1%20kWh%20by%2007%3A00\n" + plan + '\n');
+        file.close();
+        bool corrupt = false;
+        QVERIFY(LoadCharges(&corrupt).empty());
+        QVERIFY2(corrupt, plan.constData());
+    }
     // The second format kept a Stop owed to another charger beside the
     // limit: read back as that charger's own.
     {
