@@ -153,6 +153,11 @@
         <source>The tariff could not be kept in %1: %2.</source>
         <translation>Der Tarif konnte nicht in %1 gespeichert werden: %2.</translation>
     </message>
+    <message>
+        <source>d MMM HH:mm</source>
+        <extracomment>Qt&apos;s date format for a session&apos;s start in a message.</extracomment>
+        <translation>d. MMM HH:mm</translation>
+    </message>
 </context>
 <context>
     <name>CommandText</name>
@@ -170,13 +175,14 @@ working folder. With one of --start, --stop, --charge, --status or
 folder, or on its own when none runs. The PIN always comes from the keyring.
 Exit code 0 when done, 1 when the charger refused or could not be reached
 (the reason goes to standard error), 2 for a bad argument.</source>
-        <translation>Beobachtet eine Ladestation für Elektroautos in einer Leiste, die immer oben bleibt.
-Ohne Optionen zeigt es die Leiste für die Ladestation, die config.txt im
-Arbeitsordner nennt. Mit --start, --stop, --charge, --status oder
+        <translation>Beobachtet eine Ladestation für Elektroautos in einer Leiste, die immer oben
+bleibt. Ohne Optionen zeigt es die Leiste für die Ladestation, die config.txt
+im Arbeitsordner nennt. Mit --start, --stop, --charge, --status oder
 --export-history tut es das und endet: über das Tolvane, das in diesem Ordner
-läuft, oder selbst, wenn keines läuft. Die PIN kommt immer aus dem Schlüsselbund.
-Exit-Code 0 wenn erledigt, 1 wenn die Ladestation ablehnte oder nicht erreichbar
-war (der Grund geht auf die Standardfehlerausgabe), 2 bei einem falschen Argument.</translation>
+läuft, oder selbst, wenn keines läuft. Die PIN kommt immer aus dem
+Schlüsselbund. Exit-Code 0 wenn erledigt, 1 wenn die Ladestation ablehnte oder
+nicht erreichbar war (der Grund geht auf die Standardfehlerausgabe), 2 bei
+einem falschen Argument.</translation>
     </message>
     <message>
         <source>Show this help.</source>
@@ -325,6 +331,10 @@ war (der Grund geht auf die Standardfehlerausgabe), 2 bei einem falschen Argumen
         <source>the PIN of &quot;%1&quot; is kept only in config.txt, and the keyring could not take it over: %2</source>
         <translation>die PIN von „%1“ steht nur in config.txt, und der Schlüsselbund konnte sie nicht übernehmen: %2</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>„%1“ ist keine gültige ganze Zahl</translation>
+    </message>
 </context>
 <context>
     <name>EnergyText</name>
@@ -447,7 +457,7 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
     <message>
         <source>the last poll got none (see the strip)</source>
-        <translation>die letzte Abfrage bekam keinen (siehe Leiste)</translation>
+        <translation>die letzte Abfrage brachte keinen Wert (siehe Leiste)</translation>
     </message>
     <message>
         <source>it did not answer within %1 seconds</source>
@@ -502,7 +512,7 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
     <message>
         <source>The charger stopped</source>
-        <translation>Ladestation beendet</translation>
+        <translation>Ladestation selbst</translation>
     </message>
     <message>
         <source>Tolvane was not running</source>

@@ -5,6 +5,7 @@
 #include "charge/limits/MeterReading.h"
 #include "config/PlainNumber.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -39,6 +40,14 @@ QDateTime MinuteOf(const QDateTime& utc)
 QString LocalClock(const QDateTime& utc)
 {
     return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+// A session's start as the user's language writes a day.
+QString LocalDayAndClock(const QDateTime& utc)
+{
+    //: Qt's date format for a session's start in a message.
+    return QLocale().toString(
+        utc.toLocalTime(), QCoreApplication::translate("ChargeHistory", "d MMM HH:mm"));
 }
 
 } // namespace
@@ -242,9 +251,7 @@ bool ChargeHistory::CloseLeftovers()
         session.end = session.lastReading;
         session.endedBy = EndReason::NotRunning;
         if (!store_->SaveSession(session, {})) {
-            WriteFailed(
-                tr("the end of the session of %1")
-                    .arg(session.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm"))));
+            WriteFailed(tr("the end of the session of %1").arg(LocalDayAndClock(session.start)));
             return false;
         }
     }
@@ -279,8 +286,7 @@ bool ChargeHistory::Flush(const QDateTime& utc, const QString& what)
     while (!unwritten_.isEmpty()) {
         Unwritten& ended = unwritten_.front();
         if (!Write(ended.record, ended.samples,
-                tr("the session of %1")
-                    .arg(ended.record.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm")))))
+                tr("the session of %1").arg(LocalDayAndClock(ended.record.start))))
             return false;
         Price(ended.record);
         unwritten_.removeFirst();
