@@ -92,6 +92,7 @@ void TApplication::CreateForms()
     TForm4* widget = form4_.get();
     TForm5* settings = form5_.get();
     TForm1* timer = form1_.get();
+    timer->SetPlanPreview([this](const ChargeLimit& limit) { return core_->PlanPreview(limit); });
     using ErrorReport::Guard;
     // The dialogs stay in front of the strip, with no taskbar entry of their own.
     connect(widget, &TForm4::SettingsRequested, settings,

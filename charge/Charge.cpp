@@ -68,7 +68,9 @@ Charge::Charge(const Charger& charger, const Clock& clock, Transport& transport,
     });
     connect(guard_, &StopGuard::Confirmed, this, [this] {
         EndReason why = EndReason::StopClicked;
-        if (limit_ && guard_->Why() != StopGuard::Cause::Button) {
+        if (guard_->Why() == StopGuard::Cause::PlanPause) {
+            why = EndReason::PlanPause;
+        } else if (limit_ && guard_->Why() != StopGuard::Cause::Button) {
             why = limit_->Ending();
             limit_->SetState(Limit::Phase::Done);
         }
@@ -120,6 +122,8 @@ void Charge::Tick()
     // notices a passed end within one poll of waking.
     if (LimitRunning() && limit_->CountsDown())
         CheckLimit(false);
+    if (LimitRunning() && limit_->Planned())
+        FollowPlan();
     guard_->Tick();
 }
 
@@ -131,6 +135,12 @@ void Charge::MinuteTick()
 
 void Charge::TakeReadings(const PollTexts& poll)
 {
+    // A plan taken up from disk: a charger still charging needs no Start.
+    if (std::exchange(awaitingFirstPoll_, false) && LimitRunning() && limit_->Planned()) {
+        if (poll.Charging())
+            limit_->StartAccepted();
+        FollowPlan();
+    }
     if (LimitRunning() && limit_->StartUnconfirmed())
         WatchForFlow(poll);
     if (LimitRunning() && !limit_->CountsDown() && limit_->Counting()) {
@@ -203,6 +213,8 @@ void Charge::WatchReachability(const ServiceAnswer& answer)
         return;
     }
     failingReason_ = answer.reason;
+    // Nothing tells whether a plan taken up is charging: its Start goes out.
+    awaitingFirstPoll_ = false;
     if (!LimitRunning()) {
         failingSinceMs_.reset();
         return;
@@ -278,9 +290,18 @@ void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
 void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
 {
     DropLimit();
-    SendStart();
+    const bool planned = limit.kind == ChargeLimit::Kind::ReadyBy;
+    // A plan sends its Start when its first run is due.
+    if (!planned)
+        SendStart();
     limit_.emplace(limit, clock_);
     limit_->Begin();
+    if (planned) {
+        const double power =
+            ExpectedPowerKw(history_ ? history_->SessionPowersKw(charger_.id) : QList<double>());
+        limit_->SetPlan(
+            PlanCharge(limit.kwh, limit.clock, clock_.NowUtc(), power, Tariffs()), power);
+    }
     firstFlowing_.reset();
     cannotCountSinceMs_.reset();
     cannotCountTold_ = false;
@@ -290,6 +311,42 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
         shownMinutes_ = limit_->MinutesLeft();
     } else {
         ShowLimit();
+    }
+    UpdateFigureTip();
+    if (planned)
+        FollowPlan();
+    emit Changed();
+}
+
+QList<DatedTariff> Charge::Tariffs() const
+{
+    return history_ ? history_->Tariffs() : QList<DatedTariff>();
+}
+
+// Each tick: a Start while a run is due, sent again until the charger takes
+// it (never after the deadline), a Stop through the guard at the run's end.
+void Charge::FollowPlan()
+{
+    const QDateTime now = clock_.NowUtc();
+    const QDateTime deadline = limit_->Plan().deadline;
+    const Limit::PlanStep step = limit_->PlanAt(now, [&](double kwh, double powerKw) {
+        return PlanCharge(kwh, deadline, now, powerKw, Tariffs());
+    });
+    if (step.giveUp) {
+        EndLimit(StopGuard::Cause::LimitEnd, step.note);
+        return;
+    }
+    if (!step.note.isEmpty())
+        notes_.Notify(Notes::Topic::Charging, QStringLiteral("Ready by a time"), step.note);
+    if (step.charge) {
+        if (!limit_->RunConfirmed() && !commands_->Has(Command::Start, charger_) &&
+            now < deadline && !awaitingFirstPoll_) {
+            limit_->RunAsked();
+            SendStart();
+        }
+    } else if (limit_->RunStartAsked() || limit_->RunConfirmed()) {
+        limit_->RunStopped();
+        guard_->Begin(charger_, StopGuard::Cause::PlanPause);
     }
     UpdateFigureTip();
     emit Changed();
@@ -412,6 +469,14 @@ SavedCharge Charge::Saved() const
             saved.last = count->last;
             saved.added = count->added;
         }
+        if (limit_->Planned()) {
+            saved.deadline = limit_->Plan().deadline;
+            for (const PlanSlot& run : limit_->Plan().runs)
+                if (run.to > clock_.NowUtc())
+                    saved.runs.append({ToSecond(run.from), ToSecond(run.to)});
+            saved.planPowerKw = limit_->PlanPowerKw();
+            saved.late = limit_->Late();
+        }
     }
     if (guard_->Unconfirmed()) {
         saved.stopOwed = StopGuard::CauseName(guard_->Why());
@@ -447,6 +512,14 @@ void Charge::Resume(const SavedCharge& saved)
     limit_.emplace(*chosen, clock_);
     if (limit_->CountsEnergy()) {
         limit_->ResumeCount(EnergyCount::Saved{saved.baseline, saved.last, saved.added});
+        if (saved.deadline && saved.planPowerKw > 0) {
+            ChargePlan plan;
+            plan.deadline = *saved.deadline;
+            for (const auto& [from, to] : saved.runs)
+                plan.runs.append({from, to});
+            limit_->ResumePlan(plan, saved.planPowerKw, saved.late);
+            awaitingFirstPoll_ = true;
+        }
     } else {
         const std::optional<qint64> bootEnd =
             saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
@@ -462,5 +535,7 @@ void Charge::Resume(const SavedCharge& saved)
     }
     ShowLimit();
     UpdateFigureTip();
+    if (limit_->Planned())
+        FollowPlan();
     emit Changed();
 }

@@ -97,6 +97,8 @@ private:
     void SendStart();
     // `replacement` replaces what the limit's end would tell the desktop.
     void EndLimit(StopGuard::Cause cause, const QString& replacement = {});
+    void FollowPlan();
+    QList<DatedTariff> Tariffs() const;
     void WatchForFlow(const PollTexts& poll);
     void WatchCounting();
     void DropLimit();
@@ -128,4 +130,6 @@ private:
     std::optional<qint64> failingSinceMs_;
     QString failingReason_;
     bool unreachableNotified_ = false;
+    // A plan taken up from disk waits for a poll before it sends a Start.
+    bool awaitingFirstPoll_ = false;
 };

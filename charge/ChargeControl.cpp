@@ -267,6 +267,16 @@ void ChargeControl::StartCountdown(int minutes, const QString& typed)
     StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
 }
 
+QString ChargeControl::PlanPreview(const ChargeLimit& limit) const
+{
+    if (limit.kind != ChargeLimit::Kind::ReadyBy)
+        return {};
+    const double power =
+        ExpectedPowerKw(history_ ? history_->SessionPowersKw(charger_.id) : QList<double>());
+    return DescribePlan(PlanCharge(limit.kwh, limit.clock, clock_.NowUtc(), power,
+        history_ ? history_->Tariffs() : QList<DatedTariff>()));
+}
+
 void ChargeControl::StartLimit(
     const ChargeLimit& limit, const QString& typed, const QString& charger)
 {

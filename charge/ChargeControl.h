@@ -84,6 +84,10 @@ public:
     void StartCountdown(int minutes, const QString& typed);
     // A timed charge with any limit the timer field takes.
     void StartLimit(const ChargeLimit& limit, const QString& typed, const QString& charger = {});
+    // What an amount ready by a time would do on the shown charger if it
+    // began now: "Charges 01:00–04:10, ready by 04:10, about 5.40 EUR";
+    // empty for the other limits.
+    QString PlanPreview(const ChargeLimit& limit) const;
     // Every session from now on is kept there; the history must outlive
     // the core. Call once, before the first poll.
     void AttachHistory(ChargeHistory* history);

@@ -4,6 +4,20 @@
 #include "charge/history/HistoryRecord.h"
 #include "charge/limits/StopTime.h"
 
+#include <cmath>
+
+namespace {
+// A run is judged on the power it delivers once it has run this long.
+constexpr qint64 PowerJudgedAfterMs = 10 * 60000;
+// Closer than this to the amount, a redraw would only plan a scrap.
+constexpr double KwhTolerance = 0.01;
+
+QString Hhmm(const QDateTime& utc)
+{
+    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+} // namespace
+
 Limit::Limit(const ChargeLimit& chosen, const Clock& clock)
     : clock_(clock)
     , chosen_(chosen)
@@ -31,6 +45,8 @@ void Limit::StartAccepted()
 {
     counting_ = true;
     startFailure_.clear();
+    if (plan_ && !runConfirmedMs_)
+        runConfirmedMs_ = clock_.SinceBootMs();
 }
 
 bool Limit::CannotCount() const
@@ -65,6 +81,10 @@ void Limit::Read(const QString& energy, const QString& power)
         return;
     lastPower_ = MeterReading(power);
     energy_->Read(energy, lastPower_, clock_.SinceBootMs());
+    // A run's power is judged from its first reading to its latest.
+    lastReadMs_ = clock_.SinceBootMs();
+    if (plan_ && runConfirmedMs_ && !runFrom_)
+        runFrom_ = RunMark{lastReadMs_, AddedKwh()};
 }
 
 Limit::Figure Limit::Shown() const
@@ -88,11 +108,27 @@ QString Limit::Described() const
         return QStringLiteral("Charging stops at %1").arg(EndText());
     case ChargeLimit::Kind::ClockTime:
         return StopTimeTip(countdown_.End(), clock_.NowUtc());
-    case ChargeLimit::Kind::Energy:
     case ChargeLimit::Kind::ReadyBy:
+        if (plan_)
+            return PlanTip();
+        break;
+    case ChargeLimit::Kind::Energy:
         break;
     }
     return QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(chosen_.kwh));
+}
+
+QString Limit::PlanTip() const
+{
+    if (late_)
+        return QStringLiteral("Not ready by %1; charging goes on until the amount.")
+            .arg(Hhmm(plan_->deadline));
+    ChargePlan rest = *plan_;
+    rest.runs = rest.runs.mid(run_);
+    rest.cost.reset();
+    if (!rest.runs.isEmpty() && rest.runs.first().from < clock_.NowUtc())
+        rest.runs.first().from = clock_.NowUtc();
+    return rest.runs.isEmpty() ? QString() : DescribePlan(rest);
 }
 
 QString Limit::Left() const
@@ -114,10 +150,12 @@ QString Limit::Tip() const
     if (StartUnconfirmed())
         return QStringLiteral("Start not confirmed: %1. The limit counts once current flows.")
             .arg(startFailure_);
-    if (energy_)
-        return EnergyLimitTip(energy_->Target(), energy_->Added(),
+    if (energy_) {
+        const QString tip = EnergyLimitTip(energy_->Target(), energy_->Added(),
             lastPower_ && *lastPower_ > 0 ? lastPower_ : std::nullopt,
             energy_->MissedWhileClosed());
+        return plan_ ? tip + u'\n' + PlanTip() : tip;
+    }
     return Described();
 }
 
@@ -196,4 +234,111 @@ void Limit::ResumeCount(const EnergyCount::Saved& saved)
 {
     energy_ = EnergyCount::Resume(chosen_.kwh, saved);
     counting_ = true;
+}
+
+// ---- An amount ready by a time ------------------------------------------------
+
+void Limit::SetPlan(const ChargePlan& plan, double powerKw)
+{
+    plan_ = plan;
+    planPowerKw_ = powerKw;
+    run_ = 0;
+    runEntered_ = false;
+}
+
+void Limit::ResumePlan(const ChargePlan& plan, double powerKw, bool late)
+{
+    SetPlan(plan, powerKw);
+    late_ = late;
+}
+
+void Limit::RunStopped()
+{
+    runAsked_ = false;
+    runConfirmedMs_.reset();
+    runFrom_.reset();
+}
+
+void Limit::Redraw(const QDateTime& now, double powerKw, const Replan& replan)
+{
+    const bool charging = RunConfirmed();
+    plan_ = replan(LeftKwh(), powerKw);
+    planPowerKw_ = powerKw;
+    run_ = 0;
+    runEntered_ = false;
+    // The run under way goes on: judged afresh from here.
+    if (charging && !plan_->runs.isEmpty() && plan_->runs.first().from <= now)
+        runFrom_ = RunMark{lastReadMs_, AddedKwh()};
+}
+
+std::optional<double> Limit::DeliveredKw() const
+{
+    if (!runFrom_ || lastReadMs_ - runFrom_->ms < PowerJudgedAfterMs)
+        return std::nullopt;
+    const double hours = double(lastReadMs_ - runFrom_->ms) / 3'600'000.0;
+    return (AddedKwh() - runFrom_->addedKwh) / hours;
+}
+
+Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
+{
+    PlanStep step;
+    if (late_) {
+        step.charge = true;
+        return step;
+    }
+    if (now >= plan_->deadline && LeftKwh() <= KwhTolerance) {
+        step.giveUp = true;
+        step.note = EndNote(false);
+        return step;
+    }
+    if (now >= plan_->deadline) {
+        const QString left = FormatKwh(std::round(LeftKwh() * 10) / 10);
+        if (RunConfirmed()) {
+            late_ = true;
+            step.charge = true;
+            step.note = QStringLiteral("Not ready by %1: %2 kWh still to add; charging goes on.")
+                            .arg(Hhmm(plan_->deadline), left);
+        } else {
+            step.giveUp = true;
+            step.note = QStringLiteral("Not ready by %1: %2 kWh still to add; the charger did not "
+                                       "start in time.")
+                            .arg(Hhmm(plan_->deadline), left);
+        }
+        return step;
+    }
+    QList<PlanSlot>& runs = plan_->runs;
+    while (run_ < runs.size() && now >= runs[run_].to) {
+        if (!std::exchange(runEntered_, false)) {
+            // No tick came while it was due: the computer slept or Tolvane
+            // was closed. It runs its length from now.
+            PlanSlot& missed = runs[run_];
+            missed = {now, now.addMSecs(missed.from.msecsTo(missed.to))};
+            while (run_ + 1 < runs.size() && runs[run_ + 1].from <= missed.to) {
+                missed.to = std::max(missed.to, runs[run_ + 1].to);
+                runs.removeAt(run_ + 1);
+            }
+            step.note = QStringLiteral("A planned charge was missed while the computer slept or "
+                                       "Tolvane was closed; it starts now.");
+            continue;
+        }
+        ++run_;
+        // What is left must fit the runs still planned; a redraw counts on
+        // what this run really gave, when it gave less.
+        double power = planPowerKw_;
+        if (const std::optional<double> given = DeliveredKw(); given && *given > 0)
+            power = std::min(power, *given);
+        if (LeftKwh() > PlannedKwh(runs.mid(run_), now, planPowerKw_) + KwhTolerance)
+            Redraw(now, power, replan);
+    }
+    // A run that delivers less than planned: the plan is redrawn at the
+    // power it really gives.
+    const std::optional<double> delivered = DeliveredKw();
+    if (run_ < runs.size() && now >= runs[run_].from && delivered && *delivered > 0 &&
+        LeftKwh() > PlannedKwh(runs.mid(run_), now, *delivered) * 1.1 + KwhTolerance)
+        Redraw(now, *delivered, replan);
+    if (run_ < runs.size() && now >= runs[run_].from) {
+        runEntered_ = true;
+        step.charge = true;
+    }
+    return step;
 }

@@ -2,11 +2,13 @@
 
 #include "Countdown.h"
 #include "charge/limits/EnergyCount.h"
+#include "charge/plan/ChargePlan.h"
 #include "config/ChargeLimit.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -92,7 +94,42 @@ public:
     bool Resume(const QDateTime& end, std::optional<qint64> bootEndMs);
     void ResumeCount(const EnergyCount::Saved& saved);
 
+    // ---- An amount ready by a time, in the planned runs -------------------
+    // What the plan wants at a tick: charging or not, and what the desktop
+    // is to be told. `giveUp`: the deadline passed with the charger not
+    // charging, so the plan ends short of its amount.
+    struct PlanStep {
+        bool charge = false;
+        bool giveUp = false;
+        QString note;
+    };
+    // Redraws the plan for an amount from now at a power.
+    using Replan = std::function<ChargePlan(double kwh, double powerKw)>;
+
+    void SetPlan(const ChargePlan& plan, double powerKw);
+    bool Planned() const { return plan_.has_value(); }
+    const ChargePlan& Plan() const { return *plan_; }
+    double PlanPowerKw() const { return planPowerKw_; }
+    // After the deadline, charging on until the amount.
+    bool Late() const { return late_; }
+    PlanStep PlanAt(const QDateTime& now, const Replan& replan);
+    // The current run's Start was sent, and the charger took it.
+    void RunAsked() { runAsked_ = true; }
+    bool RunStartAsked() const { return runAsked_; }
+    bool RunConfirmed() const { return runConfirmedMs_.has_value(); }
+    // The current run's Stop is asked for.
+    void RunStopped();
+    double AddedKwh() const { return energy_ ? energy_->Added() : 0; }
+    double LeftKwh() const { return energy_ ? std::max(0.0, energy_->Left()) : 0; }
+    // Takes up a plan an earlier run left.
+    void ResumePlan(const ChargePlan& plan, double powerKw, bool late);
+
 private:
+    // kW the run under way gives, once it has run long enough to tell.
+    std::optional<double> DeliveredKw() const;
+    QString PlanTip() const;
+    void Redraw(const QDateTime& now, double powerKw, const Replan& replan);
+
     const Clock& clock_;
     ChargeLimit chosen_;
     Phase phase_ = Phase::Running;
@@ -101,4 +138,19 @@ private:
     std::optional<double> lastPower_;
     bool counting_ = false;
     QString startFailure_;
+
+    std::optional<ChargePlan> plan_;
+    double planPowerKw_ = 0;
+    qsizetype run_ = 0; // the current or next run
+    bool runEntered_ = false; // a tick came while it was due
+    bool runAsked_ = false;
+    std::optional<qint64> runConfirmedMs_;
+    // The run's first reading: what it delivers is judged from there.
+    struct RunMark {
+        qint64 ms = 0;
+        double addedKwh = 0;
+    };
+    std::optional<RunMark> runFrom_;
+    qint64 lastReadMs_ = 0;
+    bool late_ = false;
 };

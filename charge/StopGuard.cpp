@@ -26,13 +26,15 @@ QString StopGuard::CauseName(Cause cause)
         return QStringLiteral("limit");
     case Cause::EndedWhileClosed:
         return QStringLiteral("closed");
+    case Cause::PlanPause:
+        return QStringLiteral("plan-pause");
     }
     return {};
 }
 
 std::optional<StopGuard::Cause> StopGuard::CauseFromName(const QString& name)
 {
-    for (Cause cause : {Cause::Button, Cause::LimitEnd, Cause::EndedWhileClosed})
+    for (Cause cause : {Cause::Button, Cause::LimitEnd, Cause::EndedWhileClosed, Cause::PlanPause})
         if (CauseName(cause) == name)
             return cause;
     return std::nullopt;

@@ -29,6 +29,7 @@ public:
         Button, // the Stop button
         LimitEnd, // a timed charge's end
         EndedWhileClosed, // an end that passed while the program was closed
+        PlanPause, // a planned run's end; the plan goes on
     };
 
     StopGuard(const Clock& clock, CommandQueue& commands, Notes& notes, QObject* parent = nullptr);

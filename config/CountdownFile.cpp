@@ -70,6 +70,19 @@ void SaveCharges(const std::vector<SavedCharge>& charges)
             bytes += "last=" + number(*saved.last) + '\n';
         if (saved.added != 0)
             bytes += "added=" + number(saved.added) + '\n';
+        if (saved.deadline) {
+            const auto utc = [](const QDateTime& t) {
+                return t.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+            };
+            QByteArrayList runs;
+            for (const auto& [from, to] : saved.runs)
+                runs.append(utc(from) + '/' + utc(to));
+            bytes += "deadline=" + utc(*saved.deadline) + '\n';
+            bytes += "plan=" + runs.join(' ') + '\n';
+            bytes += "plan-power=" + number(saved.planPowerKw) + '\n';
+            if (saved.late)
+                bytes += "late=1\n";
+        }
     }
     if (bytes.count('\n') == 1) {
         if (!ClearCountdownEnd())
@@ -172,6 +185,28 @@ std::vector<SavedCharge> LoadCharges(bool* corrupt, QStringList* named)
             // take is no limit to keep.
             saved.limit = Decode(value);
             if (!ParseChargeLimit(saved.limit))
+                return bad();
+        } else if (key == "deadline") {
+            saved.deadline = ParseEnd(value);
+            if (!saved.deadline)
+                return bad();
+        } else if (key == "plan") {
+            for (const QByteArray& run : value.split(' ')) {
+                if (run.isEmpty())
+                    continue;
+                const QList<QByteArray> ends = run.split('/');
+                const std::optional<QDateTime> from = ParseEnd(ends.value(0));
+                const std::optional<QDateTime> to = ParseEnd(ends.value(1));
+                if (ends.size() != 2 || !from || !to || *to < *from)
+                    return bad();
+                saved.runs.append({*from, *to});
+            }
+        } else if (key == "late") {
+            saved.late = value == "1";
+        } else if (key == "plan-power") {
+            bool ok = false;
+            saved.planPowerKw = value.toDouble(&ok);
+            if (!ok || !(saved.planPowerKw > 0) || !std::isfinite(saved.planPowerKw))
                 return bad();
         } else if (key == "baseline" || key == "last" || key == "added") {
             bool ok = false;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // "countdown.txt", beside "config.txt": what a program that ends must leave
@@ -40,6 +42,13 @@ struct SavedCharge {
     std::optional<double> baseline;
     std::optional<double> last;
     double added = 0;
+    // An amount ready by a time: the runs of its plan (UTC), its deadline,
+    // the power it counts on (kW), and whether charging goes on past the
+    // deadline. Without them the amount charges at once.
+    QList<std::pair<QDateTime, QDateTime>> runs;
+    std::optional<QDateTime> deadline;
+    double planPowerKw = 0;
+    bool late = false;
 
     bool Empty() const { return !end && stopOwed.isEmpty() && limit.isEmpty(); }
     bool operator==(const SavedCharge&) const = default;

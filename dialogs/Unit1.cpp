@@ -17,6 +17,7 @@ TForm1::TForm1(QWidget* parent)
     ui->setupUi(this);
     // The controls keep their places; the hint line goes below them.
     setFixedSize(255, 104);
+    hint_ = ui->Label1->text();
     using ErrorReport::ConnectHandler;
     ConnectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     ConnectHandler(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -30,6 +31,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::ShowModal(const QScreen* screen)
 {
+    // A plan shown earlier was drawn from an earlier now.
+    UpdateFieldTip();
     ShowApplicationModal(this, placed_, screen);
 }
 
@@ -66,11 +69,21 @@ void TForm1::ShowMinutesLeft(int minutes)
         ui->Edit1->selectAll();
 }
 
+void TForm1::SetPlanPreview(std::function<QString(const ChargeLimit&)> preview)
+{
+    planPreview_ = std::move(preview);
+    UpdateFieldTip();
+}
+
 void TForm1::UpdateFieldTip()
 {
     QString why;
     const std::optional<ChargeLimit> limit = ParseChargeLimit(ui->Edit1->text(), &why);
+    const QString plan = limit && planPreview_ ? planPreview_(*limit) : QString();
     ui->Edit1->setToolTip(limit ? DescribeChargeLimit(*limit) : why);
+    // The plan shows before "Start with timer" commits it.
+    ui->Label1->setText(plan.isEmpty() ? hint_ : plan);
+    ui->Label1->setToolTip(plan);
 }
 
 std::optional<ChargeLimit> TForm1::FieldLimit()

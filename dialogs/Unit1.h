@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -31,6 +32,9 @@ public:
     // first showing is centred on `screen`.
     void ShowModal(const QScreen* screen);
 
+    // Words the plan of an amount ready by a time, shown before it begins.
+    void SetPlanPreview(std::function<QString(const ChargeLimit&)> preview);
+
     QLineEdit* MinutesField() const;
     QPushButton* StartButton() const;
     QPushButton* PresetButton(int minutes) const;
@@ -55,5 +59,7 @@ private:
     void UpdateFieldTip();
 
     std::unique_ptr<Ui::TForm1> ui;
+    std::function<QString(const ChargeLimit&)> planPreview_;
+    QString hint_; // what Label1 says while no plan is shown
     bool placed_ = false;
 };

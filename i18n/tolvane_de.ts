@@ -562,6 +562,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>%1 holds no charging history</source>
         <translation>%1 enthält keinen Ladeverlauf</translation>
     </message>
+    <message>
+        <source>Planned pause</source>
+        <translation>Geplante Pause</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>

@@ -632,6 +632,19 @@ QString ChargeHistory::Problem() const
     return problems.join(u'\n');
 }
 
+QList<double> ChargeHistory::SessionPowersKw(const QString& charger, int most)
+{
+    QList<double> powers;
+    for (const SessionRecord& session : Sessions()) {
+        if (powers.size() >= most)
+            break;
+        if (!session.open() && session.charger == charger && session.chargingSeconds >= 300 &&
+            session.energyKwh > 0)
+            powers.append(session.energyKwh * 3600.0 / double(session.chargingSeconds));
+    }
+    return powers;
+}
+
 QList<SessionRecord> ChargeHistory::Sessions()
 {
     // Reading creates no file.

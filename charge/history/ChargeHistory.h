@@ -90,6 +90,10 @@ public:
     // Costs by session id: kept ones, and the open session's so far.
     QHash<qint64, SessionCost> Costs(const QList<SessionRecord>& sessions);
     QList<DatedTariff> Tariffs();
+    // The power (kW) each of the charger's latest closed sessions gave while
+    // current flowed, newest first; sessions shorter than five minutes of
+    // flow say too little.
+    QList<double> SessionPowersKw(const QString& charger, int most = 20);
     // A tariff from a local day on; false with why when it cannot be kept.
     bool SetTariff(const QDate& from, const Tariff& tariff, QString* problem);
     // CSV of the closed sessions that started on the local dates from..to.

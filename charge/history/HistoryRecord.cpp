@@ -18,7 +18,7 @@ struct ReasonName {
     const char* text;
 };
 
-constexpr std::array<ReasonName, 6> ReasonNames{{
+constexpr std::array<ReasonName, 7> ReasonNames{{
     {EndReason::StopClicked, "stop", QT_TRANSLATE_NOOP("HistoryText", "Stop clicked")},
     {EndReason::Timer, "timer", QT_TRANSLATE_NOOP("HistoryText", "Timer")},
     {EndReason::EnergyLimit, "energy-limit", QT_TRANSLATE_NOOP("HistoryText", "Energy limit")},
@@ -27,6 +27,7 @@ constexpr std::array<ReasonName, 6> ReasonNames{{
         QT_TRANSLATE_NOOP("HistoryText", "The charger stopped")},
     {EndReason::NotRunning, "not-running",
         QT_TRANSLATE_NOOP("HistoryText", "Tolvane was not running")},
+    {EndReason::PlanPause, "plan-pause", QT_TRANSLATE_NOOP("HistoryText", "Planned pause")},
 }};
 
 } // namespace

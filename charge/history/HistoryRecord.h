@@ -9,12 +9,20 @@
 
 // How a charging session ended. The first four are Tolvane's own Stop and
 // why it was sent; the last two are decided by the history itself.
-enum class EndReason { StopClicked, Timer, EnergyLimit, StopTime, ChargerStopped, NotRunning };
+enum class EndReason {
+    StopClicked,
+    Timer,
+    EnergyLimit,
+    StopTime,
+    ChargerStopped,
+    NotRunning,
+    PlanPause, // a planned run ended; the plan goes on
+};
 
 // "Stop clicked", "the charger stopped", ... as the window shows it.
 QString EndReasonText(EndReason reason);
 // The stable name kept in the file and written to CSV: "stop", "timer",
-// "energy-limit", "stop-time", "charger-stopped", "not-running".
+// "energy-limit", "stop-time", "charger-stopped", "not-running", "plan-pause".
 QString EndReasonCode(EndReason reason);
 std::optional<EndReason> EndReasonFromCode(const QString& code);
 

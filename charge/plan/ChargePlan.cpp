@@ -140,12 +140,18 @@ double ExpectedPowerKw(QList<double> sessionPowersKw)
 ChargePlan PlanCharge(double kwh, QTime clock, const QDateTime& now, double powerKw,
     const QList<DatedTariff>& tariffs)
 {
+    return PlanCharge(kwh, StopTime(clock, now.toUTC()), now, powerKw, tariffs);
+}
+
+ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw,
+    const QList<DatedTariff>& tariffs)
+{
     ChargePlan plan;
     const QDateTime begin = now.toUTC();
-    plan.deadline = StopTime(clock, begin);
+    plan.deadline = deadline.toUTC();
     const double power = powerKw > 0 ? powerKw : DefaultPlanPowerKw;
     const int needed = std::max(Floor, int(std::ceil(kwh * Margin / power * 60.0 - 1e-9)));
-    const int available = int(begin.msecsTo(plan.deadline) / MinuteMs);
+    const int available = std::max(0, int(begin.msecsTo(plan.deadline) / MinuteMs));
 
     QString currency;
     const std::optional<std::vector<qint64>> prices =
@@ -200,4 +206,13 @@ QString DescribePlan(const ChargePlan& plan)
     if (plan.cost)
         text += QStringLiteral(", about %1 %2").arg(MoneyText(*plan.cost), plan.currency);
     return text;
+}
+
+double PlannedKwh(const QList<PlanSlot>& runs, const QDateTime& from, double powerKw)
+{
+    qint64 ms = 0;
+    for (const PlanSlot& run : runs)
+        if (run.to > from)
+            ms += std::max(from, run.from).msecsTo(run.to);
+    return double(ms) / (60.0 * MinuteMs) * powerKw / Margin;
 }

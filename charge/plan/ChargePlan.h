@@ -43,4 +43,12 @@ ChargePlan PlanCharge(double kwh, QTime clock, const QDateTime& now, double powe
 
 // "Charges 01:00–04:10, ready by 04:10, about 5.40 EUR"; several runs are
 // each named: "Charges 01:00–02:00 and 03:00–04:10, ...".
+// The same up to a deadline already fixed, for a plan redrawn on its way;
+// a deadline passed gives one run from now.
+ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw,
+    const QList<DatedTariff>& tariffs);
+
+// The kWh `runs` from `from` on deliver at `powerKw` less the margin.
+double PlannedKwh(const QList<PlanSlot>& runs, const QDateTime& from, double powerKw);
+
 QString DescribePlan(const ChargePlan& plan);

@@ -22,6 +22,7 @@ private slots:
     void hintNamesTheKindsBelowTheControls();
     void showsMinutesLeft();
     void typedMinutesReplaceTheField();
+    void showsThePlanBeforeItBegins();
 
 private:
     ChargeLimit Requested(const QSignalSpy& spy) const
@@ -31,6 +32,31 @@ private:
 
     TForm1 dialog_;
 };
+
+// The hint line gives way to the plan while the field holds an amount by a
+// time, and it fits there; "Start with timer" commits what was shown.
+void TimerDialogTest::showsThePlanBeforeItBegins()
+{
+    dialog_.SetPlanPreview([](const ChargeLimit& limit) {
+        return limit.kind == ChargeLimit::Kind::ReadyBy
+            ? QString("Charges 01:00–04:10, ready by 04:10, about 5.40 EUR")
+            : QString();
+    });
+    auto* hint = dialog_.findChild<QLabel*>("Label1");
+    const QString kinds = hint->text();
+    dialog_.MinutesField()->setText("20 kWh by 07:00");
+    QCOMPARE(hint->text(), "Charges 01:00–04:10, ready by 04:10, about 5.40 EUR");
+    QVERIFY(hint->heightForWidth(hint->width()) <= hint->height());
+    dialog_.MinutesField()->setText("20 kWh");
+    QCOMPARE(hint->text(), kinds);
+    dialog_.MinutesField()->setText("20 kWh by 07:00");
+    QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
+    dialog_.StartButton()->click();
+    QCOMPARE(requested.size(), 1);
+    QCOMPARE(Requested(requested).kind, ChargeLimit::Kind::ReadyBy);
+    dialog_.SetPlanPreview({});
+    QCOMPARE(hint->text(), kinds);
+}
 
 void TimerDialogTest::init()
 {
