@@ -287,7 +287,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     } catch (const std::exception& e) {
         ErrorReport::ShowException(e);
     } catch (...) {
-        ErrorReport::ShowMessage(QStringLiteral("Unknown exception"));
+        ErrorReport::ShowMessage(QCoreApplication::translate("ErrorText", "Unknown exception"));
     }
     return false;
 }

@@ -66,15 +66,14 @@ BusInterface::BusInterface(ChargeControl& core, const QDBusConnection& bus, QObj
     // for it.
     connect(&core_, &ChargeControl::CommandsIdleFor, this, [this](const QString& charger) {
         ErrorReport::Guard([this, &charger] {
-            FailAll(charger, Bus::NotSent,
-                QStringLiteral("a later command replaced it before it was sent"));
+            FailAll(charger, Bus::NotSent, tr("a later command replaced it before it was sent"));
         });
     });
 }
 
 BusInterface::~BusInterface()
 {
-    FailAll(Bus::NotSent, QStringLiteral("Tolvane closed before the charger answered"));
+    FailAll(Bus::NotSent, tr("Tolvane closed before the charger answered"));
     if (!name_.isEmpty()) {
         bus_.unregisterService(name_);
         bus_.unregisterObject(QString::fromLatin1(Bus::Path));
@@ -87,13 +86,12 @@ bool BusInterface::Register(QString* problem)
     const QString path = QString::fromLatin1(Bus::Path);
     const QString name = Bus::ServiceNameHere();
     if (!bus_.isConnected()) {
-        why = QStringLiteral("no session bus: %1").arg(bus_.lastError().message());
+        why = tr("no session bus: %1").arg(bus_.lastError().message());
     } else if (!bus_.registerObject(path, this, QDBusConnection::ExportScriptableSlots)) {
-        why = QStringLiteral("%1 is taken on the session bus").arg(path);
+        why = tr("%1 is taken on the session bus").arg(path);
     } else if (!bus_.registerService(name)) {
         // The name comes last: whoever sees it finds the object there.
-        why = QStringLiteral("%1 is taken on the session bus: %2")
-                  .arg(name, bus_.lastError().message());
+        why = tr("%1 is taken on the session bus: %2").arg(name, bus_.lastError().message());
         bus_.unregisterObject(path);
     }
     if (!why.isEmpty()) {
@@ -121,14 +119,14 @@ void BusInterface::Await(const QString& charger, Command command)
 
 // The core sends nothing without a charger, or for a limit it does not
 // take: nothing would ever answer.
-void BusInterface::FailUnsent(const QString& charger, const QString& what)
+void BusInterface::FailUnsent(const QString& charger, const QString& why)
 {
     if (core_.CommandsBusy())
         return;
     if (charger.isEmpty())
-        FailAll(charger, Bus::NoCharger, QStringLiteral("no charger is set in this Tolvane"));
+        FailAll(charger, Bus::NoCharger, tr("no charger is set in this Tolvane"));
     else
-        FailAll(charger, Bus::NotSent, QStringLiteral("no %1 went out").arg(what));
+        FailAll(charger, Bus::NotSent, why);
 }
 
 QString BusInterface::Start(const QString& charger)
@@ -137,7 +135,7 @@ QString BusInterface::Start(const QString& charger)
     const QString id = ChargerOrShown(charger);
     Await(id, Command::Start);
     ErrorReport::Guard([&] { core_.Start(id); });
-    FailUnsent(id, QStringLiteral("Start"));
+    FailUnsent(id, tr("no Start went out"));
     return {};
 }
 
@@ -147,7 +145,7 @@ QString BusInterface::Stop(const QString& charger)
     const QString id = ChargerOrShown(charger);
     Await(id, Command::Stop);
     ErrorReport::Guard([&] { core_.Stop(id); });
-    FailUnsent(id, QStringLiteral("Stop"));
+    FailUnsent(id, tr("no Stop went out"));
     return {};
 }
 
@@ -158,14 +156,14 @@ QString BusInterface::Charge(const QString& limit, const QString& charger)
     QString why;
     const std::optional<ChargeLimit> parsed = ParseChargeLimit(typed, &why);
     if (!parsed) {
-        sendErrorReply(QString::fromLatin1(Bus::BadLimit),
-            QStringLiteral("'%1' is no limit: %2").arg(typed, why));
+        sendErrorReply(
+            QString::fromLatin1(Bus::BadLimit), tr("'%1' is no limit: %2").arg(typed, why));
         return {};
     }
     const QString id = ChargerOrShown(charger);
     Await(id, Command::Start);
     ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed, id); });
-    FailUnsent(id, QStringLiteral("Start for the limit '%1'").arg(typed));
+    FailUnsent(id, tr("no Start for the limit '%1' went out").arg(typed));
     return {};
 }
 

@@ -77,7 +77,7 @@ private:
     };
     QString ChargerOrShown(const QString& charger) const;
     void Await(const QString& charger, Command command);
-    void FailUnsent(const QString& charger, const QString& what);
+    void FailUnsent(const QString& charger, const QString& why);
     void Answered(const QString& charger, Command command, bool ok, const QString& outcome);
     void FailAll(const QString& charger, const char* error, const QString& why);
     void FailAll(const char* error, const QString& why);

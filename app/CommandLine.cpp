@@ -1,19 +1,25 @@
 #include "CommandLine.h"
 
 #include "charge/history/MonthReport.h"
-#include "config/Tariff.h"
 #include "config/ChargeLimit.h"
+#include "config/Tariff.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <utility>
 
 namespace {
 
+// --help and the refusals, in the user's language.
+struct CommandText {
+    Q_DECLARE_TR_FUNCTIONS(CommandText)
+};
+
 QCommandLineOption Option(const char* name, const char* description, const char* value = nullptr)
 {
-    return QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description),
+    return QCommandLineOption(QString::fromLatin1(name), CommandText::tr(description),
         value ? QString::fromLatin1(value) : QString());
 }
 
@@ -21,7 +27,7 @@ CommandLineRequest Bad(const QString& program, const QString& why)
 {
     CommandLineRequest request;
     request.action = CommandLineRequest::Action::BadArguments;
-    request.text = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(program, why);
+    request.text = CommandText::tr("%1: %2\nTry '%1 --help'.").arg(program, why);
     return request;
 }
 
@@ -42,7 +48,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
             args[i] = QStringLiteral("--tariffs");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(CommandText::tr(
         "Watches an electric-vehicle charger on an always-on-top strip.\n"
         "Without options, shows the strip for the charger named in config.txt in the\n"
         "working folder. With one of --start, --stop, --charge, --status or\n"
@@ -53,39 +59,53 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     // Not addHelpOption: its --help-all promises Qt's own options, which
     // this parser does not take.
     const QCommandLineOption help(
-        {QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
+        {QStringLiteral("h"), QStringLiteral("help")}, CommandText::tr("Show this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption start = Option("start", "Start charging.");
-    const QCommandLineOption stop = Option("stop", "Stop charging.");
+    const QCommandLineOption start =
+        Option("start", QT_TRANSLATE_NOOP("CommandText", "Start charging."));
+    const QCommandLineOption stop =
+        Option("stop", QT_TRANSLATE_NOOP("CommandText", "Stop charging."));
     const QCommandLineOption charge = Option("charge",
-        "Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or "
-        "a clock time (06:30).",
+        QT_TRANSLATE_NOOP("CommandText",
+            "Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or "
+            "a clock time (06:30)."),
         "LIMIT");
     const QCommandLineOption status = Option("status",
-        "Print the readings; from the running Tolvane also the limit, what "
-        "is left and the last command's outcome.");
-    const QCommandLineOption json = Option("json", "With --status: print them as JSON.");
+        QT_TRANSLATE_NOOP("CommandText",
+            "Print the readings; from the running Tolvane also the limit, what "
+            "is left and the last command's outcome."));
+    const QCommandLineOption json =
+        Option("json", QT_TRANSLATE_NOOP("CommandText", "With --status: print them as JSON."));
     const QCommandLineOption charger = Option("charger",
-        "With --start, --stop, --charge or --status: the charger to ask, instead of the one "
-        "config.txt names.",
+        QT_TRANSLATE_NOOP("CommandText",
+            "With --start, --stop, --charge or --status: the charger to ask, instead of the one "
+            "config.txt names."),
         "ID");
-    const QCommandLineOption exportHistory =
-        Option("export-history", "Write the charging history to FILE as CSV.", "FILE");
+    const QCommandLineOption exportHistory = Option("export-history",
+        QT_TRANSLATE_NOOP("CommandText", "Write the charging history to FILE as CSV."), "FILE");
     const QCommandLineOption tariff = Option("tariff",
-        "Set the tariff from --from's day on: \"EUR 0.12 23:00-07:00, 0.30 + 9.90/month\". "
-        "Alone: print the tariffs kept and the days they hold from.",
+        QT_TRANSLATE_NOOP("CommandText",
+            "Set the tariff from --from's day on: \"EUR 0.12 23:00-07:00, 0.30 + 9.90/month\". "
+            "Alone: print the tariffs kept and the days they hold from."),
         "TEXT");
-    const QCommandLineOption from = Option(
-        "from", "With --tariff: the local day it holds from (default: today).", "YYYY-MM-DD");
-    QCommandLineOption tariffs = Option("tariffs", "Print the tariffs kept.");
+    const QCommandLineOption from = Option("from",
+        QT_TRANSLATE_NOOP(
+            "CommandText", "With --tariff: the local day it holds from (default: today)."),
+        "YYYY-MM-DD");
+    QCommandLineOption tariffs =
+        Option("tariffs", QT_TRANSLATE_NOOP("CommandText", "Print the tariffs kept."));
     tariffs.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption report = Option("report",
-        "Write what a month of charging cost, with --pdf FILE and/or --csv FILE.", "YYYY-MM");
-    const QCommandLineOption pdf = Option("pdf", "With --report: the printable A4 report.", "FILE");
-    const QCommandLineOption csv =
-        Option("csv", "With --report: the month's sessions as CSV.", "FILE");
-    QCommandLineOption desktop = Option("desktop", "Started from the desktop's menu.");
+        QT_TRANSLATE_NOOP("CommandText",
+            "Write what a month of charging cost, with --pdf FILE and/or --csv FILE."),
+        "YYYY-MM");
+    const QCommandLineOption pdf = Option(
+        "pdf", QT_TRANSLATE_NOOP("CommandText", "With --report: the printable A4 report."), "FILE");
+    const QCommandLineOption csv = Option("csv",
+        QT_TRANSLATE_NOOP("CommandText", "With --report: the month's sessions as CSV."), "FILE");
+    QCommandLineOption desktop =
+        Option("desktop", QT_TRANSLATE_NOOP("CommandText", "Started from the desktop's menu."));
     desktop.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({start, stop, charge, status, json, charger, exportHistory, desktop});
 
@@ -100,7 +120,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         // Qt names the program after the application object, when there is one.
         const QString text = parser.helpText();
         request.text =
-            QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
+            CommandText::tr("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
         return request;
     }
     if (parser.isSet(version)) {
@@ -110,7 +130,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         return Bad(program,
-            QStringLiteral("unexpected argument '%1'")
+            CommandText::tr("unexpected argument '%1'")
                 .arg(parser.positionalArguments().constFirst()));
 
     int actions = 0;
@@ -126,18 +146,18 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     }
     if (actions > 1)
         return Bad(program,
-            QStringLiteral(
+            CommandText::tr(
                 "give only one of --start, --stop, --charge, --status, --export-history, --tariff "
                 "and --report"));
     if (parser.isSet(json) && request.action != Action::Status)
-        return Bad(program, QStringLiteral("--json goes with --status only"));
+        return Bad(program, CommandText::tr("--json goes with --status only"));
     request.json = parser.isSet(json);
     if (parser.isSet(charger)) {
         request.charger = parser.values(charger).constLast().trimmed();
         if (request.charger.isEmpty() || request.action == Action::ExportHistory ||
             request.action == Action::Window)
             return Bad(program,
-                QStringLiteral(
+                CommandText::tr(
                     "--charger needs a name, and goes with --start, --stop, --charge or --status"));
     }
 
@@ -146,39 +166,39 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         request.limit = values.constLast().trimmed();
         if (request.limit.isEmpty())
             return Bad(program,
-                QStringLiteral("--charge needs a limit: minutes (45), energy (10 kWh) or a "
-                               "clock time (06:30)"));
+                CommandText::tr("--charge needs a limit: minutes (45), energy (10 kWh) or a "
+                                "clock time (06:30)"));
         if (values.size() > 1)
-            return Bad(program, QStringLiteral("give --charge only once"));
+            return Bad(program, CommandText::tr("give --charge only once"));
         // Checked here, before anything is asked of a running Tolvane or the
         // charger, the way the timer field checks it.
         QString why;
         if (!ParseChargeLimit(request.limit, &why))
-            return Bad(program, QStringLiteral("'%1' is no limit: %2").arg(request.limit, why));
+            return Bad(program, CommandText::tr("'%1' is no limit: %2").arg(request.limit, why));
     }
     if (request.action == Action::ExportHistory) {
         const QStringList values = parser.values(exportHistory);
         request.file = values.constLast();
         if (request.file.isEmpty())
-            return Bad(program, QStringLiteral("--export-history needs a file name"));
+            return Bad(program, CommandText::tr("--export-history needs a file name"));
         if (values.size() > 1)
-            return Bad(program, QStringLiteral("give --export-history only once"));
+            return Bad(program, CommandText::tr("give --export-history only once"));
     }
     if (parser.isSet(from) && request.action != Action::SetTariff)
-        return Bad(program, QStringLiteral("--from goes with --tariff TEXT only"));
+        return Bad(program, CommandText::tr("--from goes with --tariff TEXT only"));
     if ((parser.isSet(pdf) || parser.isSet(csv)) && request.action != Action::Report)
-        return Bad(program, QStringLiteral("--pdf and --csv go with --report only"));
+        return Bad(program, CommandText::tr("--pdf and --csv go with --report only"));
     if (request.action == Action::SetTariff) {
         request.tariff = parser.values(tariff).constLast();
         QString why;
         if (!ParseTariff(request.tariff, &why))
-            return Bad(program, QStringLiteral("--tariff: %1").arg(why));
+            return Bad(program, CommandText::tr("--tariff: %1").arg(why));
         request.from = QDate::currentDate();
         if (parser.isSet(from)) {
             request.from = QDate::fromString(parser.value(from), QStringLiteral("yyyy-MM-dd"));
             if (!request.from.isValid())
                 return Bad(program,
-                    QStringLiteral("--from takes a day as 2025-03-01, not '%1'")
+                    CommandText::tr("--from takes a day as 2025-03-01, not '%1'")
                         .arg(parser.value(from)));
         }
     }
@@ -186,12 +206,12 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         request.month = ParseMonth(parser.value(report));
         if (!request.month.isValid())
             return Bad(program,
-                QStringLiteral("--report takes a month as 2025-03, not '%1'")
+                CommandText::tr("--report takes a month as 2025-03, not '%1'")
                     .arg(parser.value(report)));
         request.pdf = parser.value(pdf);
         request.csv = parser.value(csv);
         if (request.pdf.isEmpty() && request.csv.isEmpty())
-            return Bad(program, QStringLiteral("--report needs --pdf FILE or --csv FILE"));
+            return Bad(program, CommandText::tr("--report needs --pdf FILE or --csv FILE"));
     }
     return request;
 }

@@ -9,6 +9,7 @@
 #include "service/RequestRunner.h"
 #include "service/ServiceUrl.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -20,6 +21,12 @@
 #include <array>
 
 namespace {
+
+// What a person reads on the terminal, in the user's language; the JSON
+// stays as scripts know it.
+struct StatusText {
+    Q_DECLARE_TR_FUNCTIONS(StatusText)
+};
 
 struct Access {
     QString charger;
@@ -40,6 +47,14 @@ QString Folder()
     return QDir::toNativeSeparators(QDir::currentPath());
 }
 
+QString NoPin(const QString& problem)
+{
+    return StatusText::tr("tolvane: no PIN could be read from the keyring: %1; the request goes "
+                          "without one")
+               .arg(problem) +
+        u'\n';
+}
+
 // The charger and PIN as the strip would use them; false, with the reason
 // on `err`, when the folder holds no usable settings. A charger `asked` for
 // by name needs no settings: its PIN is in its own keyring entry.
@@ -51,25 +66,29 @@ bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
         QString problem;
         access->pin = PinStore::ReadPin(asked, &problem);
         if (!problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored))
-            err << "tolvane: no PIN could be read from the keyring: " << problem
-                << "; the request goes without one\n";
+            err << NoPin(problem);
         return true;
     }
     if (!ConfigFileExists()) {
-        err << "tolvane: no settings in " << Folder()
-            << ": start Tolvane there once and enter the charger and PIN\n";
+        err << StatusText::tr(
+                   "tolvane: no settings in %1: start Tolvane there once and enter the charger "
+                   "and PIN")
+                   .arg(Folder())
+            << '\n';
         return false;
     }
     QStringList lines;
     try {
         lines = ReadConfigLines();
     } catch (const std::exception& e) {
-        err << "tolvane: cannot read the settings: " << ErrorReport::MessageOf(e) << '\n';
+        err << StatusText::tr("tolvane: cannot read the settings: %1")
+                   .arg(ErrorReport::MessageOf(e))
+            << '\n';
         return false;
     }
     access->charger = ConfigLine(lines, 0);
     if (access->charger.isEmpty()) {
-        err << "tolvane: the settings in " << Folder() << " name no charger\n";
+        err << StatusText::tr("tolvane: the settings in %1 name no charger").arg(Folder()) << '\n';
         return false;
     }
     // Older files hold the PIN on line 2; the strip still takes it from there.
@@ -78,8 +97,7 @@ bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
         QString problem;
         access->pin = PinStore::ReadPin(access->charger, &problem);
         if (!problem.isEmpty())
-            err << "tolvane: no PIN could be read from the keyring: " << problem
-                << "; the request goes without one\n";
+            err << NoPin(problem);
     }
     return true;
 }
@@ -94,7 +112,10 @@ int SendCommand(bool start, const QString& charger, QTextStream& err)
         start ? QStringLiteral("start=true") : QStringLiteral("stop=true")));
     if (answer.ok)
         return ExitOk;
-    err << "tolvane: " << (start ? "Start" : "Stop") << " failed: " << answer.reason << '\n';
+    err << (start ? StatusText::tr("tolvane: Start failed: %1")
+                  : StatusText::tr("tolvane: Stop failed: %1"))
+               .arg(ShownReason(answer.reason))
+        << '\n';
     return ExitFailed;
 }
 
@@ -104,16 +125,17 @@ int SendCommand(bool start, const QString& charger, QTextStream& err)
 struct Polled {
     QString text;
     QString problem;
+    QString shownProblem;
 };
 
 Polled Take(int step, const ServiceAnswer& answer, const QString& pin)
 {
     const AnswerShown shown = ShowAnswer(step, answer, pin);
     if (shown.text != u'?')
-        return {shown.text, QString()};
+        return {shown.text, QString(), QString()};
     if (SignedReading(shown.reading))
-        return {shown.reading, QString()};
-    return {QString(), shown.problem};
+        return {shown.reading, QString(), QString()};
+    return {QString(), shown.problem, shown.shownProblem};
 }
 
 // Numbers for scripts; any other short answer as the charger gave it.
@@ -153,6 +175,7 @@ int ShowStatus(bool json, const QString& charger, QTextStream& out, QTextStream&
     for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
         report.readings[i] = polled[i].text;
         report.problems[i] = polled[i].problem;
+        report.shownProblems[i] = polled[i].shownProblem;
     }
     return PrintStatus(report, json, out, err);
 }
@@ -171,11 +194,14 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
         return ShowStatus(request.json, request.charger, out, err);
     case Action::Charge:
         if (oneRuns)
-            err << "tolvane: the Tolvane running in " << Folder()
-                << " did not take the charge over\n";
+            err << StatusText::tr("tolvane: the Tolvane running in %1 did not take the charge over")
+                       .arg(Folder())
+                << '\n';
         else
-            err << "tolvane: no Tolvane runs in " << Folder()
-                << ": a charge with a limit needs the strip; start Tolvane there first\n";
+            err << StatusText::tr("tolvane: no Tolvane runs in %1: a charge with a limit needs the "
+                                  "strip; start Tolvane there first")
+                       .arg(Folder())
+                << '\n';
         return ExitFailed;
     case Action::ExportHistory: {
         QString problem;
@@ -194,7 +220,7 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     case Action::BadArguments:
         break;
     }
-    err << "tolvane: nothing to do\n";
+    err << StatusText::tr("tolvane: nothing to do") << '\n';
     return ExitBadArguments;
 }
 
@@ -223,8 +249,9 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
         if (!report.readings[i].isEmpty())
             continue;
         complete = false;
-        err << "tolvane: no " << QString::fromLatin1(ReadingSteps[i].quantity).toLower() << ": "
-            << Printable(report.problems[i]) << '\n';
+        const QString& problem =
+            report.shownProblems[i].isEmpty() ? report.problems[i] : report.shownProblems[i];
+        err << "tolvane: " << ShownMissing(ReadingSteps[i]) << ": " << Printable(problem) << '\n';
     }
 
     if (json) {
@@ -264,39 +291,40 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
         }
         out << QJsonDocument(status).toJson(QJsonDocument::Indented);
     } else {
-        out << "Charger: " << Printable(report.charger) << '\n';
+        out << StatusText::tr("Charger: %1").arg(Printable(report.charger)) << '\n';
         for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
-            out << ReadingSteps[i].quantity << ": ";
+            out << ShownQuantity(ReadingSteps[i]) << ": ";
             if (report.readings[i].isEmpty())
                 out << "?\n";
             else
                 out << Printable(report.readings[i]) << ' ' << ReadingSteps[i].unit << '\n';
         }
         if (report.fromRunning) {
-            out << "Limit: "
-                << (report.limit.isEmpty() ? QStringLiteral("none") : Printable(report.limit))
+            out << StatusText::tr("Limit: %1")
+                       .arg(report.limit.isEmpty() ? StatusText::tr("none")
+                                                   : Printable(report.limit))
                 << '\n';
             if (!report.limit.isEmpty())
-                out << "Left: " << Printable(report.left) << '\n';
-            out << "Last command: "
-                << (report.lastOutcome.isEmpty() ? QStringLiteral("none yet")
-                                                 : Printable(report.lastOutcome))
+                out << StatusText::tr("Left: %1").arg(Printable(report.left)) << '\n';
+            out << StatusText::tr("Last command: %1")
+                       .arg(report.lastOutcome.isEmpty() ? StatusText::tr("none yet")
+                                                         : Printable(report.lastOutcome))
                 << '\n';
             if (report.stopUnconfirmed)
-                out << "Stop: not confirmed yet; Tolvane keeps sending it\n";
+                out << StatusText::tr("Stop: not confirmed yet; Tolvane keeps sending it") << '\n';
             // The other chargers the running one still watches.
             for (const QVariantMap& charge : report.charges) {
                 const QString id = charge.value(QStringLiteral("charger")).toString();
                 if (id == report.charger)
                     continue;
                 const QString limit = charge.value(QStringLiteral("limit")).toString();
-                out << "Also " << Printable(id) << ": "
-                    << Printable(limit.isEmpty() ? QStringLiteral("no limit")
-                                                 : limit + QStringLiteral(", ") +
-                                   charge.value(QStringLiteral("left")).toString() +
-                                   QStringLiteral(" left"))
+                const QString what = limit.isEmpty()
+                    ? StatusText::tr("no limit")
+                    : StatusText::tr("%1, %2 left")
+                          .arg(limit, charge.value(QStringLiteral("left")).toString());
+                out << StatusText::tr("Also %1: %2").arg(Printable(id), Printable(what))
                     << (charge.value(QStringLiteral("stopUnconfirmed")).toBool()
-                               ? QStringLiteral("; Stop not confirmed yet")
+                               ? StatusText::tr("; Stop not confirmed yet")
                                : QString())
                     << '\n';
             }

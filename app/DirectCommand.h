@@ -30,6 +30,9 @@ struct StatusReport {
     // in `problems`.
     std::array<QString, 4> readings;
     std::array<QString, 4> problems;
+    // The same as a person reads them, in the user's language; where empty,
+    // `problems` is shown.
+    std::array<QString, 4> shownProblems;
     QString limit; // empty: none runs
     QString left; // the strip's figure: minutes, or kWh for an energy limit
     QString lastOutcome;

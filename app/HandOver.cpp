@@ -3,6 +3,7 @@
 #include "BusInterface.h"
 #include "DirectCommand.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -13,6 +14,11 @@
 #include <QTimer>
 
 namespace {
+
+// What a person reads on the terminal, in the user's language.
+struct HandOverText {
+    Q_DECLARE_TR_FUNCTIONS(HandOverText)
+};
 
 // A command may wait behind another under way: two of the request's ten
 // seconds, and a little for the bus.
@@ -52,11 +58,11 @@ QDBusMessage Call(const QString& method, const QVariantList& arguments, int wait
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return QDBusMessage::createError(QDBusError::Disconnected,
-            QStringLiteral("no session bus: %1").arg(bus.lastError().message()));
+            HandOverText::tr("no session bus: %1").arg(bus.lastError().message()));
     const QString name = Bus::ServiceNameHere();
     if (!WaitForService(bus, name))
         return QDBusMessage::createError(QDBusError::ServiceUnknown,
-            QStringLiteral("it is not on the session bus as %1").arg(name));
+            HandOverText::tr("it is not on the session bus as %1").arg(name));
     QDBusMessage call = QDBusMessage::createMethodCall(
         name, QString::fromLatin1(Bus::Path), QString::fromLatin1(Bus::Interface), method);
     call.setArguments(arguments);
@@ -83,11 +89,13 @@ StatusReport ReportOf(const QVariantMap& status)
     for (std::size_t i = 0; i < report.readings.size(); ++i) {
         const QString shown = status.value(QLatin1String(keys[i])).toString();
         // The strip shows "?" for a reading that did not come.
-        if (shown.isEmpty())
+        if (shown.isEmpty()) {
             report.problems[i] = QStringLiteral("not polled yet");
-        else if (shown == u'?')
+            report.shownProblems[i] = HandOverText::tr("not polled yet");
+        } else if (shown == u'?') {
             report.problems[i] = QStringLiteral("the last poll got none (see the strip)");
-        else
+            report.shownProblems[i] = HandOverText::tr("the last poll got none (see the strip)");
+        } else
             report.readings[i] = shown;
     }
     report.limit = status.value(QStringLiteral("limit")).toString();
@@ -146,19 +154,23 @@ bool HandOverToRunning(const CommandLineRequest& request, int* exitCode)
     }
     const bool late = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply");
     const QString why = late
-        ? QStringLiteral("it did not answer within %1 seconds").arg(CommandWaitMs / 1000)
+        ? HandOverText::tr("it did not answer within %1 seconds").arg(CommandWaitMs / 1000)
         : reply.errorMessage();
     if (request.action == Action::Status) {
         // A poll of its own goes behind nobody's back.
-        err << "tolvane: the Tolvane running in " << Folder() << " cannot be asked: " << why
-            << "; polling the charger directly\n";
+        err << HandOverText::tr("tolvane: the Tolvane running in %1 cannot be asked: %2; polling "
+                                "the charger directly")
+                   .arg(Folder(), why)
+            << '\n';
         return false;
     }
     // Sent from here, a Start could undo the running one's Stop, unseen by
     // its guard.
-    err << "tolvane: the Tolvane running in " << Folder() << " cannot be reached: " << why
-        << (late ? QStringLiteral("; see its strip for the outcome")
-                 : QStringLiteral("; nothing was sent"))
+    err << (late ? HandOverText::tr("tolvane: the Tolvane running in %1 cannot be reached: %2; see "
+                                    "its strip for the outcome")
+                 : HandOverText::tr("tolvane: the Tolvane running in %1 cannot be reached: %2; "
+                                    "nothing was sent"))
+               .arg(Folder(), why)
         << '\n';
     *exitCode = ExitFailed;
     return true;

@@ -15,6 +15,12 @@
 
 namespace {
 
+// What a person reads on the terminal, in the user's language; the tariff
+// itself keeps its grammar.
+struct TariffListText {
+    Q_DECLARE_TR_FUNCTIONS(TariffListText)
+};
+
 QString HistoryFile()
 {
     return QString::fromLatin1(HistoryFileName);
@@ -26,11 +32,14 @@ int SetTariff(const CommandLineRequest& request, QTextStream& out, QTextStream& 
     HistoryStore store(HistoryFile());
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (!tariff || !store.OpenForRecording(now) || !store.AddTariff(request.from, *tariff, now)) {
-        err << "tolvane: the tariff could not be kept in " << HistoryFile() << ": " << store.Error()
+        err << TariffListText::tr("tolvane: the tariff could not be kept in %1: %2")
+                   .arg(HistoryFile(), store.Error())
             << '\n';
         return ExitFailed;
     }
-    out << "From " << request.from.toString(Qt::ISODate) << ": " << TariffText(*tariff) << '\n';
+    out << TariffListText::tr("From %1: %2")
+               .arg(request.from.toString(Qt::ISODate), TariffText(*tariff))
+        << '\n';
     return ExitOk;
 }
 
@@ -41,18 +50,21 @@ int ShowTariffs(QTextStream& out, QTextStream& err)
     if (store.OpenForReading()) {
         tariffs = store.Tariffs();
     } else if (store.Newer() || QFile::exists(HistoryFile())) {
-        err << "tolvane: cannot read the charging history: " << store.Error() << '\n';
+        err << TariffListText::tr("tolvane: cannot read the charging history: %1")
+                   .arg(store.Error())
+            << '\n';
         return ExitFailed;
     }
     if (tariffs.isEmpty()) {
-        out << "No tariff set: charging has no cost.\n";
+        out << TariffListText::tr("No tariff set: charging has no cost.") << '\n';
         return ExitOk;
     }
     const DatedTariff* now = TariffOn(tariffs, QDate::currentDate());
     for (const DatedTariff& t : tariffs) {
-        out << "From " << t.from.toString(Qt::ISODate) << ": " << TariffText(t.tariff);
+        out << TariffListText::tr("From %1: %2")
+                   .arg(t.from.toString(Qt::ISODate), TariffText(t.tariff));
         if (&t == now)
-            out << " (in force)";
+            out << TariffListText::tr(" (in force)");
         out << '\n';
     }
     return ExitOk;

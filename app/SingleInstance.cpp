@@ -1,5 +1,6 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,11 +17,13 @@ SingleInstance::SingleInstance()
         heldElsewhere_ = true;
         break;
     case QLockFile::PermissionError:
-        problem_ = QStringLiteral("the folder %1 cannot be written to")
-                       .arg(QDir::toNativeSeparators(QDir::currentPath()));
+        problem_ =
+            QCoreApplication::translate("SingleInstance", "the folder %1 cannot be written to")
+                .arg(QDir::toNativeSeparators(QDir::currentPath()));
         break;
     default:
-        problem_ = QStringLiteral("the lock file %1 cannot be created (is the disk full?)")
+        problem_ = QCoreApplication::translate(
+            "SingleInstance", "the lock file %1 cannot be created (is the disk full?)")
                        .arg(QDir::toNativeSeparators(
                            QDir::current().absoluteFilePath(QString::fromLatin1(LockFileName))));
         break;

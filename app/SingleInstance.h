@@ -20,7 +20,8 @@ public:
     const QString& Problem() const { return problem_; }
 
     static constexpr auto LockFileName = "tolvane.lock";
-    static constexpr auto AlreadyRunning = "Tolvane is already running.";
+    static constexpr auto AlreadyRunning =
+        QT_TRANSLATE_NOOP("SingleInstance", "Tolvane is already running.");
 
 private:
     std::unique_ptr<QLockFile> lock_;

@@ -1,5 +1,6 @@
 #include "WorkingFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 QString DesktopFolder(const QProcessEnvironment& environment)
@@ -20,13 +21,13 @@ QString DesktopFolder(const QProcessEnvironment& environment)
 bool EnterFolder(const QString& folder, QString* problem)
 {
     if (!QDir().mkpath(folder)) {
-        *problem =
-            QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder));
+        *problem = QCoreApplication::translate("WorkingFolder", "Cannot create the folder %1.")
+                       .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     if (!QDir::setCurrent(folder)) {
-        *problem =
-            QStringLiteral("Cannot enter the folder %1.").arg(QDir::toNativeSeparators(folder));
+        *problem = QCoreApplication::translate("WorkingFolder", "Cannot enter the folder %1.")
+                       .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     return true;

@@ -49,13 +49,18 @@ int RunAction(const CommandLineRequest& request, int& argc, char** argv)
     return RunDirectly(request, out, err, oneRuns);
 }
 
-int RunWindow(int& argc, char** argv, const QString& folderProblem)
+int RunWindow(int& argc, char** argv, bool desktop)
 {
     PreferX11UnderWayland();
     std::unique_ptr<TApplication> app;
     try {
         app = std::make_unique<TApplication>(argc, argv);
         InstallTranslations(*app);
+        // From the menu the files go to the user's data folder; the folder
+        // is entered once the translation can word what went wrong.
+        QString folderProblem;
+        if (desktop)
+            EnterFolder(DesktopFolder(QProcessEnvironment::systemEnvironment()), &folderProblem);
         if (!folderProblem.isEmpty()) {
             QMessageBox::critical(nullptr, QStringLiteral("Tolvane"), folderProblem);
             return ExitFailed;
@@ -65,7 +70,7 @@ int RunWindow(int& argc, char** argv, const QString& folderProblem)
             // The strip that runs is what the user asked for.
             if (!RaiseRunning(nullptr))
                 QMessageBox::information(nullptr, QStringLiteral("Tolvane"),
-                    QString::fromLatin1(SingleInstance::AlreadyRunning));
+                    QCoreApplication::translate("SingleInstance", SingleInstance::AlreadyRunning));
             return 0;
         }
         app->CreateForms();
@@ -87,23 +92,30 @@ int main(int argc, char** argv)
     switch (request.action) {
     case Action::Help:
     case Action::Version:
-        std::fputs(qUtf8Printable(request.text), stdout);
+    case Action::BadArguments: {
+        // Worded again under the translation, which needs an application
+        // object; the parse itself needs none.
+        QCoreApplication core(argc, argv);
+        InstallTranslations(core);
+        const QString text = ParseCommandLine(ArgumentsOf(argc, argv)).text;
+        if (request.action == Action::BadArguments) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+            return ExitBadArguments;
+        }
+        std::fputs(qUtf8Printable(text), stdout);
         return ExitOk;
-    case Action::BadArguments:
-        std::fprintf(stderr, "%s\n", qUtf8Printable(request.text));
-        return ExitBadArguments;
+    }
     default:
         break;
     }
 
     // From the menu the files go to the user's data folder; from a shell
     // they stay in the folder it was started in.
+    if (request.action == Action::Window)
+        return RunWindow(argc, argv, request.desktop);
     QString folderProblem;
     if (request.desktop)
         EnterFolder(DesktopFolder(QProcessEnvironment::systemEnvironment()), &folderProblem);
-
-    if (request.action == Action::Window)
-        return RunWindow(argc, argv, folderProblem);
     if (!folderProblem.isEmpty()) {
         std::fprintf(stderr, "tolvane: %s\n", qUtf8Printable(folderProblem));
         return ExitFailed;

@@ -10,6 +10,11 @@
 
 namespace ErrorReport {
 namespace {
+// The box's words, in the user's language.
+struct ErrorText {
+    Q_DECLARE_TR_FUNCTIONS(ErrorText)
+};
+
 Hook& hook()
 {
     static Hook h;
@@ -89,7 +94,7 @@ void Guard(const std::function<void()>& handler)
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
-        ShowMessage(QStringLiteral("Unknown exception"));
+        ShowMessage(ErrorText::tr("Unknown exception"));
     }
 }
 
@@ -99,7 +104,7 @@ QString StartupErrorText(const std::exception& e)
     if (module.isEmpty())
         module = QStringLiteral("tolvane");
     const auto address = reinterpret_cast<quintptr>(&e);
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
+    return ErrorText::tr("Exception %1 in module %2 at %3.\n%4")
         .arg(ClassNameOf(e), module,
             QStringLiteral("%1").arg(address, 16, 16, QChar(u'0')).toUpper(),
             WithFullStop(MessageOf(e)));
@@ -107,7 +112,7 @@ QString StartupErrorText(const std::exception& e)
 
 void ShowStartupError(const std::exception& e)
 {
-    Present(QStringLiteral("Application Error"), StartupErrorText(e));
+    Present(ErrorText::tr("Application Error"), StartupErrorText(e));
 }
 
 void SetPresenter(Hook p)

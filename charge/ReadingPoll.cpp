@@ -6,10 +6,16 @@
 #include "service/HtmlText.h"
 #include "service/ServiceUrl.h"
 
+#include <QCoreApplication>
 #include <QTime>
 #include <QUrl>
 
 namespace {
+// The tooltips and quantities, in the user's language.
+struct ReadingText {
+    Q_DECLARE_TR_FUNCTIONS(ReadingText)
+};
+
 QString Now()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -17,11 +23,25 @@ QString Now()
 } // namespace
 
 const std::array<ReadingStep, 4> ReadingSteps{{
-    {"whatisvoltage=ask", 3, "Voltage", "voltage", "V"},
-    {"whatiscurrent=ask", 4, "Current", "current", "A"},
-    {"whatispower=ask", 4, "Power", "power", "kW"},
-    {"whatisenergy=ask", 4, "Energy", "energy", "kWh"},
+    {"whatisvoltage=ask", 3, QT_TRANSLATE_NOOP("ReadingText", "Voltage"), "voltage", "V",
+        QT_TRANSLATE_NOOP("ReadingText", "no voltage")},
+    {"whatiscurrent=ask", 4, QT_TRANSLATE_NOOP("ReadingText", "Current"), "current", "A",
+        QT_TRANSLATE_NOOP("ReadingText", "no current")},
+    {"whatispower=ask", 4, QT_TRANSLATE_NOOP("ReadingText", "Power"), "power", "kW",
+        QT_TRANSLATE_NOOP("ReadingText", "no power")},
+    {"whatisenergy=ask", 4, QT_TRANSLATE_NOOP("ReadingText", "Energy"), "energy", "kWh",
+        QT_TRANSLATE_NOOP("ReadingText", "no energy")},
 }};
+
+QString ShownQuantity(const ReadingStep& step)
+{
+    return ReadingText::tr(step.quantity);
+}
+
+QString ShownMissing(const ReadingStep& step)
+{
+    return ReadingText::tr(step.missing);
+}
 
 AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin)
 {
@@ -30,14 +50,16 @@ AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin
     shown.text = QStringLiteral("?");
     if (!answer.ok) {
         shown.problem = answer.reason;
+        shown.shownProblem = ShownReason(answer.reason);
     } else {
         const QString text = HtmlToPlainText(GetDocumentHtml(answer));
         shown.reading = text;
         if (text.trimmed().isEmpty()) {
             shown.problem = QStringLiteral("the answer was empty");
+            shown.shownProblem = ReadingText::tr("the answer was empty");
         } else if (text.size() > reading.limit && SignedReading(text)) {
             // A number too long for the strip is still a reading.
-            shown.tip = QStringLiteral("Received at %1: %2").arg(Now(), text);
+            shown.tip = ReadingText::tr("Received at %1: %2").arg(Now(), text);
             return shown;
         } else if (text.size() > reading.limit) {
             // The PIN goes before the text is cut, so no part of it shows.
@@ -45,13 +67,14 @@ AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin
             if (start.size() > 40)
                 start = start.left(40) + QChar(0x2026);
             shown.problem = QStringLiteral("the answer was \"%1\"").arg(start);
+            shown.shownProblem = ReadingText::tr("the answer was \"%1\"").arg(start);
         } else {
             shown.text = text;
-            shown.tip = QStringLiteral("Received at %1").arg(Now());
+            shown.tip = ReadingText::tr("Received at %1").arg(Now());
             return shown;
         }
     }
-    shown.tip = QStringLiteral("No value at %1: %2").arg(Now(), shown.problem);
+    shown.tip = ReadingText::tr("No value at %1: %2").arg(Now(), shown.shownProblem);
     return shown;
 }
 
@@ -146,5 +169,5 @@ void ReadingPoll::Show(int step, const ServiceAnswer& answer)
     texts_.readings[step] = shown.reading;
     texts_.texts[step] = shown.text != u'?' ? shown.text : QString();
     emit Shown(step, shown.text, shown.tip,
-        QString::fromLatin1(ReadingSteps.at(std::size_t(step)).quantity) + u' ' + shown.text);
+        ShownQuantity(ReadingSteps.at(std::size_t(step))) + u' ' + shown.text);
 }

@@ -26,16 +26,22 @@ struct ReadingStep {
     const char* quantity; // "Voltage"
     const char* key; // "voltage", for scripts
     const char* unit; // "V"
+    const char* missing; // "no voltage"
 };
 extern const std::array<ReadingStep, 4> ReadingSteps;
+// The quantity and its absence as a person reads them, in the user's language.
+QString ShownQuantity(const ReadingStep& step);
+QString ShownMissing(const ReadingStep& step);
 
 // One answer as the strip shows it: the text ("?" when it shows none), its
-// tooltip, why there is none, and the whole reading as the answer-to-text
-// step gave it (empty when the request failed). The PIN never shows.
+// tooltip, why there is none (in English for scripts, and as a person reads
+// it), and the whole reading as the answer-to-text step gave it (empty when
+// the request failed). The PIN never shows.
 struct AnswerShown {
     QString text;
     QString tip;
     QString problem;
+    QString shownProblem;
     QString reading;
 };
 AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin);

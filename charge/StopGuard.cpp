@@ -94,8 +94,8 @@ void StopGuard::TellFailure()
     if (failureNotified_ || phase_ != Phase::Owed || failure_.isEmpty())
         return;
     failureNotified_ = true;
-    notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging could not be stopped"),
-        QStringLiteral("Stop failed: %1. Tolvane keeps trying.").arg(failure_));
+    notes_.Notify(Notes::Topic::Stop, tr("Charging could not be stopped"),
+        tr("Stop failed: %1. Tolvane keeps trying.").arg(ShownReason(failure_)));
 }
 
 void StopGuard::Answered(const ServiceAnswer& answer)
@@ -113,21 +113,21 @@ void StopGuard::Answered(const ServiceAnswer& answer)
     pollsToWatch_ = 2;
     chargingPolls_ = 0;
     if (!note_.isEmpty()) {
-        notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"), note_);
+        notes_.Notify(Notes::Topic::Stop, tr("Charging stopped"), note_);
     } else if (!endText_.isEmpty()) {
-        QString body = QStringLiteral("The timer ran out at %1").arg(endText_);
+        QString body = tr("The timer ran out at %1").arg(endText_);
         if (cause_ == Cause::EndedWhileClosed)
-            body += QStringLiteral(", while Tolvane was closed.");
+            body += tr(", while Tolvane was closed.");
         else if (!lastEnergy_.isEmpty())
-            body += QStringLiteral(". Energy: %1 kWh.").arg(lastEnergy_);
+            body += tr(". Energy: %1 kWh.").arg(lastEnergy_);
         else
             body += u'.';
-        notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"), body);
+        notes_.Notify(Notes::Topic::Stop, tr("Charging stopped"), body);
     } else if (earlierRun_) {
-        notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"),
-            QStringLiteral("The Stop Tolvane could not deliver before it closed has been taken."));
+        notes_.Notify(Notes::Topic::Stop, tr("Charging stopped"),
+            tr("The Stop Tolvane could not deliver before it closed has been taken."));
     } else if (toldFailure) {
-        notes_.Notify(Notes::Topic::Stop, QStringLiteral("Charging stopped"), QString());
+        notes_.Notify(Notes::Topic::Stop, tr("Charging stopped"), QString());
     }
     endText_.clear();
     note_.clear();
@@ -164,9 +164,9 @@ void StopGuard::PollCompleted(const PollTexts& poll)
     // Answered, yet still charging: one more Stop, and no more after it.
     phase_ = Phase::StillCharging;
     const QString& current = poll[PollTexts::Current];
-    notes_.Notify(Notes::Topic::StillCharging, QStringLiteral("Still charging after Stop"),
-        AboveZero(current) ? QStringLiteral("Current %1 A.").arg(current)
-                           : QStringLiteral("Power %1 kW.").arg(poll[PollTexts::Power]));
+    notes_.Notify(Notes::Topic::StillCharging, tr("Still charging after Stop"),
+        AboveZero(current) ? tr("Current %1 A.").arg(current)
+                           : tr("Power %1 kW.").arg(poll[PollTexts::Power]));
     Send();
     emit Changed();
 }

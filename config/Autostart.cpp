@@ -2,12 +2,18 @@
 
 #include "FileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace Autostart {
 namespace {
+
+// In the user's language.
+struct AutostartText {
+    Q_DECLARE_TR_FUNCTIONS(AutostartText)
+};
 
 constexpr auto EntryName = "tolvane.desktop";
 
@@ -144,27 +150,28 @@ bool Enable(
     const QString& entryPath, const QString& folder, const QString& program, QString* problem)
 {
     if (!NamedInUtf8(folder) || !NamedInUtf8(program)) {
-        *problem = QStringLiteral("The name of the folder %1 or of the program is not valid UTF-8, "
-                                  "which a login entry cannot hold.")
-                       .arg(QDir::toNativeSeparators(folder));
+        *problem =
+            AutostartText::tr("The name of the folder %1 or of the program is not valid UTF-8, "
+                              "which a login entry cannot hold.")
+                .arg(QDir::toNativeSeparators(folder));
         return false;
     }
     const QByteArray text = EntryText(folder, program);
     if (text.isEmpty()) {
-        *problem = QStringLiteral(
+        *problem = AutostartText::tr(
             "The folder's or the program's name holds a character a login entry cannot hold.");
         return false;
     }
     const QString dir = QFileInfo(entryPath).absolutePath();
     if (!QDir().mkpath(dir)) {
         *problem =
-            QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(dir));
+            AutostartText::tr("Cannot create the folder %1.").arg(QDir::toNativeSeparators(dir));
         return false;
     }
     try {
         WriteFileWhole(entryPath, text);
     } catch (const EFileError& e) {
-        *problem = QStringLiteral("Cannot write %1: %2")
+        *problem = AutostartText::tr("Cannot write %1: %2")
                        .arg(QDir::toNativeSeparators(entryPath), e.reason());
         return false;
     }
@@ -176,7 +183,7 @@ bool Disable(const QString& entryPath, QString* problem)
     QFile file(entryPath);
     if (!file.exists() || file.remove())
         return true;
-    *problem = QStringLiteral("Cannot remove %1: %2")
+    *problem = AutostartText::tr("Cannot remove %1: %2")
                    .arg(QDir::toNativeSeparators(entryPath), file.errorString());
     return false;
 }

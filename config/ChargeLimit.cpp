@@ -2,15 +2,23 @@
 
 #include "IntParser.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
 namespace {
 
-const QString Kinds = QStringLiteral(
-    "Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.");
-const QString ReadyByForm = QStringLiteral("such as 20 kWh by 07:00");
+// The refusals and descriptions, in the user's language.
+struct LimitText {
+    Q_DECLARE_TR_FUNCTIONS(LimitText)
+};
+
+QString Kinds()
+{
+    return LimitText::tr(
+        "Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.");
+}
 
 std::optional<ChargeLimit> Refuse(QString* why, const QString& reason)
 {
@@ -29,15 +37,15 @@ std::optional<ChargeLimit> ParseEnergy(const QString& number, QString* why)
 {
     static const QRegularExpression decimal = Pattern(R"(^[0-9]+(?:[.,][0-9]+)?$)");
     if (number.startsWith(u'-'))
-        return Refuse(why, QStringLiteral("The energy must be more than 0 kWh."));
+        return Refuse(why, LimitText::tr("The energy must be more than 0 kWh."));
     if (!decimal.match(number).hasMatch())
         return Refuse(
-            why, QStringLiteral("An energy is a number and kWh, such as 10 kWh or 7,5 kWh."));
+            why, LimitText::tr("An energy is a number and kWh, such as 10 kWh or 7,5 kWh."));
     const double kwh = QString(number).replace(u',', u'.').toDouble();
     if (!(kwh > 0))
-        return Refuse(why, QStringLiteral("The energy must be more than 0 kWh."));
+        return Refuse(why, LimitText::tr("The energy must be more than 0 kWh."));
     if (kwh > MaxLimitKwh)
-        return Refuse(why, QStringLiteral("The energy can be at most 1000 kWh."));
+        return Refuse(why, LimitText::tr("The energy can be at most 1000 kWh."));
     ChargeLimit limit;
     limit.kind = ChargeLimit::Kind::Energy;
     limit.kwh = kwh;
@@ -46,10 +54,10 @@ std::optional<ChargeLimit> ParseEnergy(const QString& number, QString* why)
 
 std::optional<ChargeLimit> ParseClock(const QString& hours, const QString& minutes, QString* why)
 {
-    const QString range = QStringLiteral("A clock time runs from 00:00 to 23:59.");
+    const QString range = LimitText::tr("A clock time runs from 00:00 to 23:59.");
     if (minutes.size() != 2)
         return Refuse(
-            why, QStringLiteral("A clock time has two digits after the colon, as in 6:05."));
+            why, LimitText::tr("A clock time has two digits after the colon, as in 6:05."));
     const int h = hours.toInt();
     const int m = minutes.toInt();
     if (h > 23 || m > 59)
@@ -69,11 +77,11 @@ std::optional<ChargeLimit> ParseReadyBy(const QString& amount, const QString& ti
     const auto energyMatch = energy.match(amount);
     if (!energyMatch.hasMatch())
         return Refuse(
-            why, QStringLiteral("Before by comes an energy in kWh, %1.").arg(ReadyByForm));
+            why, LimitText::tr("Before by comes an energy in kWh, such as 20 kWh by 07:00."));
     const auto clockMatch = clock.match(time);
     if (!clockMatch.hasMatch())
-        return Refuse(
-            why, QStringLiteral("After by comes a clock time in 24 hours, %1.").arg(ReadyByForm));
+        return Refuse(why,
+            LimitText::tr("After by comes a clock time in 24 hours, such as 20 kWh by 07:00."));
     std::optional<ChargeLimit> limit = ParseEnergy(energyMatch.captured(1), why);
     if (!limit)
         return limit;
@@ -113,16 +121,16 @@ std::optional<ChargeLimit> Parse(const QString& text, QString* why)
         return ParseClock(match.captured(1), match.captured(2), why);
 
     if (text.trimmed().isEmpty())
-        return Refuse(why, Kinds);
+        return Refuse(why, Kinds());
     if (twelveHour.match(text).hasMatch())
-        return Refuse(why, QStringLiteral("Write the clock time in 24 hours, such as 18:30."));
+        return Refuse(why, LimitText::tr("Write the clock time in 24 hours, such as 18:30."));
     if (const auto match = otherUnit.match(text); match.hasMatch()) {
         static const QStringList time{
             "m", "min", "mins", "minute", "minutes", "h", "hr", "hrs", "hour", "hours"};
         if (time.contains(match.captured(1).toLower()))
             return Refuse(
-                why, QStringLiteral("Type the minutes as a whole number alone, such as 90."));
-        return Refuse(why, QStringLiteral("An energy is written in kWh, such as 10 kWh."));
+                why, LimitText::tr("Type the minutes as a whole number alone, such as 90."));
+        return Refuse(why, LimitText::tr("An energy is written in kWh, such as 10 kWh."));
     }
     if (const auto match = fraction.match(text); match.hasMatch()) {
         // "6.30" may be meant as a clock time as much as an energy.
@@ -130,17 +138,17 @@ std::optional<ChargeLimit> Parse(const QString& text, QString* why)
         const QString number = match.captured(1);
         if (const auto asTime = time.match(number); asTime.hasMatch())
             return Refuse(why,
-                QStringLiteral("Minutes are a whole number; for an energy write %1 kWh, for a "
-                               "clock time %2:%3.")
+                LimitText::tr("Minutes are a whole number; for an energy write %1 kWh, for a "
+                              "clock time %2:%3.")
                     .arg(number, asTime.captured(1), asTime.captured(2)));
         return Refuse(why,
-            QStringLiteral("Minutes are a whole number; for an energy write %1 kWh.").arg(number));
+            LimitText::tr("Minutes are a whole number; for an energy write %1 kWh.").arg(number));
     }
     if (TryStrToInt(text.trimmed()))
-        return Refuse(why, QStringLiteral("Nothing may follow the minutes, not even a blank."));
+        return Refuse(why, LimitText::tr("Nothing may follow the minutes, not even a blank."));
     if (digits.match(text).hasMatch())
-        return Refuse(why, QStringLiteral("That is too many minutes."));
-    return Refuse(why, Kinds);
+        return Refuse(why, LimitText::tr("That is too many minutes."));
+    return Refuse(why, Kinds());
 }
 
 } // namespace
@@ -160,17 +168,23 @@ QString FormatKwh(double kwh)
 
 QString DescribeChargeLimit(const ChargeLimit& limit)
 {
+    // Worded for the user: the decimal separator of the language settings.
+    QLocale local;
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto kwh = [&local](double value) {
+        return local.toString(value, 'f', QLocale::FloatingPointShortest);
+    };
     switch (limit.kind) {
     case ChargeLimit::Kind::Minutes:
-        return limit.minutes == 1 ? QStringLiteral("Charge for 1 minute")
-                                  : QStringLiteral("Charge for %1 minutes").arg(limit.minutes);
+        return limit.minutes == 1 ? LimitText::tr("Charge for 1 minute")
+                                  : LimitText::tr("Charge for %1 minutes").arg(limit.minutes);
     case ChargeLimit::Kind::Energy:
-        return QStringLiteral("Charge until %1 kWh are added").arg(FormatKwh(limit.kwh));
+        return LimitText::tr("Charge until %1 kWh are added").arg(kwh(limit.kwh));
     case ChargeLimit::Kind::ClockTime:
-        return QStringLiteral("Charge until %1").arg(limit.clock.toString(u"HH:mm"));
+        return LimitText::tr("Charge until %1").arg(limit.clock.toString(u"HH:mm"));
     case ChargeLimit::Kind::ReadyBy:
-        return QStringLiteral("Add %1 kWh by %2")
-            .arg(FormatKwh(limit.kwh), limit.clock.toString(u"HH:mm"));
+        return LimitText::tr("Add %1 kWh by %2")
+            .arg(kwh(limit.kwh), limit.clock.toString(u"HH:mm"));
     }
     return {};
 }

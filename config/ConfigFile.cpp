@@ -3,6 +3,7 @@
 #include "IntParser.h"
 #include "PinStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,11 @@
 #include <QStringEncoder>
 
 namespace {
+
+// In the user's language.
+struct ConfigText {
+    Q_DECLARE_TR_FUNCTIONS(ConfigText)
+};
 // Reasons as the system gives them, without a final full stop.
 QString Reason(const QString& text)
 {
@@ -58,7 +64,7 @@ QStringList DecodeConfigLines(const QByteArray& bytes)
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString text = decoder(bytes.mid(3));
         if (decoder.hasError())
-            throw EEncodingError(QStringLiteral(
+            throw EEncodingError(ConfigText::tr(
                 "No mapping for the Unicode character exists in the target multi-byte code page"));
         return SplitLines(text);
     }
@@ -80,10 +86,10 @@ QByteArray ReadConfigBytes()
         bytes = file.read(MaxConfigFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw EFOpenError(
-            QStringLiteral("Cannot open file \"%1\". %2")
+            ConfigText::tr("Cannot open file \"%1\". %2")
                 .arg(QDir::toNativeSeparators(ConfigFilePath()), Reason(file.errorString())));
     if (bytes.size() > MaxConfigFileSize)
-        throw EConfigTooLarge(QStringLiteral("The file \"%1\" is too large for settings")
+        throw EConfigTooLarge(ConfigText::tr("The file \"%1\" is too large for settings")
                                   .arg(QDir::toNativeSeparators(ConfigFilePath())));
     return bytes;
 }
@@ -93,7 +99,7 @@ QStringList CheckedLines(const QByteArray& bytes)
     const QStringList lines = DecodeConfigLines(bytes);
     for (const QString& line : lines)
         if (line.size() > MaxConfigLineLength)
-            throw EConfigTooLarge(QStringLiteral("A line of \"%1\" is too long for settings")
+            throw EConfigTooLarge(ConfigText::tr("A line of \"%1\" is too long for settings")
                                       .arg(QDir::toNativeSeparators(ConfigFilePath())));
     return lines;
 }
@@ -155,7 +161,7 @@ QString SaveConfig(const QString& charger, const QString& pin, int opacity, int 
             PinStore::WritePin(previous, previousPin);
         } catch (const PinStore::PinStoreError& e) {
             throw ErrorReport::Error(
-                QStringLiteral("the PIN of \"%1\" is kept only in config.txt, and the keyring "
+                ConfigText::tr("the PIN of \"%1\" is kept only in config.txt, and the keyring "
                                "could not take it over: %2")
                     .arg(previous, e.reason()));
         }

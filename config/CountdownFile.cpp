@@ -3,6 +3,7 @@
 #include "ChargeLimit.h"
 #include "ConfigFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -85,8 +86,9 @@ void SaveCharges(const std::vector<SavedCharge>& charges)
     }
     if (bytes.count('\n') == 1) {
         if (!ClearCountdownEnd())
-            throw EFCreateError(QStringLiteral("Cannot remove file \"%1\".")
-                                    .arg(QFileInfo(FileName()).absoluteFilePath()));
+            throw EFCreateError(
+                QCoreApplication::translate("FileText", "Cannot remove file \"%1\".")
+                    .arg(QFileInfo(FileName()).absoluteFilePath()));
         return;
     }
     WriteWholeFile(FileName(), bytes);

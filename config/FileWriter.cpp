@@ -1,5 +1,6 @@
 #include "FileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -11,6 +12,11 @@
 #include <unistd.h>
 
 namespace {
+
+// In the user's language.
+struct FileText {
+    Q_DECLARE_TR_FUNCTIONS(FileText)
+};
 
 QString SystemReason(int error)
 {
@@ -38,14 +44,14 @@ bool WriteAll(int fd, const QByteArray& bytes)
 QString NotRegular(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("It is a folder, not a regular file");
+        return FileText::tr("It is a folder, not a regular file");
     if (S_ISFIFO(mode))
-        return QStringLiteral("It is a pipe, not a regular file");
+        return FileText::tr("It is a pipe, not a regular file");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("It is a device, not a regular file");
+        return FileText::tr("It is a device, not a regular file");
     if (S_ISSOCK(mode))
-        return QStringLiteral("It is a socket, not a regular file");
-    return QStringLiteral("It is not a regular file");
+        return FileText::tr("It is a socket, not a regular file");
+    return FileText::tr("It is not a regular file");
 }
 
 // Where the bytes go: the file a chain of symbolic links ends at (which may
@@ -79,8 +85,7 @@ void WriteStandardOutput(const QByteArray& bytes)
     if (!WriteAll(STDOUT_FILENO, bytes) ||
         (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)) {
         const QString reason = SystemReason(errno);
-        throw EWriteError(
-            QStringLiteral("Cannot write to standard output. %1").arg(reason), reason);
+        throw EWriteError(FileText::tr("Cannot write to standard output. %1").arg(reason), reason);
     }
 }
 
@@ -95,11 +100,11 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes)
     const QString shown = QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
     const auto createError = [&shown](const QString& reason) {
         return EFCreateError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(shown, reason), reason);
+            FileText::tr("Cannot create file \"%1\". %2").arg(shown, reason), reason);
     };
     // The message callers have always shown for it; the reason says more.
     const auto writeError = [](int error) {
-        return EWriteError(QStringLiteral("Stream write error"), SystemReason(error));
+        return EWriteError(FileText::tr("Stream write error"), SystemReason(error));
     };
 
     int error = 0;

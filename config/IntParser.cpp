@@ -1,5 +1,7 @@
 #include "IntParser.h"
 
+#include <QCoreApplication>
+
 #include <cstdint>
 
 namespace {
@@ -75,5 +77,6 @@ int StrToInt(const QString& text)
 {
     if (const auto value = TryStrToInt(text))
         return *value;
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw EConvertError(
+        QCoreApplication::translate("ConfigText", "'%1' is not a valid integer value").arg(text));
 }

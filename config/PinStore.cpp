@@ -2,6 +2,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -10,6 +11,11 @@
 
 namespace PinStore {
 namespace {
+
+// In the user's language.
+struct PinText {
+    Q_DECLARE_TR_FUNCTIONS(PinText)
+};
 std::chrono::milliseconds deadline{60000};
 // Set while a OneDeadline lives.
 std::optional<QDeadlineTimer> shared;
@@ -26,7 +32,7 @@ struct Outcome {
 
 QString Timeout()
 {
-    return QStringLiteral("the keyring did not answer within %1 seconds")
+    return PinText::tr("the keyring did not answer within %1 seconds")
         .arg(std::max<qint64>(1, deadline.count() / 1000));
 }
 
@@ -37,7 +43,7 @@ QString Reason(const Outcome& outcome)
         return Timeout();
     if (outcome.error == QKeychain::NoError)
         return QString();
-    return QStringLiteral("the keyring answered \"%1\"").arg(outcome.errorString);
+    return PinText::tr("the keyring answered \"%1\"").arg(outcome.errorString);
 }
 
 // Runs a keychain job and waits for it without blocking the window. A job

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <chrono>
@@ -22,7 +23,7 @@ QString EntryKey(const QString& charger);
 class PinStoreError : public ErrorReport::Error {
 public:
     explicit PinStoreError(QString reason)
-        : Error(QStringLiteral("Cannot store the PIN: ") + reason)
+        : Error(QCoreApplication::translate("PinText", "Cannot store the PIN: %1").arg(reason))
         , reason_(std::move(reason))
     {
     }

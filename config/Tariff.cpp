@@ -1,5 +1,6 @@
 #include "Tariff.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -8,6 +9,11 @@
 namespace {
 
 constexpr int MinutesPerDay = 24 * 60;
+
+// The refusals, in the user's language; the grammar itself stays as it is.
+struct TariffText {
+    Q_DECLARE_TR_FUNCTIONS(TariffText)
+};
 
 std::optional<Tariff> Refuse(QString* why, const QString& reason)
 {
@@ -28,24 +34,24 @@ std::optional<qint64> Micro(const QString& number, const QString& what, QString*
     static const QRegularExpression decimal = Pattern(R"(^([0-9]{1,7})(?:\.([0-9]*))?$)");
     const auto match = decimal.match(number);
     if (number.startsWith(u'-')) {
-        Refuse(why, QStringLiteral("%1 cannot be below 0.").arg(what));
+        Refuse(why, TariffText::tr("%1 cannot be below 0.").arg(what));
         return std::nullopt;
     }
     if (!match.hasMatch()) {
         Refuse(why,
-            QStringLiteral("%1 is a number with a decimal point, such as 0.30 (not \"%2\").")
+            TariffText::tr("%1 is a number with a decimal point, such as 0.30 (not \"%2\").")
                 .arg(what, number));
         return std::nullopt;
     }
     const QString decimals = match.captured(2);
     if (decimals.size() > 6) {
-        Refuse(why, QStringLiteral("%1 has at most six decimals.").arg(what));
+        Refuse(why, TariffText::tr("%1 has at most six decimals.").arg(what));
         return std::nullopt;
     }
     const qint64 micro = match.captured(1).toLongLong() * 1'000'000 +
         QString(decimals).leftJustified(6, u'0').toLongLong();
     if (micro > MaxPriceMicro) {
-        Refuse(why, QStringLiteral("%1 can be at most 1000.").arg(what));
+        Refuse(why, TariffText::tr("%1 can be at most 1000.").arg(what));
         return std::nullopt;
     }
     return micro;
@@ -86,30 +92,30 @@ std::bitset<MinutesPerDay> Minutes(const TariffRate& rate)
 
 std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& locale)
 {
-    const QString example = QStringLiteral("such as 0.30 or EUR 0.12 23:00-07:00, 0.30");
     QString rest = text.trimmed();
     if (rest.isEmpty())
-        return Refuse(why, QStringLiteral("Type a price per kWh, %1.").arg(example));
+        return Refuse(why,
+            TariffText::tr("Type a price per kWh, such as 0.30 or EUR 0.12 23:00-07:00, 0.30."));
 
     Tariff tariff;
     static const QRegularExpression fee = Pattern(R"(\+\s*(\S*?)\s*(?:/\s*(\S*))?\s*$)");
     if (const auto match = fee.match(rest); match.hasMatch()) {
         if (match.captured(2).compare(QLatin1String("month"), Qt::CaseInsensitive) != 0)
             return Refuse(
-                why, QStringLiteral("A monthly fee is written at the end as + 9.90/month."));
+                why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
         const std::optional<qint64> micro =
-            Micro(match.captured(1), QStringLiteral("The monthly fee"), why);
+            Micro(match.captured(1), TariffText::tr("The monthly fee"), why);
         if (!micro)
             return std::nullopt;
         tariff.monthlyFeeMicro = *micro;
         rest = rest.left(match.capturedStart()).trimmed();
     } else if (rest.contains(u'+')) {
-        return Refuse(why, QStringLiteral("A monthly fee is written at the end as + 9.90/month."));
+        return Refuse(why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
     }
     static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
     if (decimalComma.match(rest).hasMatch())
         return Refuse(why,
-            QStringLiteral("Write prices with a decimal point, such as 0.30: a comma separates "
+            TariffText::tr("Write prices with a decimal point, such as 0.30: a comma separates "
                            "one price from the next."));
 
     static const QRegularExpression code = Pattern(R"(^([A-Za-z]{3})(?:\s+|$))");
@@ -119,33 +125,34 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
         rest = rest.mid(match.capturedEnd());
     } else if (symbol.match(rest).hasMatch()) {
         return Refuse(
-            why, QStringLiteral("Write the currency as its three-letter code, such as EUR 0.30."));
+            why, TariffText::tr("Write the currency as its three-letter code, such as EUR 0.30."));
     } else {
         tariff.currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
         if (tariff.currency.isEmpty())
             return Refuse(why,
-                QStringLiteral("The language settings name no currency: write its code first, "
+                TariffText::tr("The language settings name no currency: write its code first, "
                                "such as EUR 0.30."));
     }
 
     static const QRegularExpression rate = Pattern(R"(^\s*(\S+?)(?:\s+(\S+?)\s*-\s*(\S+?))?\s*$)");
     const QStringList parts = rest.split(u',');
     if (rest.trimmed().isEmpty())
-        return Refuse(why, QStringLiteral("Type a price per kWh, %1.").arg(example));
+        return Refuse(why,
+            TariffText::tr("Type a price per kWh, such as 0.30 or EUR 0.12 23:00-07:00, 0.30."));
     std::bitset<MinutesPerDay> covered;
     for (const QString& part : parts) {
         const auto match = rate.match(part);
         if (!match.hasMatch()) {
             if (part.trimmed().isEmpty())
-                return Refuse(why, QStringLiteral("A comma must be followed by a price."));
+                return Refuse(why, TariffText::tr("A comma must be followed by a price."));
             return Refuse(why,
-                QStringLiteral("Write each price with an optional time range, such as 0.12 "
+                TariffText::tr("Write each price with an optional time range, such as 0.12 "
                                "23:00-07:00 (not \"%1\").")
                     .arg(part.trimmed()));
         }
         TariffRate r;
         const std::optional<qint64> micro =
-            Micro(match.captured(1), QStringLiteral("A price per kWh"), why);
+            Micro(match.captured(1), TariffText::tr("A price per kWh"), why);
         if (!micro)
             return std::nullopt;
         r.microPerKwh = *micro;
@@ -154,31 +161,31 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
             r.toMinute = MinuteOfDay(match.captured(3));
             if (!r.fromMinute || !r.toMinute)
                 return Refuse(why,
-                    QStringLiteral("A time range runs between clock times from 00:00 to 23:59, "
+                    TariffText::tr("A time range runs between clock times from 00:00 to 23:59, "
                                    "such as 23:00-07:00."));
             if (*r.fromMinute == *r.toMinute)
                 return Refuse(why,
-                    QStringLiteral("The range %1 is empty: give it different start and end.")
+                    TariffText::tr("The range %1 is empty: give it different start and end.")
                         .arg(RangeText(r)));
             const std::bitset<MinutesPerDay> minutes = Minutes(r);
             if ((covered & minutes).any()) {
                 for (const TariffRate& earlier : std::as_const(tariff.rates))
                     if (earlier.fromMinute && (Minutes(earlier) & minutes).any())
                         return Refuse(why,
-                            QStringLiteral("The ranges %1 and %2 overlap.")
+                            TariffText::tr("The ranges %1 and %2 overlap.")
                                 .arg(RangeText(earlier), RangeText(r)));
             }
             covered |= minutes;
         } else if (std::any_of(tariff.rates.cbegin(), tariff.rates.cend(),
                        [](const TariffRate& other) { return !other.fromMinute; })) {
-            return Refuse(why, QStringLiteral("Only one price may go without a time range."));
+            return Refuse(why, TariffText::tr("Only one price may go without a time range."));
         }
         tariff.rates.append(r);
     }
     if (std::all_of(tariff.rates.cbegin(), tariff.rates.cend(),
             [](const TariffRate& r) { return r.fromMinute.has_value(); }))
         return Refuse(why,
-            QStringLiteral("Add a price without a time range for the rest of the day, such as "
+            TariffText::tr("Add a price without a time range for the rest of the day, such as "
                            "\", 0.30\"."));
     return tariff;
 }

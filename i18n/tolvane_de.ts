@@ -2,6 +2,341 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>AutostartText</name>
+    <message>
+        <source>The name of the folder %1 or of the program is not valid UTF-8, which a login entry cannot hold.</source>
+        <translation>Der Name des Ordners %1 oder des Programms ist kein gültiges UTF-8, das kann ein Anmeldeeintrag nicht aufnehmen.</translation>
+    </message>
+    <message>
+        <source>The folder&apos;s or the program&apos;s name holds a character a login entry cannot hold.</source>
+        <translation>Der Name des Ordners oder des Programms enthält ein Zeichen, das ein Anmeldeeintrag nicht aufnehmen kann.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot remove %1: %2</source>
+        <translation>%1 kann nicht entfernt werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>BusInterface</name>
+    <message>
+        <source>a later command replaced it before it was sent</source>
+        <translation>ein späterer Befehl hat ihn ersetzt, bevor er gesendet wurde</translation>
+    </message>
+    <message>
+        <source>Tolvane closed before the charger answered</source>
+        <translation>Tolvane wurde beendet, bevor die Ladestation antwortete</translation>
+    </message>
+    <message>
+        <source>no session bus: %1</source>
+        <translation>kein Sitzungsbus: %1</translation>
+    </message>
+    <message>
+        <source>%1 is taken on the session bus</source>
+        <translation>%1 ist auf dem Sitzungsbus schon vergeben</translation>
+    </message>
+    <message>
+        <source>%1 is taken on the session bus: %2</source>
+        <translation>%1 ist auf dem Sitzungsbus schon vergeben: %2</translation>
+    </message>
+    <message>
+        <source>no charger is set in this Tolvane</source>
+        <translation>in diesem Tolvane ist keine Ladestation eingestellt</translation>
+    </message>
+    <message>
+        <source>no Start went out</source>
+        <translation>kein Start gesendet</translation>
+    </message>
+    <message>
+        <source>no Stop went out</source>
+        <translation>kein Stopp gesendet</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no limit: %2</source>
+        <translation>„%1“ ist kein Limit: %2</translation>
+    </message>
+    <message>
+        <source>no Start for the limit &apos;%1&apos; went out</source>
+        <translation>kein Start für das Limit „%1“ gesendet</translation>
+    </message>
+</context>
+<context>
+    <name>ChargeHistory</name>
+    <message>
+        <source>the end of the sessions an earlier run left open</source>
+        <translation>das Ende der Ladevorgänge, die ein früherer Lauf offen ließ</translation>
+    </message>
+    <message>
+        <source>the removal of an empty session</source>
+        <translation>das Entfernen eines leeren Ladevorgangs</translation>
+    </message>
+    <message>
+        <source>the end of the session of %1</source>
+        <translation>das Ende des Ladevorgangs vom %1</translation>
+    </message>
+    <message>
+        <source>the session of %1</source>
+        <translation>der Ladevorgang vom %1</translation>
+    </message>
+    <message>
+        <source>the session at %1</source>
+        <translation>der Ladevorgang um %1</translation>
+    </message>
+    <message>
+        <source>Recording resumed at %1.</source>
+        <translation>Aufzeichnung um %1 fortgesetzt.</translation>
+    </message>
+    <message>
+        <source> What could not be kept meanwhile is lost: %1 minutes of samples, %2 sessions.</source>
+        <translation> Was in der Zwischenzeit nicht gespeichert werden konnte, ist verloren: %1 Minuten Messwerte, %2 Ladevorgänge.</translation>
+    </message>
+    <message>
+        <source>Not charging</source>
+        <translation>Lädt nicht</translation>
+    </message>
+    <message>
+        <source>Start was accepted at %1, but no current flows. The car may be full, unplugged or waiting for its own schedule.</source>
+        <translation>Der Start wurde um %1 angenommen, aber es fließt kein Strom. Das Auto ist vielleicht voll, nicht eingesteckt oder wartet auf seinen eigenen Zeitplan.</translation>
+    </message>
+    <message>
+        <source>the start of the session at %1</source>
+        <translation>der Beginn des Ladevorgangs um %1</translation>
+    </message>
+    <message>
+        <source>the minute to %1</source>
+        <translation>die Minute bis %1</translation>
+    </message>
+    <message>
+        <source>Charging ended</source>
+        <translation>Laden beendet</translation>
+    </message>
+    <message>
+        <source>%1 kWh in %2. The charger stopped by itself.</source>
+        <translation>%1 kWh in %2. Die Ladestation hat von selbst aufgehört.</translation>
+    </message>
+    <message>
+        <source>Not recorded: %1 (%2).</source>
+        <translation>Nicht aufgezeichnet: %1 (%2).</translation>
+    </message>
+    <message>
+        <source>%1 is being checked; its sessions show once that is done.</source>
+        <translation>%1 wird geprüft; die Ladevorgänge erscheinen, sobald das erledigt ist.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read (%2). It was kept as %3 and a new history was started.</source>
+        <translation>%1 konnte nicht gelesen werden (%2). Die Datei wurde als %3 aufbewahrt und ein neuer Ladeverlauf begonnen.</translation>
+    </message>
+    <message>
+        <source>%1. It is left as it is, and no charging is recorded until that version runs again.</source>
+        <translation>%1. Die Datei bleibt, wie sie ist, und es wird nichts aufgezeichnet, bis diese Version wieder läuft.</translation>
+    </message>
+    <message>
+        <source>The charging history cannot be recorded in %1: %2.</source>
+        <translation>Der Ladeverlauf kann nicht in %1 aufgezeichnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>It is tried again every minute; what charges meanwhile is kept until then.</source>
+        <translation>Es wird jede Minute erneut versucht; was inzwischen geladen wird, wird bis dahin aufbewahrt.</translation>
+    </message>
+    <message>
+        <source> Beyond a day of samples and %1 sessions it is lost: %2 minutes of samples, %3 sessions so far.</source>
+        <translation> Über einen Tag Messwerte und %1 Ladevorgänge hinaus geht es verloren: bisher %2 Minuten Messwerte, %3 Ladevorgänge.</translation>
+    </message>
+    <message>
+        <source>The tariff could not be kept in %1: %2.</source>
+        <translation>Der Tarif konnte nicht in %1 gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>d MMM HH:mm</source>
+        <extracomment>Qt&apos;s date format for a session&apos;s start in a message.</extracomment>
+        <translation>d. MMM HH:mm</translation>
+    </message>
+</context>
+<context>
+    <name>CommandText</name>
+    <message>
+        <source>%1: %2
+Try &apos;%1 --help&apos;.</source>
+        <translation>%1: %2
+Siehe „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>Watches an electric-vehicle charger on an always-on-top strip.
+Without options, shows the strip for the charger named in config.txt in the
+working folder. With one of --start, --stop, --charge, --status or
+--export-history, does that and ends: through the Tolvane running in this
+folder, or on its own when none runs. The PIN always comes from the keyring.
+Exit code 0 when done, 1 when the charger refused or could not be reached
+(the reason goes to standard error), 2 for a bad argument.</source>
+        <translation>Beobachtet eine Ladestation für Elektroautos in einer Leiste, die immer oben
+bleibt. Ohne Optionen zeigt es die Leiste für die Ladestation, die config.txt
+im Arbeitsordner nennt. Mit --start, --stop, --charge, --status oder
+--export-history tut es das und endet: über das Tolvane, das in diesem Ordner
+läuft, oder selbst, wenn keines läuft. Die PIN kommt immer aus dem
+Schlüsselbund. Exit-Code 0 wenn erledigt, 1 wenn die Ladestation ablehnte oder
+nicht erreichbar war (der Grund geht auf die Standardfehlerausgabe), 2 bei
+einem falschen Argument.</translation>
+    </message>
+    <message>
+        <source>Show this help.</source>
+        <translation>Diese Hilfe anzeigen.</translation>
+    </message>
+    <message>
+        <source>Start charging.</source>
+        <translation>Laden starten.</translation>
+    </message>
+    <message>
+        <source>Stop charging.</source>
+        <translation>Laden beenden.</translation>
+    </message>
+    <message>
+        <source>Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or a clock time (06:30).</source>
+        <translation>Bis zu einem Limit laden, über das laufende Tolvane: Minuten (45), Energie (10 kWh) oder eine Uhrzeit (06:30).</translation>
+    </message>
+    <message>
+        <source>Print the readings; from the running Tolvane also the limit, what is left and the last command&apos;s outcome.</source>
+        <translation>Die Messwerte ausgeben; vom laufenden Tolvane auch das Limit, was noch bleibt und das Ergebnis des letzten Befehls.</translation>
+    </message>
+    <message>
+        <source>With --status: print them as JSON.</source>
+        <translation>Mit --status: als JSON ausgeben.</translation>
+    </message>
+    <message>
+        <source>With --start, --stop, --charge or --status: the charger to ask, instead of the one config.txt names.</source>
+        <translation>Mit --start, --stop, --charge oder --status: die zu fragende Ladestation statt der in config.txt genannten.</translation>
+    </message>
+    <message>
+        <source>Write the charging history to FILE as CSV.</source>
+        <translation>Den Ladeverlauf als CSV in FILE schreiben.</translation>
+    </message>
+    <message>
+        <source>Set the tariff from --from&apos;s day on: &quot;EUR 0.12 23:00-07:00, 0.30 + 9.90/month&quot;. Alone: print the tariffs kept and the days they hold from.</source>
+        <translation>Den Tarif ab dem Tag von --from setzen: &quot;EUR 0.12 23:00-07:00, 0.30 + 9.90/month&quot;. Allein: die gespeicherten Tarife und ihre Starttage ausgeben.</translation>
+    </message>
+    <message>
+        <source>With --tariff: the local day it holds from (default: today).</source>
+        <translation>Mit --tariff: der Tag (Ortszeit), ab dem er gilt (Vorgabe: heute).</translation>
+    </message>
+    <message>
+        <source>Print the tariffs kept.</source>
+        <translation>Die gespeicherten Tarife ausgeben.</translation>
+    </message>
+    <message>
+        <source>Write what a month of charging cost, with --pdf FILE and/or --csv FILE.</source>
+        <translation>Ausgeben, was ein Monat Laden gekostet hat, mit --pdf FILE und/oder --csv FILE.</translation>
+    </message>
+    <message>
+        <source>With --report: the printable A4 report.</source>
+        <translation>Mit --report: der druckbare A4-Bericht.</translation>
+    </message>
+    <message>
+        <source>With --report: the month&apos;s sessions as CSV.</source>
+        <translation>Mit --report: die Ladevorgänge des Monats als CSV.</translation>
+    </message>
+    <message>
+        <source>Started from the desktop&apos;s menu.</source>
+        <translation>Aus dem Menü des Desktops gestartet.</translation>
+    </message>
+    <message>
+        <source>Usage: %1 [options]</source>
+        <translation>Aufruf: %1 [Optionen]</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+    <message>
+        <source>give only one of --start, --stop, --charge, --status, --export-history, --tariff and --report</source>
+        <translation>nur eines von --start, --stop, --charge, --status, --export-history, --tariff und --report angeben</translation>
+    </message>
+    <message>
+        <source>--json goes with --status only</source>
+        <translation>--json gehört nur zu --status</translation>
+    </message>
+    <message>
+        <source>--charger needs a name, and goes with --start, --stop, --charge or --status</source>
+        <translation>--charger braucht einen Namen und gehört zu --start, --stop, --charge oder --status</translation>
+    </message>
+    <message>
+        <source>--charge needs a limit: minutes (45), energy (10 kWh) or a clock time (06:30)</source>
+        <translation>--charge braucht ein Limit: Minuten (45), Energie (10 kWh) oder eine Uhrzeit (06:30)</translation>
+    </message>
+    <message>
+        <source>give --charge only once</source>
+        <translation>--charge nur einmal angeben</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no limit: %2</source>
+        <translation>„%1“ ist kein Limit: %2</translation>
+    </message>
+    <message>
+        <source>--export-history needs a file name</source>
+        <translation>--export-history braucht einen Dateinamen</translation>
+    </message>
+    <message>
+        <source>give --export-history only once</source>
+        <translation>--export-history nur einmal angeben</translation>
+    </message>
+    <message>
+        <source>--from goes with --tariff TEXT only</source>
+        <translation>--from gehört nur zu --tariff TEXT</translation>
+    </message>
+    <message>
+        <source>--pdf and --csv go with --report only</source>
+        <translation>--pdf und --csv gehören nur zu --report</translation>
+    </message>
+    <message>
+        <source>--tariff: %1</source>
+        <translation>--tariff: %1</translation>
+    </message>
+    <message>
+        <source>--from takes a day as 2025-03-01, not &apos;%1&apos;</source>
+        <translation>--from nimmt einen Tag wie 2025-03-01, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--report takes a month as 2025-03, not &apos;%1&apos;</source>
+        <translation>--report nimmt einen Monat wie 2025-03, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--report needs --pdf FILE or --csv FILE</source>
+        <translation>--report braucht --pdf FILE oder --csv FILE</translation>
+    </message>
+</context>
+<context>
+    <name>ConfigText</name>
+    <message>
+        <source>No mapping for the Unicode character exists in the target multi-byte code page</source>
+        <translation>Für das Unicode-Zeichen gibt es keine Entsprechung in der Ziel-Codepage</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is too large for settings</source>
+        <translation>Die Datei „%1“ ist für Einstellungen zu groß</translation>
+    </message>
+    <message>
+        <source>A line of &quot;%1&quot; is too long for settings</source>
+        <translation>Eine Zeile von „%1“ ist für Einstellungen zu lang</translation>
+    </message>
+    <message>
+        <source>the PIN of &quot;%1&quot; is kept only in config.txt, and the keyring could not take it over: %2</source>
+        <translation>die PIN von „%1“ steht nur in config.txt, und der Schlüsselbund konnte sie nicht übernehmen: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>„%1“ ist keine gültige ganze Zahl</translation>
+    </message>
+</context>
+<context>
     <name>EnergyText</name>
     <message>
         <source>1 minute</source>
@@ -48,6 +383,188 @@
 Energy charged while Tolvane was closed could not be counted.</source>
         <translation>
 Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezählt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorText</name>
+    <message>
+        <source>Unknown exception</source>
+        <translation>Unbekannte Ausnahme</translation>
+    </message>
+    <message>
+        <source>Exception %1 in module %2 at %3.
+%4</source>
+        <translation>Ausnahme %1 in Modul %2 bei %3.
+%4</translation>
+    </message>
+    <message>
+        <source>Application Error</source>
+        <translation>Anwendungsfehler</translation>
+    </message>
+</context>
+<context>
+    <name>FileText</name>
+    <message>
+        <source>It is a folder, not a regular file</source>
+        <translation>Es ist ein Ordner, keine normale Datei</translation>
+    </message>
+    <message>
+        <source>It is a pipe, not a regular file</source>
+        <translation>Es ist eine Pipe, keine normale Datei</translation>
+    </message>
+    <message>
+        <source>It is a device, not a regular file</source>
+        <translation>Es ist ein Gerät, keine normale Datei</translation>
+    </message>
+    <message>
+        <source>It is a socket, not a regular file</source>
+        <translation>Es ist ein Socket, keine normale Datei</translation>
+    </message>
+    <message>
+        <source>It is not a regular file</source>
+        <translation>Es ist keine normale Datei</translation>
+    </message>
+    <message>
+        <source>Cannot write to standard output. %1</source>
+        <translation>In die Standardausgabe kann nicht geschrieben werden. %1</translation>
+    </message>
+    <message>
+        <source>Cannot create file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht angelegt werden. %2</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Schreibfehler</translation>
+    </message>
+    <message>
+        <source>Cannot remove file &quot;%1&quot;.</source>
+        <translation>Die Datei „%1“ kann nicht entfernt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>HandOverText</name>
+    <message>
+        <source>no session bus: %1</source>
+        <translation>kein Sitzungsbus: %1</translation>
+    </message>
+    <message>
+        <source>it is not on the session bus as %1</source>
+        <translation>es ist nicht als %1 auf dem Sitzungsbus</translation>
+    </message>
+    <message>
+        <source>not polled yet</source>
+        <translation>noch nicht abgefragt</translation>
+    </message>
+    <message>
+        <source>the last poll got none (see the strip)</source>
+        <translation>die letzte Abfrage brachte keinen Wert (siehe Leiste)</translation>
+    </message>
+    <message>
+        <source>it did not answer within %1 seconds</source>
+        <translation>es antwortete nicht innerhalb von %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>tolvane: the Tolvane running in %1 cannot be asked: %2; polling the charger directly</source>
+        <translation>tolvane: das in %1 laufende Tolvane kann nicht gefragt werden: %2; die Ladestation wird direkt abgefragt</translation>
+    </message>
+    <message>
+        <source>tolvane: the Tolvane running in %1 cannot be reached: %2; see its strip for the outcome</source>
+        <translation>tolvane: das in %1 laufende Tolvane ist nicht erreichbar: %2; das Ergebnis zeigt seine Leiste</translation>
+    </message>
+    <message>
+        <source>tolvane: the Tolvane running in %1 cannot be reached: %2; nothing was sent</source>
+        <translation>tolvane: das in %1 laufende Tolvane ist nicht erreichbar: %2; es wurde nichts gesendet</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryText</name>
+    <message>
+        <source>Could not write %1: %2.</source>
+        <translation>%1 konnte nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>to standard output</source>
+        <translation>in die Standardausgabe</translation>
+    </message>
+    <message>
+        <source>The range ends before it starts.</source>
+        <translation>Der Zeitraum endet, bevor er beginnt.</translation>
+    </message>
+    <message>
+        <source>Cannot read the charging history: %1.</source>
+        <translation>Der Ladeverlauf kann nicht gelesen werden: %1.</translation>
+    </message>
+    <message>
+        <source>Stop clicked</source>
+        <translation>Stopp geklickt</translation>
+    </message>
+    <message>
+        <source>Timer</source>
+        <translation>Timer</translation>
+    </message>
+    <message>
+        <source>Energy limit</source>
+        <translation>Energielimit</translation>
+    </message>
+    <message>
+        <source>Stop time</source>
+        <translation>Endzeit</translation>
+    </message>
+    <message>
+        <source>The charger stopped</source>
+        <translation>Ladestation selbst</translation>
+    </message>
+    <message>
+        <source>Tolvane was not running</source>
+        <translation>Tolvane lief nicht</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>the SQLite driver of Qt SQL is not installed</source>
+        <translation>der SQLite-Treiber von Qt SQL ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>%1 was written by a newer Tolvane (schema %2; this one knows %3)</source>
+        <translation>%1 wurde von einem neueren Tolvane geschrieben (Schema %2; dieses kennt %3)</translation>
+    </message>
+    <message>
+        <source>%1 is damaged and could not be renamed</source>
+        <translation>%1 ist beschädigt und konnte nicht umbenannt werden</translation>
+    </message>
+    <message>
+        <source>the file cannot be written (%1)</source>
+        <translation>die Datei kann nicht geschrieben werden (%1)</translation>
+    </message>
+    <message>
+        <source>its folder cannot be written (%1)</source>
+        <translation>ihr Ordner kann nicht beschrieben werden (%1)</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>%1 is damaged: %2</source>
+        <translation>%1 ist beschädigt: %2</translation>
+    </message>
+    <message>
+        <source>%1 holds no charging history</source>
+        <translation>%1 enthält keinen Ladeverlauf</translation>
+    </message>
+    <message>
+        <source>Planned pause</source>
+        <translation>Geplante Pause</translation>
     </message>
 </context>
 <context>
@@ -146,6 +663,104 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>LimitText</name>
+    <message>
+        <source>Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.</source>
+        <translation>Minuten, eine Energiemenge wie 10 kWh oder eine Uhrzeit wie 06:30 eingeben.</translation>
+    </message>
+    <message>
+        <source>The energy must be more than 0 kWh.</source>
+        <translation>Die Energie muss mehr als 0 kWh sein.</translation>
+    </message>
+    <message>
+        <source>An energy is a number and kWh, such as 10 kWh or 7,5 kWh.</source>
+        <translation>Eine Energie ist eine Zahl mit kWh, wie 10 kWh oder 7,5 kWh.</translation>
+    </message>
+    <message>
+        <source>The energy can be at most 1000 kWh.</source>
+        <translation>Die Energie darf höchstens 1000 kWh sein.</translation>
+    </message>
+    <message>
+        <source>A clock time runs from 00:00 to 23:59.</source>
+        <translation>Eine Uhrzeit liegt zwischen 00:00 und 23:59.</translation>
+    </message>
+    <message>
+        <source>A clock time has two digits after the colon, as in 6:05.</source>
+        <translation>Eine Uhrzeit hat zwei Ziffern nach dem Doppelpunkt, wie 6:05.</translation>
+    </message>
+    <message>
+        <source>Before by comes an energy in kWh, such as 20 kWh by 07:00.</source>
+        <translation>Vor „by“ steht eine Energie in kWh, wie 20 kWh by 07:00.</translation>
+    </message>
+    <message>
+        <source>After by comes a clock time in 24 hours, such as 20 kWh by 07:00.</source>
+        <translation>Nach „by“ steht eine Uhrzeit im 24-Stunden-Format, wie 20 kWh by 07:00.</translation>
+    </message>
+    <message>
+        <source>Write the clock time in 24 hours, such as 18:30.</source>
+        <translation>Die Uhrzeit im 24-Stunden-Format schreiben, wie 18:30.</translation>
+    </message>
+    <message>
+        <source>Type the minutes as a whole number alone, such as 90.</source>
+        <translation>Die Minuten als ganze Zahl allein eingeben, wie 90.</translation>
+    </message>
+    <message>
+        <source>An energy is written in kWh, such as 10 kWh.</source>
+        <translation>Eine Energie wird in kWh geschrieben, wie 10 kWh.</translation>
+    </message>
+    <message>
+        <source>Minutes are a whole number; for an energy write %1 kWh, for a clock time %2:%3.</source>
+        <translation>Minuten sind eine ganze Zahl; für eine Energie %1 kWh schreiben, für eine Uhrzeit %2:%3.</translation>
+    </message>
+    <message>
+        <source>Minutes are a whole number; for an energy write %1 kWh.</source>
+        <translation>Minuten sind eine ganze Zahl; für eine Energie %1 kWh schreiben.</translation>
+    </message>
+    <message>
+        <source>Nothing may follow the minutes, not even a blank.</source>
+        <translation>Nach den Minuten darf nichts folgen, auch kein Leerzeichen.</translation>
+    </message>
+    <message>
+        <source>That is too many minutes.</source>
+        <translation>Das sind zu viele Minuten.</translation>
+    </message>
+    <message>
+        <source>Charge for 1 minute</source>
+        <translation>1 Minute laden</translation>
+    </message>
+    <message>
+        <source>Charge for %1 minutes</source>
+        <translation>%1 Minuten laden</translation>
+    </message>
+    <message>
+        <source>Charge until %1 kWh are added</source>
+        <translation>Laden, bis %1 kWh geladen sind</translation>
+    </message>
+    <message>
+        <source>Charge until %1</source>
+        <translation>Laden bis %1</translation>
+    </message>
+    <message>
+        <source>Add %1 kWh by %2</source>
+        <translation>%1 kWh bis %2 laden</translation>
+    </message>
+</context>
+<context>
+    <name>PinText</name>
+    <message>
+        <source>the keyring did not answer within %1 seconds</source>
+        <translation>der Schlüsselbund antwortete nicht innerhalb von %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>the keyring answered &quot;%1&quot;</source>
+        <translation>der Schlüsselbund antwortete „%1“</translation>
+    </message>
+    <message>
+        <source>Cannot store the PIN: %1</source>
+        <translation>Die PIN kann nicht gespeichert werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>PowerCurve</name>
     <message>
         <source>No power readings for this session</source>
@@ -158,6 +773,61 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>time</source>
         <translation>Zeit</translation>
+    </message>
+</context>
+<context>
+    <name>ReadingText</name>
+    <message>
+        <source>Voltage</source>
+        <translation>Spannung</translation>
+    </message>
+    <message>
+        <source>no voltage</source>
+        <translation>keine Spannung</translation>
+    </message>
+    <message>
+        <source>Current</source>
+        <translation>Stromstärke</translation>
+    </message>
+    <message>
+        <source>no current</source>
+        <translation>keine Stromstärke</translation>
+    </message>
+    <message>
+        <source>Power</source>
+        <translation>Leistung</translation>
+    </message>
+    <message>
+        <source>no power</source>
+        <translation>keine Leistung</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>Energie</translation>
+    </message>
+    <message>
+        <source>no energy</source>
+        <translation>keine Energie</translation>
+    </message>
+    <message>
+        <source>the answer was empty</source>
+        <translation>die Antwort war leer</translation>
+    </message>
+    <message>
+        <source>Received at %1: %2</source>
+        <translation>Empfangen um %1: %2</translation>
+    </message>
+    <message>
+        <source>the answer was &quot;%1&quot;</source>
+        <translation>die Antwort war „%1“</translation>
+    </message>
+    <message>
+        <source>Received at %1</source>
+        <translation>Empfangen um %1</translation>
+    </message>
+    <message>
+        <source>No value at %1: %2</source>
+        <translation>Kein Wert um %1: %2</translation>
     </message>
 </context>
 <context>
@@ -257,6 +927,230 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Could not write %1: %2</source>
         <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ServiceReason</name>
+    <message>
+        <source>network unavailable</source>
+        <translation>Netzwerk nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>host not found</source>
+        <translation>Host nicht gefunden</translation>
+    </message>
+    <message>
+        <source>timed out</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+    <message>
+        <source>connection closed</source>
+        <translation>Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>answer too large</source>
+        <translation>Antwort zu groß</translation>
+    </message>
+    <message>
+        <source>secure connection failed: the certificate is not for this host</source>
+        <translation>sichere Verbindung fehlgeschlagen: das Zertifikat gilt nicht für diesen Host</translation>
+    </message>
+    <message>
+        <source>secure connection failed: the certificate is out of date</source>
+        <translation>sichere Verbindung fehlgeschlagen: das Zertifikat ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>secure connection failed: the certificate is not trusted</source>
+        <translation>sichere Verbindung fehlgeschlagen: dem Zertifikat wird nicht vertraut</translation>
+    </message>
+    <message>
+        <source>secure connection failed</source>
+        <translation>sichere Verbindung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>invalid address</source>
+        <translation>ungültige Adresse</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Netzwerkfehler</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>too many redirects</source>
+        <translation>zu viele Weiterleitungen</translation>
+    </message>
+    <message>
+        <source>redirected elsewhere</source>
+        <translation>anderswohin weitergeleitet</translation>
+    </message>
+</context>
+<context>
+    <name>SingleInstance</name>
+    <message>
+        <source>the folder %1 cannot be written to</source>
+        <translation>in den Ordner %1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the lock file %1 cannot be created (is the disk full?)</source>
+        <translation>die Sperrdatei %1 kann nicht angelegt werden (ist der Datenträger voll?)</translation>
+    </message>
+    <message>
+        <source>Tolvane is already running.</source>
+        <translation>Tolvane läuft bereits.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusText</name>
+    <message>
+        <source>tolvane: no PIN could be read from the keyring: %1; the request goes without one</source>
+        <translation>tolvane: aus dem Schlüsselbund konnte keine PIN gelesen werden: %1; die Anfrage geht ohne PIN hinaus</translation>
+    </message>
+    <message>
+        <source>tolvane: no settings in %1: start Tolvane there once and enter the charger and PIN</source>
+        <translation>tolvane: keine Einstellungen in %1: Tolvane dort einmal starten und Ladestation und PIN eingeben</translation>
+    </message>
+    <message>
+        <source>tolvane: cannot read the settings: %1</source>
+        <translation>tolvane: die Einstellungen können nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>tolvane: the settings in %1 name no charger</source>
+        <translation>tolvane: die Einstellungen in %1 nennen keine Ladestation</translation>
+    </message>
+    <message>
+        <source>tolvane: Start failed: %1</source>
+        <translation>tolvane: Start fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>tolvane: Stop failed: %1</source>
+        <translation>tolvane: Stopp fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>tolvane: the Tolvane running in %1 did not take the charge over</source>
+        <translation>tolvane: das in %1 laufende Tolvane hat das Laden nicht übernommen</translation>
+    </message>
+    <message>
+        <source>tolvane: no Tolvane runs in %1: a charge with a limit needs the strip; start Tolvane there first</source>
+        <translation>tolvane: in %1 läuft kein Tolvane: Laden mit Limit braucht die Leiste; zuerst Tolvane dort starten</translation>
+    </message>
+    <message>
+        <source>tolvane: nothing to do</source>
+        <translation>tolvane: nichts zu tun</translation>
+    </message>
+    <message>
+        <source>Charger: %1</source>
+        <translation>Ladestation: %1</translation>
+    </message>
+    <message>
+        <source>Limit: %1</source>
+        <translation>Limit: %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keines</translation>
+    </message>
+    <message>
+        <source>Left: %1</source>
+        <translation>Noch: %1</translation>
+    </message>
+    <message>
+        <source>Last command: %1</source>
+        <translation>Letzter Befehl: %1</translation>
+    </message>
+    <message>
+        <source>none yet</source>
+        <translation>noch keiner</translation>
+    </message>
+    <message>
+        <source>Stop: not confirmed yet; Tolvane keeps sending it</source>
+        <translation>Stopp: noch nicht bestätigt; Tolvane sendet ihn weiter</translation>
+    </message>
+    <message>
+        <source>no limit</source>
+        <translation>kein Limit</translation>
+    </message>
+    <message>
+        <source>%1, %2 left</source>
+        <translation>%1, noch %2</translation>
+    </message>
+    <message>
+        <source>Also %1: %2</source>
+        <translation>Außerdem %1: %2</translation>
+    </message>
+    <message>
+        <source>; Stop not confirmed yet</source>
+        <translation>; Stopp noch nicht bestätigt</translation>
+    </message>
+</context>
+<context>
+    <name>StopGuard</name>
+    <message>
+        <source>Charging could not be stopped</source>
+        <translation>Laden konnte nicht beendet werden</translation>
+    </message>
+    <message>
+        <source>Stop failed: %1. Tolvane keeps trying.</source>
+        <translation>Stopp fehlgeschlagen: %1. Tolvane versucht es weiter.</translation>
+    </message>
+    <message>
+        <source>Charging stopped</source>
+        <translation>Laden beendet</translation>
+    </message>
+    <message>
+        <source>The timer ran out at %1</source>
+        <translation>Der Timer lief um %1 ab</translation>
+    </message>
+    <message>
+        <source>, while Tolvane was closed.</source>
+        <translation>, während Tolvane geschlossen war.</translation>
+    </message>
+    <message>
+        <source>. Energy: %1 kWh.</source>
+        <translation>. Energie: %1 kWh.</translation>
+    </message>
+    <message>
+        <source>The Stop Tolvane could not deliver before it closed has been taken.</source>
+        <translation>Der Stopp, den Tolvane vor dem Beenden nicht mehr senden konnte, wurde angenommen.</translation>
+    </message>
+    <message>
+        <source>Still charging after Stop</source>
+        <translation>Lädt nach dem Stopp weiter</translation>
+    </message>
+    <message>
+        <source>Current %1 A.</source>
+        <translation>Stromstärke %1 A.</translation>
+    </message>
+    <message>
+        <source>Power %1 kW.</source>
+        <translation>Leistung %1 kW.</translation>
+    </message>
+</context>
+<context>
+    <name>StopTimeText</name>
+    <message>
+        <source>Charging stops at %1</source>
+        <translation>Laden endet um %1</translation>
+    </message>
+    <message>
+        <source>ddd d MMM</source>
+        <extracomment>The day of a stop that is not today: Qt&apos;s date format, then its words.</extracomment>
+        <translation>ddd, d. MMM</translation>
+    </message>
+    <message>
+        <source> on %1</source>
+        <translation> am %1</translation>
+    </message>
+    <message>
+        <source>The stop time %1 passed while the computer slept; stopped at %2.</source>
+        <translation>Die Endzeit %1 verstrich, während der Computer schlief; beendet um %2.</translation>
     </message>
 </context>
 <context>
@@ -483,6 +1377,104 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>TariffListText</name>
+    <message>
+        <source>tolvane: the tariff could not be kept in %1: %2</source>
+        <translation>tolvane: der Tarif konnte nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>From %1: %2</source>
+        <translation>Ab %1: %2</translation>
+    </message>
+    <message>
+        <source>tolvane: cannot read the charging history: %1</source>
+        <translation>tolvane: der Ladeverlauf kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>No tariff set: charging has no cost.</source>
+        <translation>Kein Tarif gesetzt: Laden kostet nichts.</translation>
+    </message>
+    <message>
+        <source> (in force)</source>
+        <translation> (gilt)</translation>
+    </message>
+</context>
+<context>
+    <name>TariffText</name>
+    <message>
+        <source>%1 cannot be below 0.</source>
+        <translation>%1 darf nicht unter 0 liegen.</translation>
+    </message>
+    <message>
+        <source>%1 is a number with a decimal point, such as 0.30 (not &quot;%2&quot;).</source>
+        <translation>%1 ist eine Zahl mit Dezimalpunkt, wie 0.30 (nicht „%2“).</translation>
+    </message>
+    <message>
+        <source>%1 has at most six decimals.</source>
+        <translation>%1 hat höchstens sechs Nachkommastellen.</translation>
+    </message>
+    <message>
+        <source>%1 can be at most 1000.</source>
+        <translation>%1 darf höchstens 1000 sein.</translation>
+    </message>
+    <message>
+        <source>Type a price per kWh, such as 0.30 or EUR 0.12 23:00-07:00, 0.30.</source>
+        <translation>Einen Preis pro kWh eingeben, wie 0.30 oder EUR 0.12 23:00-07:00, 0.30.</translation>
+    </message>
+    <message>
+        <source>A monthly fee is written at the end as + 9.90/month.</source>
+        <translation>Eine Monatsgebühr steht am Ende als + 9.90/month.</translation>
+    </message>
+    <message>
+        <source>The monthly fee</source>
+        <translation>Die Monatsgebühr</translation>
+    </message>
+    <message>
+        <source>Write prices with a decimal point, such as 0.30: a comma separates one price from the next.</source>
+        <translation>Preise mit Dezimalpunkt schreiben, wie 0.30: ein Komma trennt einen Preis vom nächsten.</translation>
+    </message>
+    <message>
+        <source>Write the currency as its three-letter code, such as EUR 0.30.</source>
+        <translation>Die Währung als Code aus drei Buchstaben schreiben, wie EUR 0.30.</translation>
+    </message>
+    <message>
+        <source>The language settings name no currency: write its code first, such as EUR 0.30.</source>
+        <translation>Die Spracheinstellungen nennen keine Währung: ihren Code voranstellen, wie EUR 0.30.</translation>
+    </message>
+    <message>
+        <source>A comma must be followed by a price.</source>
+        <translation>Nach einem Komma muss ein Preis folgen.</translation>
+    </message>
+    <message>
+        <source>Write each price with an optional time range, such as 0.12 23:00-07:00 (not &quot;%1&quot;).</source>
+        <translation>Jeden Preis mit optionalem Zeitraum schreiben, wie 0.12 23:00-07:00 (nicht „%1“).</translation>
+    </message>
+    <message>
+        <source>A price per kWh</source>
+        <translation>Ein Preis pro kWh</translation>
+    </message>
+    <message>
+        <source>A time range runs between clock times from 00:00 to 23:59, such as 23:00-07:00.</source>
+        <translation>Ein Zeitraum liegt zwischen Uhrzeiten von 00:00 bis 23:59, wie 23:00-07:00.</translation>
+    </message>
+    <message>
+        <source>The range %1 is empty: give it different start and end.</source>
+        <translation>Der Zeitraum %1 ist leer: Beginn und Ende müssen sich unterscheiden.</translation>
+    </message>
+    <message>
+        <source>The ranges %1 and %2 overlap.</source>
+        <translation>Die Zeiträume %1 und %2 überschneiden sich.</translation>
+    </message>
+    <message>
+        <source>Only one price may go without a time range.</source>
+        <translation>Nur ein Preis darf ohne Zeitraum sein.</translation>
+    </message>
+    <message>
+        <source>Add a price without a time range for the rest of the day, such as &quot;, 0.30&quot;.</source>
+        <translation>Einen Preis ohne Zeitraum für den Rest des Tages hinzufügen, wie „, 0.30“.</translation>
+    </message>
+</context>
+<context>
     <name>TrayIcon</name>
     <message>
         <source>Tolvane: no charger set yet</source>
@@ -539,6 +1531,17 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Whether the strip is shown cannot be kept for the next start: %1 cannot be written.</source>
         <translation>Ob die Leiste angezeigt wird, kann nicht für den nächsten Start gemerkt werden: %1 kann nicht geschrieben werden.</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingFolder</name>
+    <message>
+        <source>Cannot create the folder %1.</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot enter the folder %1.</source>
+        <translation>In den Ordner %1 kann nicht gewechselt werden.</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "BodyText.h"
 #include "CurlMulti.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -20,6 +21,13 @@ struct Intake {
     bool headEnded = false; // curl takes a close inside the head for its end
     QString cutReason; // set when a limit is reached: curl then ends the transfer
 };
+
+// Reasons stay English in the answer, for scripts; ShownReason translates
+// them for a person.
+QString Said(const char* reason)
+{
+    return QString::fromLatin1(reason);
+}
 
 ServiceAnswer Failure(const QString& reason)
 {
@@ -74,50 +82,53 @@ QString ReasonFor(CURLcode result, CURL* easy)
         long osError = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
         if (osError == ENETUNREACH || osError == EHOSTUNREACH || osError == ENETDOWN)
-            return QStringLiteral("network unavailable");
-        return QStringLiteral("connection refused");
+            return Said(QT_TRANSLATE_NOOP("ServiceReason", "network unavailable"));
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "connection refused"));
     }
     case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("host not found");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "host not found"));
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("timed out");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "timed out"));
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        return QStringLiteral("connection closed");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "connection closed"));
     case CURLE_FILESIZE_EXCEEDED:
     // What curl says of a header line longer than it takes.
     case CURLE_OUT_OF_MEMORY:
 #if LIBCURL_VERSION_NUM >= 0x080600
     case CURLE_TOO_LARGE:
 #endif
-        return QStringLiteral("answer too large");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "answer too large"));
     case CURLE_PEER_FAILED_VERIFICATION: {
         // GnuTLS's verdict on the chain. curl checks the name after a chain
         // that passed, and leaves the verdict at 0 when the name is wrong.
         long verdict = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verdict);
         if (verdict == 0 || (verdict & NotForThisHost))
-            return QStringLiteral("secure connection failed: the certificate is not for this host");
+            return Said(QT_TRANSLATE_NOOP(
+                "ServiceReason", "secure connection failed: the certificate is not for this host"));
         // Out of date only when the dates are all that is wrong: a chain
         // that also leads to no trusted authority is not trusted.
         const long dates = NotYetValid | Expired;
         if ((verdict & dates) && (verdict & ~(Invalid | dates)) == 0)
-            return QStringLiteral("secure connection failed: the certificate is out of date");
-        return QStringLiteral("secure connection failed: the certificate is not trusted");
+            return Said(QT_TRANSLATE_NOOP(
+                "ServiceReason", "secure connection failed: the certificate is out of date"));
+        return Said(QT_TRANSLATE_NOOP(
+            "ServiceReason", "secure connection failed: the certificate is not trusted"));
     }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ISSUER_ERROR:
-        return QStringLiteral("secure connection failed");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "secure connection failed"));
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return QStringLiteral("invalid address");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "invalid address"));
     default:
-        return QStringLiteral("network error");
+        return Said(QT_TRANSLATE_NOOP("ServiceReason", "network error"));
     }
 }
 
@@ -129,7 +140,7 @@ size_t KeepBody(char* data, size_t size, size_t count, void* intake)
     auto* in = static_cast<Intake*>(intake);
     const qsizetype bytes = qsizetype(size * count);
     if (in->body.size() + bytes > RequestRunner::MaxBodySize) {
-        in->cutReason = QStringLiteral("answer too large");
+        in->cutReason = Said(QT_TRANSLATE_NOOP("ServiceReason", "answer too large"));
         return 0;
     }
     in->body.append(data, bytes);
@@ -143,7 +154,7 @@ size_t CountHeader(char* data, size_t size, size_t count, void* intake)
     const QByteArrayView line(data, qsizetype(size * count));
     in->headerBytes += line.size();
     if (in->headerBytes > MaxHeaderSize) {
-        in->cutReason = QStringLiteral("answer too large");
+        in->cutReason = Said(QT_TRANSLATE_NOOP("ServiceReason", "answer too large"));
         return 0;
     }
     if (line.startsWith("HTTP/")) // another head follows a 1xx one
@@ -220,7 +231,7 @@ RequestRunner::~RequestRunner()
         if (pending->complete)
             continue;
         pending->complete = true;
-        pending->answer = Failure(QStringLiteral("cancelled"));
+        pending->answer = Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled")));
         CloseTransfer(*pending);
     }
     // Queued deliveries die with this object, so every callback runs here.
@@ -241,21 +252,21 @@ RequestRunner::PendingPtr RequestRunner::Start(const QString& url, Callback done
     pending->done = std::move(done);
     if (destroying_) {
         pending->complete = true;
-        pending->done(Failure(QStringLiteral("cancelled")));
+        pending->done(Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled"))));
         return pending;
     }
     pending_.push_back(pending);
 
     const QUrl target(url);
     if (!IsServiceAddress(target)) {
-        Finish(pending, Failure(QStringLiteral("invalid address")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "invalid address"))));
         return pending;
     }
     pending->origin = target;
     pending->deadline = QDeadlineTimer(timeLimit_);
     pending->easy = multi_->NewTransfer();
     if (!pending->easy) {
-        Finish(pending, Failure(QStringLiteral("network error")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "network error"))));
         return pending;
     }
     Configure(pending->easy, pending.get(), &pending->intake, caFile_);
@@ -269,14 +280,14 @@ void RequestRunner::Send(const PendingPtr& pending, const QByteArray& url)
     // The limit holds for the whole exchange, redirects included.
     const qint64 left = pending->deadline.remainingTime();
     if (left <= 0) {
-        Finish(pending, Failure(QStringLiteral("timed out")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "timed out"))));
         return;
     }
     pending->intake = Intake();
     curl_easy_setopt(pending->easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(pending->easy, CURLOPT_TIMEOUT_MS, long(left));
     if (!multi_->Add(pending->easy))
-        Finish(pending, Failure(QStringLiteral("network error")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "network error"))));
 }
 
 void RequestRunner::AnswerFromTransfer(const PendingPtr& pending, int curlResult)
@@ -291,7 +302,7 @@ void RequestRunner::AnswerFromTransfer(const PendingPtr& pending, int curlResult
         return;
     }
     if (!pending->intake.headEnded) {
-        Finish(pending, Failure(QStringLiteral("connection closed")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "connection closed"))));
         return;
     }
     long status = 0;
@@ -318,11 +329,11 @@ void RequestRunner::FollowRedirect(const PendingPtr& pending, long status)
     }
     const QByteArray next(location);
     if (++pending->redirects > MaxRedirects) {
-        Finish(pending, Failure(QStringLiteral("too many redirects")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "too many redirects"))));
         return;
     }
     if (!SameOrigin(QUrl::fromEncoded(next), pending->origin)) {
-        Finish(pending, Failure(QStringLiteral("redirected elsewhere")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "redirected elsewhere"))));
         return;
     }
     // The answer was read whole: its connection carries the next hop.
@@ -382,8 +393,8 @@ ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
     if (!wait->done) {
         // The application is quitting: its event loops no longer run.
         if (self)
-            Finish(pending, Failure(QStringLiteral("cancelled")));
-        wait->answer = Failure(QStringLiteral("cancelled"));
+            Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled"))));
+        wait->answer = Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled")));
     }
     if (self)
         --waiting_;
@@ -394,7 +405,7 @@ void RequestRunner::CancelAll()
 {
     // Callbacks are only queued, so the list stays as it is meanwhile.
     for (const PendingPtr& pending : pending_)
-        Finish(pending, Failure(QStringLiteral("cancelled")));
+        Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled"))));
 }
 
 bool RequestRunner::Busy() const
@@ -405,4 +416,9 @@ bool RequestRunner::Busy() const
 QString GetDocumentHtml(const ServiceAnswer& answer)
 {
     return answer.ok ? answer.document : QString();
+}
+
+QString ShownReason(const QString& reason)
+{
+    return QCoreApplication::translate("ServiceReason", reason.toUtf8().constData());
 }

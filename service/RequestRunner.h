@@ -16,8 +16,11 @@ class CurlMulti;
 struct ServiceAnswer {
     bool ok = false;
     QString document; // decoded body, when ok
-    QString reason; // why it failed; never holds the query
+    QString reason; // why it failed, in English; never holds the query
 };
+
+// A failed answer's reason as a person reads it, in the user's language.
+QString ShownReason(const QString& reason);
 
 // Carries out GET requests to the charging service with libcurl, driven by
 // the event loop of the runner's thread. Connections stay open for the next

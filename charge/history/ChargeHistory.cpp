@@ -5,8 +5,10 @@
 #include "charge/limits/MeterReading.h"
 #include "config/PlainNumber.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
 
 #include <algorithm>
@@ -38,6 +40,14 @@ QDateTime MinuteOf(const QDateTime& utc)
 QString LocalClock(const QDateTime& utc)
 {
     return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+// A session's start as the user's language writes a day.
+QString LocalDayAndClock(const QDateTime& utc)
+{
+    //: Qt's date format for a session's start in a message.
+    return QLocale().toString(
+        utc.toLocalTime(), QCoreApplication::translate("ChargeHistory", "d MMM HH:mm"));
 }
 
 } // namespace
@@ -225,7 +235,7 @@ bool ChargeHistory::CloseLeftovers()
 {
     const QList<SessionRecord> left = store_->OpenSessions();
     if (store_->Failed()) {
-        WriteFailed(QStringLiteral("the end of the sessions an earlier run left open"));
+        WriteFailed(tr("the end of the sessions an earlier run left open"));
         return false;
     }
     for (SessionRecord session : left) {
@@ -233,7 +243,7 @@ bool ChargeHistory::CloseLeftovers()
             continue;
         if (session.chargingSeconds == 0 && session.energyKwh == 0 && session.peakKw == 0) {
             if (!store_->DeleteSession(session.id)) {
-                WriteFailed(QStringLiteral("the removal of an empty session"));
+                WriteFailed(tr("the removal of an empty session"));
                 return false;
             }
             continue;
@@ -241,9 +251,7 @@ bool ChargeHistory::CloseLeftovers()
         session.end = session.lastReading;
         session.endedBy = EndReason::NotRunning;
         if (!store_->SaveSession(session, {})) {
-            WriteFailed(
-                QStringLiteral("the end of the session of %1")
-                    .arg(session.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm"))));
+            WriteFailed(tr("the end of the session of %1").arg(LocalDayAndClock(session.start)));
             return false;
         }
     }
@@ -278,26 +286,23 @@ bool ChargeHistory::Flush(const QDateTime& utc, const QString& what)
     while (!unwritten_.isEmpty()) {
         Unwritten& ended = unwritten_.front();
         if (!Write(ended.record, ended.samples,
-                QStringLiteral("the session of %1")
-                    .arg(ended.record.start.toLocalTime().toString(QStringLiteral("d MMM HH:mm")))))
+                tr("the session of %1").arg(LocalDayAndClock(ended.record.start))))
             return false;
         Price(ended.record);
         unwritten_.removeFirst();
     }
     if (open_ &&
         !Write(open_->record, open_->unwritten,
-            what.isEmpty()
-                ? QStringLiteral("the session at %1").arg(LocalClock(open_->record.start))
-                : what))
+            what.isEmpty() ? tr("the session at %1").arg(LocalClock(open_->record.start)) : what))
         return false;
     retry_->stop();
     if (failing_) {
         failing_ = false;
         writeProblem_.clear();
-        resumed_ = QStringLiteral("Recording resumed at %1.").arg(LocalClock(utc));
+        resumed_ = tr("Recording resumed at %1.").arg(LocalClock(utc));
         if (lostSamples_ > 0 || lostSessions_ > 0)
-            resumed_ += QStringLiteral(" What could not be kept meanwhile is lost: %1 minutes of "
-                                       "samples, %2 sessions.")
+            resumed_ += tr(" What could not be kept meanwhile is lost: %1 minutes of "
+                           "samples, %2 sessions.")
                             .arg(lostSamples_)
                             .arg(lostSessions_);
         lostSamples_ = lostSessions_ = 0;
@@ -405,9 +410,9 @@ void ChargeHistory::WatchStart(const PollSample& sample, bool above)
     const QDateTime start = startWatched_;
     startWatched_ = QDateTime();
     notCharging_ = true;
-    emit Note(QStringLiteral("Not charging"),
-        QStringLiteral("Start was accepted at %1, but no current flows. The car may be full, "
-                       "unplugged or waiting for its own schedule.")
+    emit Note(tr("Not charging"),
+        tr("Start was accepted at %1, but no current flows. The car may be full, "
+           "unplugged or waiting for its own schedule.")
             .arg(LocalClock(start)));
 }
 
@@ -428,7 +433,7 @@ void ChargeHistory::Insert()
         if (const std::optional<qint64> id = store_->InsertSession(r))
             r.id = *id;
         else
-            WriteFailed(QStringLiteral("the start of the session at %1").arg(LocalClock(r.start)));
+            WriteFailed(tr("the start of the session at %1").arg(LocalClock(r.start)));
     }
     emit Changed();
 }
@@ -510,7 +515,7 @@ void ChargeHistory::FlushMinute()
         return;
     o.unwritten.append(o.held);
     o.held.clear();
-    Save(QStringLiteral("the minute to %1").arg(LocalClock(sample.utc.addSecs(60))));
+    Save(tr("the minute to %1").arg(LocalClock(sample.utc.addSecs(60))));
     TellRunningCost();
     emit Changed();
 }
@@ -546,7 +551,7 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     r.endedBy = why;
     if (!keep) {
         if (r.id != 0 && EnsureStore(end) && !store_->DeleteSession(r.id))
-            WriteFailed(QStringLiteral("the removal of an empty session"));
+            WriteFailed(tr("the removal of an empty session"));
     }
     const SessionRecord closed = r;
     if (keep)
@@ -557,9 +562,9 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     stopReason_.reset();
     firstAbove_.reset();
     if (keep && why == EndReason::ChargerStopped) {
-        emit Note(QStringLiteral("Charging ended"),
-            QStringLiteral("%1 kWh in %2. The charger stopped by itself.")
-                .arg(QString::number(closed.energyKwh, 'f', 1),
+        emit Note(tr("Charging ended"),
+            tr("%1 kWh in %2. The charger stopped by itself.")
+                .arg(QLocale().toString(closed.energyKwh, 'f', 1),
                     DurationText(closed.chargingSeconds)));
     }
     emit Changed();
@@ -581,7 +586,7 @@ void ChargeHistory::Price(const SessionRecord& closed)
 
 void ChargeHistory::WriteFailed(const QString& what)
 {
-    writeProblem_ = QStringLiteral("Not recorded: %1 (%2).").arg(what, store_->Error());
+    writeProblem_ = tr("Not recorded: %1 (%2).").arg(what, store_->Error());
     failing_ = true;
     resumed_.clear();
     // Opened again for the next try: a file that was read-only, say, is
@@ -595,30 +600,28 @@ QString ChargeHistory::Problem() const
     QStringList problems;
     const QString file = QFileInfo(store_->Path()).fileName();
     if (!checked_)
-        problems << QStringLiteral("%1 is being checked; its sessions show once that is done.")
-                        .arg(file);
+        problems << tr("%1 is being checked; its sessions show once that is done.").arg(file);
     if (!store_->SetAside().isEmpty()) {
-        problems << QStringLiteral("%1 could not be read (%2). It was kept as %3 and a new history "
-                                   "was started.")
+        problems << tr("%1 could not be read (%2). It was kept as %3 and a new history "
+                       "was started.")
                         .arg(file, store_->OpenProblem(), store_->SetAside());
     }
     if (store_->Newer()) {
-        problems << QStringLiteral(
-            "%1. It is left as it is, and no charging is recorded until that "
-            "version runs again.")
+        problems << tr("%1. It is left as it is, and no charging is recorded until that "
+                       "version runs again.")
                         .arg(store_->OpenProblem());
     } else if (openFailed_) {
-        problems << QStringLiteral("The charging history cannot be recorded in %1: %2.")
+        problems << tr("The charging history cannot be recorded in %1: %2.")
                         .arg(QDir::toNativeSeparators(store_->Path()), store_->Error());
     }
     if (!writeProblem_.isEmpty())
         problems << writeProblem_;
     if (failing_ && !store_->Newer()) {
-        QString retry = QStringLiteral(
-            "It is tried again every minute; what charges meanwhile is kept until then.");
+        QString retry =
+            tr("It is tried again every minute; what charges meanwhile is kept until then.");
         if (lostSamples_ > 0 || lostSessions_ > 0)
-            retry += QStringLiteral(" Beyond a day of samples and %1 sessions it is lost: %2 "
-                                    "minutes of samples, %3 sessions so far.")
+            retry += tr(" Beyond a day of samples and %1 sessions it is lost: %2 "
+                        "minutes of samples, %3 sessions so far.")
                          .arg(MostUnwrittenSessions)
                          .arg(lostSamples_)
                          .arg(lostSessions_);
@@ -725,8 +728,8 @@ bool ChargeHistory::SetTariff(const QDate& from, const Tariff& tariff, QString* 
     CheckNow();
     if (!EnsureStore(now) || !store_->AddTariff(from, tariff, now)) {
         if (problem)
-            *problem = QStringLiteral("The tariff could not be kept in %1: %2.")
-                           .arg(store_->Path(), store_->Error());
+            *problem =
+                tr("The tariff could not be kept in %1: %2.").arg(store_->Path(), store_->Error());
         return false;
     }
     emit Changed();

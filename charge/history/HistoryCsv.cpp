@@ -4,11 +4,17 @@
 
 #include "config/FileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <algorithm>
 
 namespace {
+
+// What a person reads, in the user's language.
+struct HistoryText {
+    Q_DECLARE_TR_FUNCTIONS(HistoryText)
+};
 
 // A spreadsheet takes a text cell starting with one of these for a formula:
 // an apostrophe keeps it text. Numbers are written by the program and
@@ -86,9 +92,9 @@ bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions,
         WriteFileWhole(file, HistoryCsv(sessions, costs));
     } catch (const EFileError& e) {
         if (error)
-            *error = QStringLiteral("Could not write %1: %2.")
+            *error = HistoryText::tr("Could not write %1: %2.")
                          .arg(file == QLatin1String(StandardOutputName)
-                                 ? QStringLiteral("to standard output")
+                                 ? HistoryText::tr("to standard output")
                                  : QDir::toNativeSeparators(file),
                              e.reason());
         return false;
@@ -101,20 +107,20 @@ bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::opt
 {
     if (from && to && *from > *to) {
         if (error)
-            *error = QStringLiteral("The range ends before it starts.");
+            *error = HistoryText::tr("The range ends before it starts.");
         return false;
     }
     HistoryStore store(databasePath);
     if (!store.OpenForReading()) {
         if (error)
-            *error = QStringLiteral("Cannot read the charging history: %1.").arg(store.Error());
+            *error = HistoryText::tr("Cannot read the charging history: %1.").arg(store.Error());
         return false;
     }
     const auto [begin, before] = LocalDateRange(from, to);
     const QList<SessionRecord> sessions = store.Sessions(begin, before, true);
     if (store.Failed()) {
         if (error)
-            *error = QStringLiteral("Cannot read the charging history: %1.").arg(store.Error());
+            *error = HistoryText::tr("Cannot read the charging history: %1.").arg(store.Error());
         return false;
     }
     return WriteHistoryCsv(file, sessions, CostsOf(store, sessions, false), error);

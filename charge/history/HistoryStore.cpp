@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,11 @@
 #include <unistd.h>
 
 namespace {
+
+// What a person reads, in the user's language.
+struct HistoryText {
+    Q_DECLARE_TR_FUNCTIONS(HistoryText)
+};
 
 // SQLite's primary result codes, as Qt SQL passes them in nativeErrorCode.
 enum SqliteCode {
@@ -91,7 +97,7 @@ int CodeOf(const QSqlError& error)
 QString TextOf(const QSqlError& error)
 {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    return text.isEmpty() ? HistoryText::tr("unknown error") : text;
 }
 
 QVariant Seconds(const QDateTime& utc)
@@ -193,7 +199,7 @@ HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
         if (!db.isValid()) {
-            error_ = QStringLiteral("the SQLite driver of Qt SQL is not installed");
+            error_ = HistoryText::tr("the SQLite driver of Qt SQL is not installed");
             lastCode_ = 0;
             return Opened::Failed;
         }
@@ -227,7 +233,7 @@ HistoryStore::Opened HistoryStore::TryOpen(bool readOnly)
     if (fileVersion > SchemaVersion) {
         newer_ = true;
         openProblem_ = error_ =
-            QStringLiteral("%1 was written by a newer Tolvane (schema %2; this one knows %3)")
+            HistoryText::tr("%1 was written by a newer Tolvane (schema %2; this one knows %3)")
                 .arg(QFileInfo(path_).fileName())
                 .arg(fileVersion)
                 .arg(SchemaVersion);
@@ -306,7 +312,7 @@ bool HistoryStore::MoveAside(const QDateTime& nowUtc)
             break;
     }
     if (!QFile::rename(path_, aside)) {
-        error_ = QStringLiteral("%1 is damaged and could not be renamed").arg(path_);
+        error_ = HistoryText::tr("%1 is damaged and could not be renamed").arg(path_);
         return false;
     }
     // The log holds committed data of the kept file; the shared-memory
@@ -333,9 +339,9 @@ bool HistoryStore::OpenForRecording(const QDateTime& nowUtc)
     const int folderError = fileError ? 0 : unwritable(file.absolutePath());
     if (fileError || folderError) {
         error_ =
-            QStringLiteral("%1 cannot be written (%2)")
-                .arg(fileError ? QStringLiteral("the file") : QStringLiteral("its folder"),
-                    QString::fromLocal8Bit(std::strerror(fileError ? fileError : folderError)));
+            (fileError ? HistoryText::tr("the file cannot be written (%1)")
+                       : HistoryText::tr("its folder cannot be written (%1)"))
+                .arg(QString::fromLocal8Bit(std::strerror(fileError ? fileError : folderError)));
         lastCode_ = 0;
         return false;
     }
@@ -393,16 +399,16 @@ bool HistoryStore::SetAsideDamaged(const QDateTime& nowUtc, const QString& why)
 bool HistoryStore::OpenForReading()
 {
     if (!QFileInfo::exists(path_)) {
-        error_ = QStringLiteral("%1 does not exist").arg(path_);
+        error_ = HistoryText::tr("%1 does not exist").arg(path_);
         return false;
     }
     const Opened opened = TryOpen(true);
     if (opened == Opened::Ok)
         return true;
     if (opened == Opened::Damaged)
-        error_ = QStringLiteral("%1 is damaged: %2").arg(path_, error_);
+        error_ = HistoryText::tr("%1 is damaged: %2").arg(path_, error_);
     else if (!newer_ && open_)
-        error_ = QStringLiteral("%1 holds no charging history").arg(path_);
+        error_ = HistoryText::tr("%1 holds no charging history").arg(path_);
     Close();
     return false;
 }

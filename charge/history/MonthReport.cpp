@@ -2,9 +2,17 @@
 
 #include "HistoryStore.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
+
+namespace {
+// What a person reads, in the user's language.
+struct HistoryText {
+    Q_DECLARE_TR_FUNCTIONS(HistoryText)
+};
+} // namespace
 
 std::optional<MonthReport> LoadMonthReport(
     const QString& databasePath, const QDate& month, QString* error)
@@ -12,7 +20,7 @@ std::optional<MonthReport> LoadMonthReport(
     HistoryStore store(databasePath);
     auto failed = [&]() -> std::optional<MonthReport> {
         if (error)
-            *error = QStringLiteral("Cannot read the charging history: %1.").arg(store.Error());
+            *error = HistoryText::tr("Cannot read the charging history: %1.").arg(store.Error());
         return std::nullopt;
     };
     if (!store.OpenForReading())

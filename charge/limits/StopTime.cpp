@@ -1,11 +1,17 @@
 #include "StopTime.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QLocale>
 
 #include <algorithm>
 
 namespace {
+
+// The tooltip and note, in the user's language.
+struct StopTimeText {
+    Q_DECLARE_TR_FUNCTIONS(StopTimeText)
+};
 
 QString Clock(QTime time)
 {
@@ -72,14 +78,17 @@ QDateTime StopTime(QTime clock, const QDateTime& now)
 QString StopTimeTip(const QDateTime& stop, const QDateTime& now)
 {
     const QDateTime local = stop.toLocalTime();
-    QString tip = QStringLiteral("Charging stops at %1").arg(Clock(local.time()));
-    if (local.date() != now.toLocalTime().date())
-        tip += QStringLiteral(" on %1").arg(QLocale::c().toString(local.date(), u"ddd d MMM"));
+    QString tip = StopTimeText::tr("Charging stops at %1").arg(Clock(local.time()));
+    if (local.date() != now.toLocalTime().date()) {
+        //: The day of a stop that is not today: Qt's date format, then its words.
+        const QString day = QLocale().toString(local.date(), StopTimeText::tr("ddd d MMM"));
+        tip += StopTimeText::tr(" on %1").arg(day);
+    }
     return tip;
 }
 
 QString StopTimeLateNote(QTime clock, const QDateTime& stoppedAt)
 {
-    return QStringLiteral("The stop time %1 passed while the computer slept; stopped at %2.")
+    return StopTimeText::tr("The stop time %1 passed while the computer slept; stopped at %2.")
         .arg(Clock(clock), Clock(stoppedAt.toLocalTime().time()));
 }

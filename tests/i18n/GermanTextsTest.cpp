@@ -1,4 +1,11 @@
+#include "app/CommandLine.h"
+#include "app/DirectCommand.h"
 #include "charge/CoreFixture.h"
+#include "charge/ReadingPoll.h"
+#include "charge/history/HistoryRecord.h"
+#include "charge/limits/StopTime.h"
+#include "config/ChargeLimit.h"
+#include "config/Tariff.h"
 #include "support/TestMain.h"
 
 #include "dialogs/Unit1.h"
@@ -10,10 +17,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
+
+// A text as a lower layer words it, for a row of the table.
+using Worded = std::function<QString()>;
+Q_DECLARE_METATYPE(Worded)
 
 // The windows' texts under a German locale (LANGUAGE=de, set by the test's
 // environment), by object name: a text left untranslated fails here.
@@ -26,6 +40,9 @@ private slots:
     void windowTexts();
     void stripMenu();
     void qtsOwnTexts();
+    void lowerLayerTexts_data();
+    void lowerLayerTexts();
+    void statusStaysEnglishForScripts();
     void screenshots();
 };
 
@@ -135,6 +152,105 @@ void GermanTextsTest::qtsOwnTexts()
 {
     // From the system's qtbase_de.qm: the close question's Cancel button.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+}
+
+void GermanTextsTest::lowerLayerTexts_data()
+{
+    QTest::addColumn<Worded>("worded");
+    QTest::addColumn<QString>("german");
+    const auto refusal = [](const char* typed) {
+        return [typed] {
+            QString why;
+            ParseChargeLimit(QString::fromUtf8(typed), &why);
+            return why;
+        };
+    };
+    QTest::newRow("timer field: minutes with a unit")
+        << Worded(refusal("90 min")) << "Die Minuten als ganze Zahl allein eingeben, wie 90.";
+    QTest::newRow("timer field: 12-hour clock")
+        << Worded(refusal("6 pm")) << "Die Uhrzeit im 24-Stunden-Format schreiben, wie 18:30.";
+    QTest::newRow("timer field: energy, decimal comma")
+        << Worded([] { return DescribeChargeLimit(*ParseChargeLimit(QStringLiteral("7.5 kWh"))); })
+        << "Laden, bis 7,5 kWh geladen sind";
+    QTest::newRow("tariff: decimal comma") << Worded([] {
+        QString why;
+        ParseTariff(QStringLiteral("0,30"), &why);
+        return why;
+    }) << "Preise mit Dezimalpunkt schreiben, wie 0.30: ein Komma trennt einen Preis vom nächsten.";
+    QTest::newRow("request failure") << Worded([] {
+        return ShowAnswer(0, ServiceAnswer{false, {}, QStringLiteral("connection refused")}, {})
+            .tip.replace(QRegularExpression(QStringLiteral("[0-9]{2}:[0-9]{2}:[0-9]{2}")),
+                QStringLiteral("HH:MM:SS"));
+    }) << "Kein Wert um HH:MM:SS: Verbindung abgelehnt";
+    QTest::newRow("history end reason")
+        << Worded([] { return EndReasonText(EndReason::StopClicked); }) << "Stopp geklickt";
+    QTest::newRow("stop time another day") << Worded([] {
+        const QDateTime now(QDate(2026, 12, 15), QTime(20, 0));
+        return StopTimeTip(QDateTime(QDate(2026, 12, 16), QTime(6, 30)), now);
+    }) << "Laden endet um 06:30 am Mi., 16. Dez.";
+    QTest::newRow("--status")
+        << Worded([] {
+               StatusReport report;
+               report.charger = QStringLiteral("demo");
+               report.fromRunning = true;
+               report.readings = {QStringLiteral("230"), QStringLiteral("16"),
+                   QStringLiteral("3.7"), QStringLiteral("12.5")};
+               QString printed;
+               QTextStream out(&printed);
+               QString errors;
+               QTextStream err(&errors);
+               PrintStatus(report, false, out, err);
+               out.flush();
+               return printed.section(u'\n', 0, 4) + u'\n' + printed.section(u'\n', 5, 6);
+           })
+        << "Ladestation: demo\nSpannung: 230 V\nStromstärke: 16 A\nLeistung: 3.7 kW\n"
+           "Energie: 12.5 kWh\nLimit: keines\nLetzter Befehl: noch keiner";
+    QTest::newRow("bad argument") << Worded([] {
+        return ParseCommandLine({QStringLiteral("tolvane"), QStringLiteral("--json")}).text;
+    }) << "tolvane: --json gehört nur zu --status\nSiehe „tolvane --help“.";
+    // The program words --help before its application object is made.
+    QTest::newRow("--help of the program") << Worded([] {
+        QProcess program;
+        program.start(qEnvironmentVariable("TOLVANE_BINARY"), {QStringLiteral("--help")});
+        program.waitForFinished();
+        const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n');
+        return lines.value(0) + u'\n' +
+            lines.filter(QRegularExpression(QStringLiteral("^\\s+--stop\\b")))
+                .value(0)
+                .simplified();
+    }) << "Aufruf: tolvane [Optionen]\n--stop Laden beenden.";
+}
+
+void GermanTextsTest::lowerLayerTexts()
+{
+    QFETCH(Worded, worded);
+    QFETCH(QString, german);
+    QCOMPARE(worded(), german);
+}
+
+// What scripts read keeps its English words and decimal points.
+void GermanTextsTest::statusStaysEnglishForScripts()
+{
+    const AnswerShown shown =
+        ShowAnswer(2, ServiceAnswer{false, {}, QStringLiteral("timed out")}, {});
+    QCOMPARE(shown.problem, QStringLiteral("timed out"));
+    QCOMPARE(shown.shownProblem, QStringLiteral("Zeitüberschreitung"));
+    StatusReport report;
+    report.charger = QStringLiteral("demo");
+    report.readings = {
+        QStringLiteral("230"), QStringLiteral("16"), QString(), QStringLiteral("12.5")};
+    report.problems[2] = shown.problem;
+    report.shownProblems[2] = shown.shownProblem;
+    QString printed;
+    QString errors;
+    QTextStream out(&printed);
+    QTextStream err(&errors);
+    QCOMPARE(PrintStatus(report, true, out, err), ExitFailed);
+    out.flush();
+    err.flush();
+    QVERIFY2(printed.contains(QStringLiteral("\"power\": \"timed out\"")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("\"energy\": 12.5")), qPrintable(printed));
+    QCOMPARE(errors, QStringLiteral("tolvane: keine Leistung: Zeitüberschreitung\n"));
 }
 
 // Pictures of the German windows, saved into TOLVANE_SCREENSHOT_DIR when set.
