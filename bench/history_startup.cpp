@@ -4,6 +4,10 @@
 //       writes FOLDER/history.sqlite: YEARS (default 10) of continuous
 //       charging, a session a day and a sample every minute, through the
 //       program's own store for the schema and SQL for the rows.
+//   history_startup preview FOLDER
+//       draws the plan the timer dialog shows for "20 kWh by 07:00" from
+//       FOLDER's history (its tariffs and the median power of its sessions)
+//       five times, and prints each in ms: the first waits for the check.
 //   history_startup FOLDER
 //       starts the program's window in FOLDER (its config.txt, and its
 //       history if there is one), as main() does, and prints in ms from the
@@ -13,6 +17,8 @@
 #include "charge/ChargeControl.h"
 #include "charge/history/ChargeHistory.h"
 #include "charge/history/HistoryStore.h"
+#include "config/ChargeLimit.h"
+#include "config/Tariff.h"
 #include "widget/Unit4.h"
 
 #include <QDir>
@@ -114,6 +120,35 @@ int main(int argc, char** argv)
     if (argc >= 3 && QByteArray(argv[1]) == "generate") {
         QCoreApplication core(argc, argv);
         return Generate(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 10);
+    }
+    if (argc >= 3 && QByteArray(argv[1]) == "preview") {
+        QCoreApplication core(argc, argv);
+        if (!QDir::setCurrent(QString::fromLocal8Bit(argv[2])))
+            return 2;
+        ChargeHistory history(QStringLiteral("history.sqlite"));
+        QElapsedTimer set;
+        set.start();
+        QString problem;
+        history.SetTariff(QDate(2000, 1, 1),
+            *ParseTariff(QStringLiteral("EUR 0.12 23:00-05:00, 0.34")), &problem);
+        std::printf("tariff set: %.1f ms\n", double(set.nsecsElapsed()) / 1e6);
+        ChargeControl control;
+        control.AttachHistory(&history);
+        control.SetCharger({QStringLiteral("demo"), {}});
+        const ChargeLimit limit = *ParseChargeLimit(QStringLiteral("20 kWh by 07:00"));
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer one;
+            one.start();
+            const int powers = int(history.SessionPowersKw(QStringLiteral("demo")).size());
+            const double powersMs = double(one.nsecsElapsed()) / 1e6;
+            const int tariffs = int(history.Tariffs().size());
+            std::printf("(powers %d: %.1f ms, tariffs %d: %.1f ms) ", powers, powersMs, tariffs,
+                double(one.nsecsElapsed()) / 1e6 - powersMs);
+            one.start();
+            const QString plan = control.PlanPreview(limit);
+            std::printf("%.1f ms  %s\n", double(one.nsecsElapsed()) / 1e6, qPrintable(plan));
+        }
+        return 0;
     }
     if (argc < 2 || !QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "usage: history_startup [generate] FOLDER [YEARS]\n");

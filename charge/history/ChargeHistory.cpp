@@ -634,14 +634,23 @@ QString ChargeHistory::Problem() const
 
 QList<double> ChargeHistory::SessionPowersKw(const QString& charger, int most)
 {
-    QList<double> powers;
-    if (QFileInfo::exists(store_->Path()))
+    QList<SessionRecord> sessions;
+    if (QFileInfo::exists(store_->Path())) {
+        // A plan is drawn from them now: the check at start cannot wait.
         CheckNow();
-    for (const SessionRecord& session : Sessions()) {
+        if (!failing_ && EnsureStore(QDateTime::currentDateTimeUtc()))
+            sessions = store_->LatestFlowing(charger, most);
+        CloseWhenIdle();
+    }
+    // Sessions that wait in memory for the file are newer than the file's.
+    for (const Unwritten& ended : unwritten_)
+        if (ended.record.charger == charger && !ended.record.open())
+            sessions.prepend(ended.record);
+    QList<double> powers;
+    for (const SessionRecord& session : sessions) {
         if (powers.size() >= most)
             break;
-        if (!session.open() && session.charger == charger && session.chargingSeconds >= 300 &&
-            session.energyKwh > 0)
+        if (session.chargingSeconds >= 300 && session.energyKwh > 0)
             powers.append(session.energyKwh * 3600.0 / double(session.chargingSeconds));
     }
     return powers;

@@ -495,7 +495,8 @@ bool HistoryStore::DeleteSession(qint64 id)
     return Run(remove);
 }
 
-QList<SessionRecord> HistoryStore::SelectSessions(const QString& where, const QVariantList& values)
+QList<SessionRecord> HistoryStore::SelectSessions(
+    const QString& where, const QVariantList& values, int most)
 {
     QList<SessionRecord> sessions;
     if (!open_)
@@ -505,8 +506,8 @@ QList<SessionRecord> HistoryStore::SelectSessions(const QString& where, const QV
     select.prepare(QStringLiteral("SELECT id, charger, start_utc, end_utc, last_reading_utc,"
                                   " meter_start_kwh, meter_end_kwh, energy_kwh, charging_seconds,"
                                   " peak_kw, ended_by, gaps FROM sessions %1"
-                                  " ORDER BY start_utc DESC, id DESC")
-                       .arg(where));
+                                  " ORDER BY start_utc DESC, id DESC%2")
+                       .arg(where, most < 0 ? QString() : QStringLiteral(" LIMIT %1").arg(most)));
     for (const QVariant& value : values)
         select.addBindValue(value);
     if (!Run(select))
@@ -549,6 +550,13 @@ QList<SessionRecord> HistoryStore::Sessions(
         ? QString()
         : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
     return SelectSessions(where, values);
+}
+
+QList<SessionRecord> HistoryStore::LatestFlowing(const QString& charger, int most)
+{
+    return SelectSessions(QStringLiteral("WHERE charger = ? AND end_utc IS NOT NULL"
+                                         " AND charging_seconds >= 300 AND energy_kwh > 0"),
+        {charger}, most);
 }
 
 QList<SessionRecord> HistoryStore::OpenSessions()

@@ -70,6 +70,9 @@ public:
     QList<SessionRecord> Sessions(const std::optional<QDateTime>& from = std::nullopt,
         const std::optional<QDateTime>& before = std::nullopt, bool closedOnly = false);
     QList<SessionRecord> OpenSessions();
+    // The charger's latest closed sessions with at least five minutes of
+    // current and some energy, newest first.
+    QList<SessionRecord> LatestFlowing(const QString& charger, int most);
     QList<SampleRecord> Samples(qint64 sessionId);
 
     // Tariffs, each from its local day; earlier ones stay.
@@ -91,7 +94,8 @@ private:
     bool Run(const QString& statement);
     void Fail(const QSqlError& error);
     bool Begin(QSqlDatabase& db, bool opening = false);
-    QList<SessionRecord> SelectSessions(const QString& where, const QVariantList& values);
+    QList<SessionRecord> SelectSessions(
+        const QString& where, const QVariantList& values, int most = -1);
 
     QString path_;
     QString connection_;
