@@ -4,6 +4,7 @@
 #include "config/CountdownFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -18,6 +19,7 @@ private slots:
     void init();
     void cleanup();
     void waitsForTheCheapHoursAndStopsAtTheAmount();
+    void learnsThePowerFromTheHistory();
     void eachRunEndsWithAStop();
     void lowerPowerRedrawsThePlan();
     void notReadyByTheDeadlineGoesOn();
@@ -128,6 +130,27 @@ void PlanRunTest::waitsForTheCheapHoursAndStopsAtTheAmount()
     QVERIFY2(
         notes_.notes.last().startsWith("Charging stopped: 5."), qPrintable(notes_.notes.last()));
     QVERIFY(core_->Status().limit.isEmpty());
+}
+
+// A session charged at 7 kW: the next plan counts on 7 kW, not 11.
+void PlanRunTest::learnsThePowerFromTheHistory()
+{
+    SetTariff("EUR 0.10 01:00-05:00, 0.30");
+    core_->Start();
+    Answer(true);
+    Minutes(20, 7);
+    core_->Stop();
+    Answer(true);
+    Minutes(2, 0);
+    QCOMPARE(history_->Sessions().size(), 1);
+    // Energy over the time current flowed: a little under 7 kW, as the first
+    // minute's reading is the baseline.
+    const double kw = ExpectedPowerKw(history_->SessionPowersKw("home"));
+    QVERIFY2(kw > 6.5 && kw <= 7.0, qPrintable(QString::number(kw)));
+    // 5 kWh at that power less the margin: 48 to 51 minutes, not 11 kW's 30.
+    const QString plan = core_->PlanPreview(*ParseChargeLimit("5 kWh by 07:00"));
+    QVERIFY2(QRegularExpression("^Charges 01:00–01:(4[89]|5[01]), ready by").match(plan).hasMatch(),
+        qPrintable(plan));
 }
 
 void PlanRunTest::eachRunEndsWithAStop()
