@@ -273,6 +273,8 @@ void GermanTextsTest::coreTexts_data()
     QTest::newRow("summary of an energy limit") << "7.5 kWh" << true << "noch 7,5 kWh";
     QTest::newRow("summary of one minute") << "1" << true << "noch 1 Minute";
     QTest::newRow("tooltip of a minutes limit") << "35" << true << "Laden endet um HH:MM";
+    QTest::newRow("tooltip of an energy limit")
+        << "7.5 kWh" << true << "Laden endet nach 7,5 kWh: 0,0 geladen";
     QTest::newRow("command outcome")
         << "" << false << "Start fehlgeschlagen um HH:MM:SS: Verbindung abgelehnt";
     QTest::newRow("close question")
