@@ -6,6 +6,7 @@
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"
 #include "config/CountdownFile.h"
+#include "service/RequestRunner.h"
 
 #include <QTime>
 
@@ -23,6 +24,22 @@ QString Now()
 QDateTime ToSecond(const QDateTime& time)
 {
     return time.addMSecs(-time.time().msec());
+}
+
+// A command's outcome: English for --status and its JSON, or as shown.
+QString Outcome(Wording wording, Command command, const ServiceAnswer& answer, const QString& at)
+{
+    const bool start = command == Command::Start;
+    if (answer.ok)
+        return Phrase(wording, "Charge",
+            start ? QT_TRANSLATE_NOOP("Charge", "Start accepted at %1")
+                  : QT_TRANSLATE_NOOP("Charge", "Stop accepted at %1"))
+            .arg(at);
+    const QString reason = wording == Wording::Shown ? ShownReason(answer.reason) : answer.reason;
+    return Phrase(wording, "Charge",
+        start ? QT_TRANSLATE_NOOP("Charge", "Start failed at %1: %2")
+              : QT_TRANSLATE_NOOP("Charge", "Stop failed at %1: %2"))
+        .arg(at, reason);
 }
 
 Charge::Tone ToneOf(Limit::Tone tone)
@@ -192,12 +209,11 @@ void Charge::WatchCounting()
     if (!cannotCountSinceMs_)
         cannotCountSinceMs_ = now;
     if (!std::exchange(cannotCountTold_, true))
-        notes_.Notify(Notes::Topic::Charging, QStringLiteral("The energy limit cannot count"),
+        notes_.Notify(Notes::Topic::Charging, tr("The energy limit cannot count"),
             limit_->CannotCountReason() + u'.');
     if (now - *cannotCountSinceMs_ >= StopAfterMs)
         EndLimit(StopGuard::Cause::LimitEnd,
-            QStringLiteral("The energy limit could not count for two minutes (%1); charging was "
-                           "stopped.")
+            tr("The energy limit could not count for two minutes (%1); charging was stopped.")
                 .arg(limit_->CannotCountReason()));
 }
 
@@ -207,8 +223,7 @@ void Charge::WatchReachability(const ServiceAnswer& answer)
         failingSinceMs_.reset();
         if (unreachableNotified_) {
             unreachableNotified_ = false;
-            notes_.Notify(
-                Notes::Topic::Reachability, QStringLiteral("Charger reachable again"), QString());
+            notes_.Notify(Notes::Topic::Reachability, tr("Charger reachable again"), QString());
         }
         return;
     }
@@ -224,8 +239,8 @@ void Charge::WatchReachability(const ServiceAnswer& answer)
         failingSinceMs_ = now;
     if (!unreachableNotified_ && now - *failingSinceMs_ >= UnreachableNoticeMs) {
         unreachableNotified_ = true;
-        notes_.Notify(Notes::Topic::Reachability, QStringLiteral("Charger unreachable"),
-            QStringLiteral("The timed charge cannot be watched: %1.").arg(failingReason_));
+        notes_.Notify(Notes::Topic::Reachability, tr("Charger unreachable"),
+            tr("The timed charge cannot be watched: %1.").arg(ShownReason(failingReason_)));
     }
 }
 
@@ -266,11 +281,8 @@ void Charge::Stop()
 
 void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
 {
-    const QString name =
-        command == Command::Start ? QStringLiteral("Start") : QStringLiteral("Stop");
-    lastOutcome_ = answer.ok
-        ? QStringLiteral("%1 accepted at %2").arg(name, Now())
-        : QStringLiteral("%1 failed at %2: %3").arg(name, Now(), answer.reason);
+    const QString at = Now();
+    lastOutcome_ = Outcome(Wording::English, command, answer, at);
     if (command == Command::Start && LimitRunning()) {
         if (answer.ok)
             limit_->StartAccepted();
@@ -280,7 +292,7 @@ void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
     }
     if (command == Command::Start && answer.ok && history_)
         history_->StartAccepted(charger_.id, clock_.NowUtc());
-    emit CommandAnswered(command, answer.ok, lastOutcome_);
+    emit CommandAnswered(command, answer.ok, Outcome(Wording::Shown, command, answer, at));
     if (command == Command::Stop)
         guard_->Answered(answer);
 }
@@ -337,7 +349,7 @@ void Charge::FollowPlan()
         return;
     }
     if (!step.note.isEmpty())
-        notes_.Notify(Notes::Topic::Charging, QStringLiteral("Ready by a time"), step.note);
+        notes_.Notify(Notes::Topic::Charging, tr("Ready by a time"), step.note);
     if (step.charge) {
         if (!limit_->RunConfirmed() && !commands_->Has(Command::Start, charger_) &&
             now < deadline && !awaitingFirstPoll_) {
@@ -391,7 +403,7 @@ void Charge::ShowLimit()
         const int minutes = limit_->Running() ? limit_->MinutesLeft() : 0;
         shownMinutes_ = minutes;
         emit FigureShown(QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
-            QStringLiteral("Minutes left %1").arg(minutes));
+            Limit::MinutesLeftName(minutes));
         emit MinutesLeftShown(minutes);
         return;
     }
@@ -416,10 +428,10 @@ void Charge::UpdateFigureTip()
 {
     QString tip;
     if (guard_->Unconfirmed() && !guard_->LastFailure().isEmpty())
-        tip = QStringLiteral("Stop not confirmed: %1. Trying again every 5 seconds.")
-                  .arg(guard_->LastFailure());
+        tip = tr("Stop not confirmed: %1. Trying again every 5 seconds.")
+                  .arg(ShownReason(guard_->LastFailure()));
     else if (guard_->StillCharging())
-        tip = QStringLiteral("Still charging after Stop");
+        tip = tr("Still charging after Stop");
     else if (LimitRunning())
         tip = limit_->Tip();
     else
@@ -441,13 +453,13 @@ bool Charge::Owes() const
 QString Charge::Summary() const
 {
     if (guard_->Unconfirmed())
-        return QStringLiteral("Stop not confirmed");
+        return tr("Stop not confirmed");
     if (LimitRunning())
-        return QStringLiteral("%1 left").arg(limit_->Left());
+        return tr("%1 left").arg(limit_->Left(Wording::Shown));
     if (guard_->StillCharging())
-        return QStringLiteral("still charging after Stop");
+        return tr("still charging after Stop");
     if (history_ && history_->SessionOpen(charger_.id))
-        return QStringLiteral("charging");
+        return tr("charging");
     return {};
 }
 

@@ -60,6 +60,7 @@ public:
     QString Summary() const;
 
     std::array<QString, 4> Readings() const { return readings_; }
+    // In English, for --status and the bus; CommandAnswered words it for a person.
     const QString& LastOutcome() const { return lastOutcome_; }
 
     // What countdown.txt keeps of it; empty when nothing must be kept.

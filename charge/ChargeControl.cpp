@@ -5,6 +5,7 @@
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"
 #include "config/PinStore.h"
+#include "service/RequestRunner.h"
 
 #include <QTimer>
 
@@ -16,7 +17,7 @@ QString ListOf(const QStringList& names)
 {
     if (names.size() < 2)
         return names.join(QString());
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + ChargeControl::tr(" and ") +
         names.constLast();
 }
 } // namespace
@@ -72,9 +73,8 @@ Charge& ChargeControl::ChargeOf(const QString& id)
             // The energy's tooltip says what the session has cost so far.
             const QString cost = costSoFar_.value(c->Id());
             emit ReadingShown(step, text,
-                step == 3 && !cost.isEmpty()
-                    ? tip + QStringLiteral("\nThis session so far: %1").arg(cost)
-                    : tip,
+                step == 3 && !cost.isEmpty() ? tip + tr("\nThis session so far: %1").arg(cost)
+                                             : tip,
                 name);
         });
     connect(c, &Charge::PollCompleted, this, [this, shown] {
@@ -236,8 +236,8 @@ void ChargeControl::MinuteTick()
 
 bool ChargeControl::AnyLimitRunning() const
 {
-    return std::any_of(charges_.begin(), charges_.end(),
-        [](const auto& c) { return c.second->LimitRunning(); });
+    return std::any_of(
+        charges_.begin(), charges_.end(), [](const auto& c) { return c.second->LimitRunning(); });
 }
 
 void ChargeControl::WatchMinuteClock()
@@ -335,7 +335,7 @@ bool ChargeControl::LimitRunning() const
 QString ChargeControl::LimitLeft() const
 {
     const Charge* shown = Shown();
-    return shown && shown->LimitRunning() ? shown->RunningLimit()->Left() : QString();
+    return shown && shown->LimitRunning() ? shown->RunningLimit()->Left(Wording::Shown) : QString();
 }
 
 bool ChargeControl::StopUnconfirmed() const
@@ -351,8 +351,8 @@ ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
     status.readings = charge.Readings();
     status.lastOutcome = charge.LastOutcome();
     if (const Limit* limit = charge.RunningLimit()) {
-        status.limit = limit->Described();
-        status.left = limit->Left();
+        status.limit = limit->Described(Wording::English);
+        status.left = limit->Left(Wording::English);
     }
     status.stopUnconfirmed = charge.Guard().Unconfirmed();
     return status;
@@ -412,7 +412,7 @@ ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
             reason = guard.LastFailure();
         }
         if (const Limit* limit = charge->RunningLimit())
-            limits.append(QStringLiteral("%1 (%2 left)").arg(id, limit->Left()));
+            limits.append(tr("%1 (%2 left)").arg(id, limit->Left(Wording::Shown)));
     }
     const bool onlyShown = (refused.isEmpty() || refused == QStringList{charger_.id}) &&
         (limits.isEmpty() || (limits.size() == 1 && LimitRunning()));
@@ -421,23 +421,26 @@ ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
     if (!refused.isEmpty()) {
         concern.stopOwed = true;
         concern.question = onlyShown
-            ? QStringLiteral("The charger has not confirmed the Stop: it answered \"%1\". If "
-                             "Tolvane closes now, it sends the Stop again at its next start.")
-                  .arg(reason)
-            : QStringLiteral("%1 %2 not confirmed the Stop: the last answer was \"%3\". If "
-                             "Tolvane closes now, it sends the Stop again at its next start.")
-                  .arg(ListOf(refused),
-                      refused.size() > 1 ? QStringLiteral("have") : QStringLiteral("has"), reason);
+            ? tr("The charger has not confirmed the Stop: it answered \"%1\". If Tolvane closes "
+                 "now, it sends the Stop again at its next start.")
+                  .arg(ShownReason(reason))
+            : refused.size() > 1
+            ? tr("%1 have not confirmed the Stop: the last answer was \"%2\". If Tolvane closes "
+                 "now, it sends the Stop again at its next start.")
+                  .arg(ListOf(refused), ShownReason(reason))
+            : tr("%1 has not confirmed the Stop: the last answer was \"%2\". If Tolvane closes "
+                 "now, it sends the Stop again at its next start.")
+                  .arg(ListOf(refused), ShownReason(reason));
         return concern;
     }
     if (limits.isEmpty())
         return concern;
     concern.question = onlyShown
-        ? QStringLiteral("A timed charge has %1 left. If Tolvane closes now, the charger keeps "
-                         "charging until Tolvane is started again.")
+        ? tr("A timed charge has %1 left. If Tolvane closes now, the charger keeps charging "
+             "until Tolvane is started again.")
               .arg(LimitLeft())
-        : QStringLiteral("Timed charges run on %1. If Tolvane closes now, the chargers keep "
-                         "charging until Tolvane is started again.")
+        : tr("Timed charges run on %1. If Tolvane closes now, the chargers keep charging until "
+             "Tolvane is started again.")
               .arg(ListOf(limits));
     return concern;
 }
@@ -466,21 +469,19 @@ void ChargeControl::ResumeSaved()
 void ChargeControl::TakeUpDamaged(QStringList named)
 {
     const QString aside = SetCountdownAside(clock_.NowUtc());
-    const QString kept = aside.isEmpty() ? QStringLiteral("it could not be moved aside")
-                                         : QStringLiteral("it was kept as %1").arg(aside);
+    const QString kept =
+        aside.isEmpty() ? tr("it could not be moved aside") : tr("it was kept as %1").arg(aside);
     if (named.isEmpty() && !charger_.id.isEmpty())
         named.append(charger_.id);
-    const QString note =
-        QStringLiteral("The saved limit could not be read; charging was stopped to be safe.");
+    const QString note = tr("The saved limit could not be read; charging was stopped to be safe.");
     if (named.isEmpty()) {
-        notes_->Notify(Notes::Topic::Stop, QStringLiteral("The saved limit could not be read"),
-            QStringLiteral("%1 (%2); it names no charger to stop.").arg(CountdownFileName, kept));
+        notes_->Notify(Notes::Topic::Stop, tr("The saved limit could not be read"),
+            tr("%1 (%2); it names no charger to stop.").arg(CountdownFileName, kept));
         return;
     }
     for (const QString& id : named)
         ChargeOf(id).StopToBeSafe(note,
-            QStringLiteral("The saved limit in %1 could not be read (%2): a Stop was sent to be "
-                           "safe.")
+            tr("The saved limit in %1 could not be read (%2): a Stop was sent to be safe.")
                 .arg(QLatin1String(CountdownFileName), kept));
     Prune();
 }

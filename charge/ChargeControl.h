@@ -28,6 +28,8 @@ struct ChargeStatus {
     QString charger;
     std::array<QString, 4> readings; // as shown: voltage, current, power, energy
     QString limit; // the running limit in words; empty when none runs
+    // limit, left and lastOutcome stay English, with decimal points: scripts
+    // read them.
     QString left; // what is left with its unit: "42 minutes", "3.4 kWh"
     QString lastOutcome; // "Stop accepted at 22:40:01", empty before any command
     bool stopUnconfirmed = false;
@@ -142,7 +144,8 @@ signals:
     // The figure: text, colour and (when not empty) its accessible name.
     void FigureShown(const QString& text, ChargeControl::Tone tone, const QString& name);
     void FigureTipChanged(const QString& tip);
-    // The shown charger's command; CommandAnsweredFor says it of every one.
+    // The shown charger's command, the outcome in the user's language;
+    // CommandAnsweredFor says it of every one.
     void CommandAnswered(Command command, bool ok, const QString& outcome);
     void CommandAnsweredFor(
         const QString& charger, Command command, bool ok, const QString& outcome);

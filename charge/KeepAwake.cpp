@@ -40,8 +40,10 @@ void KeepAwake::Ask()
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"),
         QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
         QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep") << QStringLiteral("Tolvane")
-         << QStringLiteral("A charge runs by a limit whose Stop this computer sends")
+    call << QStringLiteral("sleep")
+         << QStringLiteral("Tolvane")
+         // The reason desktops show a person who asks what keeps it awake.
+         << tr("A charge runs by a limit whose Stop this computer sends")
          << QStringLiteral("block");
     asking_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, AnswerWithinMs), this);

@@ -3,6 +3,10 @@
 #include "Clock.h"
 #include "charge/history/HistoryRecord.h"
 #include "charge/limits/StopTime.h"
+#include "config/PlainNumber.h"
+#include "service/RequestRunner.h"
+
+#include <QLocale>
 
 #include <cmath>
 
@@ -16,7 +20,28 @@ QString Hhmm(const QDateTime& utc)
 {
     return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
 }
+
+// The limit's words, in the user's language.
+struct TimedChargeText {
+    Q_DECLARE_TR_FUNCTIONS(TimedChargeText)
+};
+
+QString Say(Wording wording, const char* text)
+{
+    return Phrase(wording, "TimedChargeText", text);
+}
+
+// kWh as the wording writes numbers: "3.4" for scripts, "3,4" in German.
+QString Kwh(Wording wording, const QString& plain)
+{
+    return wording == Wording::Shown ? LocalDecimal(plain) : plain;
+}
 } // namespace
+
+QString Limit::MinutesLeftName(int minutes)
+{
+    return TimedChargeText::tr("Minutes left %1").arg(minutes);
+}
 
 Limit::Limit(const ChargeLimit& chosen, const Clock& clock)
     : clock_(clock)
@@ -90,73 +115,80 @@ void Limit::Read(const QString& energy, const QString& power)
 Limit::Figure Limit::Shown() const
 {
     if (CannotCount())
-        return {QStringLiteral("?"), Tone::Red, QStringLiteral("kWh left unknown")};
+        return {QStringLiteral("?"), Tone::Red, TimedChargeText::tr("kWh left unknown")};
     if (energy_) {
         const double left = energy_->Left();
-        return {EnergyLeftText(left), left > 0 ? Tone::Green : Tone::Red,
+        return {Kwh(Wording::Shown, EnergyLeftText(left)), left > 0 ? Tone::Green : Tone::Red,
             EnergyLeftAccessibleName(left)};
     }
     const int minutes = countdown_.MinutesLeft();
-    return {QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
-        QStringLiteral("Minutes left %1").arg(minutes)};
+    return {
+        QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red, MinutesLeftName(minutes)};
 }
 
-QString Limit::Described() const
+QString Limit::Described(Wording wording) const
 {
     switch (chosen_.kind) {
     case ChargeLimit::Kind::Minutes:
-        return QStringLiteral("Charging stops at %1").arg(EndText());
+        return Say(wording, QT_TRANSLATE_NOOP("TimedChargeText", "Charging stops at %1"))
+            .arg(EndText());
     case ChargeLimit::Kind::ClockTime:
-        return StopTimeTip(countdown_.End(), clock_.NowUtc());
+        return StopTimeTip(countdown_.End(), clock_.NowUtc(), wording);
     case ChargeLimit::Kind::ReadyBy:
         if (plan_)
-            return PlanTip();
+            return PlanTip(wording);
         break;
     case ChargeLimit::Kind::Energy:
         break;
     }
-    return QStringLiteral("Charging stops after %1 kWh").arg(FormatKwh(chosen_.kwh));
+    return Say(wording, QT_TRANSLATE_NOOP("TimedChargeText", "Charging stops after %1 kWh"))
+        .arg(Kwh(wording, FormatKwh(chosen_.kwh)));
 }
 
-QString Limit::PlanTip() const
+QString Limit::PlanTip(Wording wording) const
 {
     if (late_)
-        return QStringLiteral("Not ready by %1; charging goes on until the amount.")
+        return Say(wording,
+            QT_TRANSLATE_NOOP(
+                "TimedChargeText", "Not ready by %1; charging goes on until the amount."))
             .arg(Hhmm(plan_->deadline));
     ChargePlan rest = *plan_;
     rest.runs = rest.runs.mid(run_);
     rest.cost.reset();
     if (!rest.runs.isEmpty() && rest.runs.first().from < clock_.NowUtc())
         rest.runs.first().from = clock_.NowUtc();
-    return rest.runs.isEmpty() ? QString() : DescribePlan(rest);
+    return rest.runs.isEmpty() ? QString() : DescribePlan(rest, wording);
 }
 
-QString Limit::Left() const
+QString Limit::Left(Wording wording) const
 {
     if (CannotCount())
         return QStringLiteral("? kWh");
     if (energy_)
-        return EnergyLeftText(energy_->Left()) + QStringLiteral(" kWh");
-    return QStringLiteral("%1 minutes").arg(countdown_.MinutesLeft());
+        return Kwh(wording, EnergyLeftText(energy_->Left())) + QStringLiteral(" kWh");
+    const int minutes = countdown_.MinutesLeft();
+    // English keeps "1 minutes": scripts read the number and the unit.
+    return wording == Wording::Shown ? TimedChargeText::tr("%n minutes", nullptr, minutes)
+                                     : QStringLiteral("%1 minutes").arg(minutes);
 }
 
 QString Limit::Tip() const
 {
     // What is left cannot be told while nothing counts: no estimate then.
     if (CannotCount())
-        return QStringLiteral("The energy limit cannot count: %1. Charging stops in two minutes "
-                              "unless counting resumes.")
+        return TimedChargeText::tr("The energy limit cannot count: %1. Charging stops in two "
+                                   "minutes unless counting resumes.")
             .arg(CannotCountReason());
     if (StartUnconfirmed())
-        return QStringLiteral("Start not confirmed: %1. The limit counts once current flows.")
-            .arg(startFailure_);
+        return TimedChargeText::tr("Start not confirmed: %1. The limit counts once current flows.")
+            .arg(ShownReason(startFailure_));
     if (energy_) {
         const QString tip = EnergyLimitTip(energy_->Target(), energy_->Added(),
             lastPower_ && *lastPower_ > 0 ? lastPower_ : std::nullopt,
             energy_->MissedWhileClosed());
-        return plan_ ? tip + u'\n' + PlanTip() : tip;
+        return plan_ ? tip + u'\n' + PlanTip(Wording::Shown) : tip;
     }
-    return Described();
+    return Described(Wording::Shown);
 }
 
 // The countdown's end as the user reads it, "22:40".
@@ -175,19 +207,21 @@ QString Limit::EndNote(bool endedWhileClosed) const
         return {};
     case ChargeLimit::Kind::Energy:
     case ChargeLimit::Kind::ReadyBy:
-        return QStringLiteral("%1 kWh added.").arg(energy_->Added(), 0, 'f', 1);
+        return TimedChargeText::tr("%1 kWh added.")
+            .arg(QLocale().toString(energy_->Added(), 'f', 1));
     case ChargeLimit::Kind::ClockTime:
         break;
     }
     const QString at = chosen_.clock.toString(QStringLiteral("HH:mm"));
     if (endedWhileClosed)
-        return QStringLiteral("The stop time %1 passed while Tolvane was closed; stopped at %2.")
+        return TimedChargeText::tr(
+            "The stop time %1 passed while Tolvane was closed; stopped at %2.")
             .arg(at, clock_.NowUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
     // A tick comes every five seconds while the machine is awake: an end
     // found this late passed while it slept.
     if (countdown_.End().msecsTo(clock_.NowUtc()) > 60000)
         return StopTimeLateNote(chosen_.clock, clock_.NowUtc());
-    return QStringLiteral("Stop time %1 reached.").arg(at);
+    return TimedChargeText::tr("Stop time %1 reached.").arg(at);
 }
 
 EndReason Limit::Ending() const
@@ -292,16 +326,17 @@ Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
         return step;
     }
     if (now >= plan_->deadline) {
-        const QString left = FormatKwh(std::round(LeftKwh() * 10) / 10);
+        const QString left = LocalDecimal(FormatKwh(std::round(LeftKwh() * 10) / 10));
         if (RunConfirmed()) {
             late_ = true;
             step.charge = true;
-            step.note = QStringLiteral("Not ready by %1: %2 kWh still to add; charging goes on.")
-                            .arg(Hhmm(plan_->deadline), left);
+            step.note =
+                TimedChargeText::tr("Not ready by %1: %2 kWh still to add; charging goes on.")
+                    .arg(Hhmm(plan_->deadline), left);
         } else {
             step.giveUp = true;
-            step.note = QStringLiteral("Not ready by %1: %2 kWh still to add; the charger did not "
-                                       "start in time.")
+            step.note = TimedChargeText::tr("Not ready by %1: %2 kWh still to add; the charger "
+                                            "did not start in time.")
                             .arg(Hhmm(plan_->deadline), left);
         }
         return step;
@@ -317,8 +352,8 @@ Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
                 missed.to = std::max(missed.to, runs[run_ + 1].to);
                 runs.removeAt(run_ + 1);
             }
-            step.note = QStringLiteral("A planned charge was missed while the computer slept or "
-                                       "Tolvane was closed; it starts now.");
+            step.note = TimedChargeText::tr("A planned charge was missed while the computer "
+                                            "slept or Tolvane was closed; it starts now.");
             continue;
         }
         ++run_;

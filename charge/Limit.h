@@ -2,6 +2,7 @@
 
 #include "Countdown.h"
 #include "charge/limits/EnergyCount.h"
+#include "charge/limits/Wording.h"
 #include "charge/plan/ChargePlan.h"
 #include "config/ChargeLimit.h"
 
@@ -72,10 +73,12 @@ public:
     int MinutesLeft() const { return countdown_.MinutesLeft(); }
 
     Figure Shown() const;
+    // The figure's accessible name while minutes count down.
+    static QString MinutesLeftName(int minutes);
     // "Charging stops at 22:40", "Charging stops after 10 kWh".
-    QString Described() const;
+    QString Described(Wording wording) const;
     // "42 minutes", "3.4 kWh".
-    QString Left() const;
+    QString Left(Wording wording) const;
     // The figure's tooltip.
     QString Tip() const;
     // What the desktop is told once the Stop for its end is confirmed, and
@@ -127,7 +130,7 @@ public:
 private:
     // kW the run under way gives, once it has run long enough to tell.
     std::optional<double> DeliveredKw() const;
-    QString PlanTip() const;
+    QString PlanTip(Wording wording) const;
     void Redraw(const QDateTime& now, double powerKw, const Replan& replan);
 
     const Clock& clock_;

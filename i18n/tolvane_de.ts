@@ -68,6 +68,134 @@
     </message>
 </context>
 <context>
+    <name>Charge</name>
+    <message>
+        <source>Start accepted at %1</source>
+        <translation>Start angenommen um %1</translation>
+    </message>
+    <message>
+        <source>Stop accepted at %1</source>
+        <translation>Stopp angenommen um %1</translation>
+    </message>
+    <message>
+        <source>Start failed at %1: %2</source>
+        <translation>Start fehlgeschlagen um %1: %2</translation>
+    </message>
+    <message>
+        <source>Stop failed at %1: %2</source>
+        <translation>Stopp fehlgeschlagen um %1: %2</translation>
+    </message>
+    <message>
+        <source>The energy limit cannot count</source>
+        <translation>Das Energielimit kann nicht zählen</translation>
+    </message>
+    <message>
+        <source>The energy limit could not count for two minutes (%1); charging was stopped.</source>
+        <translation>Das Energielimit konnte zwei Minuten lang nicht zählen (%1); das Laden wurde beendet.</translation>
+    </message>
+    <message>
+        <source>Charger reachable again</source>
+        <translation>Ladestation wieder erreichbar</translation>
+    </message>
+    <message>
+        <source>Charger unreachable</source>
+        <translation>Ladestation nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>The timed charge cannot be watched: %1.</source>
+        <translation>Das Laden mit Limit kann nicht überwacht werden: %1.</translation>
+    </message>
+    <message>
+        <source>Ready by a time</source>
+        <translation>Fertig bis zu einer Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Stop not confirmed: %1. Trying again every 5 seconds.</source>
+        <translation>Stopp nicht bestätigt: %1. Neuer Versuch alle 5 Sekunden.</translation>
+    </message>
+    <message>
+        <source>Still charging after Stop</source>
+        <translation>Lädt nach dem Stopp weiter</translation>
+    </message>
+    <message>
+        <source>Stop not confirmed</source>
+        <translation>Stopp nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>noch %1</translation>
+    </message>
+    <message>
+        <source>still charging after Stop</source>
+        <translation>lädt nach dem Stopp weiter</translation>
+    </message>
+    <message>
+        <source>charging</source>
+        <translation>lädt</translation>
+    </message>
+</context>
+<context>
+    <name>ChargeControl</name>
+    <message>
+        <source> and </source>
+        <translation> und </translation>
+    </message>
+    <message>
+        <source>
+This session so far: %1</source>
+        <translation>
+Dieser Ladevorgang bisher: %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2 left)</source>
+        <translation>%1 (noch %2)</translation>
+    </message>
+    <message>
+        <source>The charger has not confirmed the Stop: it answered &quot;%1&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
+        <translation>Die Ladestation hat den Stopp nicht bestätigt: Sie antwortete „%1“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>%1 have not confirmed the Stop: the last answer was &quot;%2&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
+        <translation>%1 haben den Stopp nicht bestätigt: Die letzte Antwort war „%2“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>%1 has not confirmed the Stop: the last answer was &quot;%2&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
+        <translation>%1 hat den Stopp nicht bestätigt: Die letzte Antwort war „%2“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>A timed charge has %1 left. If Tolvane closes now, the charger keeps charging until Tolvane is started again.</source>
+        <translation>Ein Laden mit Limit hat noch %1. Wird Tolvane jetzt beendet, lädt die Ladestation weiter, bis Tolvane wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>Timed charges run on %1. If Tolvane closes now, the chargers keep charging until Tolvane is started again.</source>
+        <translation>Laden mit Limit läuft an %1. Wird Tolvane jetzt beendet, laden die Ladestationen weiter, bis Tolvane wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>it could not be moved aside</source>
+        <translation>sie konnte nicht beiseitegelegt werden</translation>
+    </message>
+    <message>
+        <source>it was kept as %1</source>
+        <translation>sie wurde als %1 aufbewahrt</translation>
+    </message>
+    <message>
+        <source>The saved limit could not be read; charging was stopped to be safe.</source>
+        <translation>Das gespeicherte Limit konnte nicht gelesen werden; das Laden wurde sicherheitshalber beendet.</translation>
+    </message>
+    <message>
+        <source>The saved limit could not be read</source>
+        <translation>Das gespeicherte Limit konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1 (%2); it names no charger to stop.</source>
+        <translation>%1 (%2); sie nennt keine Ladestation, die zu stoppen wäre.</translation>
+    </message>
+    <message>
+        <source>The saved limit in %1 could not be read (%2): a Stop was sent to be safe.</source>
+        <translation>Das gespeicherte Limit in %1 konnte nicht gelesen werden (%2): Sicherheitshalber wurde ein Stopp gesendet.</translation>
+    </message>
+</context>
+<context>
     <name>ChargeHistory</name>
     <message>
         <source>the end of the sessions an earlier run left open</source>
@@ -663,6 +791,25 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>KeepAwake</name>
+    <message>
+        <source>The computer must stay awake until the limit ends: there is no system bus to ask the login manager.</source>
+        <translation>Der Computer muss wach bleiben, bis das Limit endet: Es gibt keinen Systembus, über den die Anmeldeverwaltung gefragt werden kann.</translation>
+    </message>
+    <message>
+        <source>A charge runs by a limit whose Stop this computer sends</source>
+        <translation>Ein Laden mit Limit läuft, dessen Stopp dieser Computer sendet</translation>
+    </message>
+    <message>
+        <source>The computer must stay awake until the limit ends: the login manager cannot keep it awake (%1).</source>
+        <translation>Der Computer muss wach bleiben, bis das Limit endet: Die Anmeldeverwaltung kann ihn nicht wach halten (%1).</translation>
+    </message>
+    <message>
+        <source>no file came</source>
+        <translation>keine Datei erhalten</translation>
+    </message>
+</context>
+<context>
     <name>LimitText</name>
     <message>
         <source>Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.</source>
@@ -758,6 +905,21 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Cannot store the PIN: %1</source>
         <translation>Die PIN kann nicht gespeichert werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PlanText</name>
+    <message>
+        <source> and </source>
+        <translation> und </translation>
+    </message>
+    <message>
+        <source>Charges %1, ready by %2</source>
+        <translation>Lädt %1, fertig um %2</translation>
+    </message>
+    <message>
+        <source>, about %1 %2</source>
+        <translation>, etwa %1 %2</translation>
     </message>
 </context>
 <context>
@@ -1309,6 +1471,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Close and keep charging</source>
         <translation>Schließen und weiterladen</translation>
     </message>
+    <message>
+        <source>Keep awake while charging by a limit</source>
+        <translation>Wach halten, solange ein Limit lädt</translation>
+    </message>
 </context>
 <context>
     <name>TForm5</name>
@@ -1472,6 +1638,68 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Add a price without a time range for the rest of the day, such as &quot;, 0.30&quot;.</source>
         <translation>Einen Preis ohne Zeitraum für den Rest des Tages hinzufügen, wie „, 0.30“.</translation>
+    </message>
+</context>
+<context>
+    <name>TimedChargeText</name>
+    <message>
+        <source>Minutes left %1</source>
+        <translation>Minuten übrig: %1</translation>
+    </message>
+    <message>
+        <source>kWh left unknown</source>
+        <translation>Verbleibende kWh unbekannt</translation>
+    </message>
+    <message>
+        <source>Charging stops at %1</source>
+        <translation>Laden endet um %1</translation>
+    </message>
+    <message>
+        <source>Charging stops after %1 kWh</source>
+        <translation>Laden endet nach %1 kWh</translation>
+    </message>
+    <message>
+        <source>Not ready by %1; charging goes on until the amount.</source>
+        <translation>Nicht fertig bis %1; das Laden geht bis zur vollen Menge weiter.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minutes</source>
+        <translation>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The energy limit cannot count: %1. Charging stops in two minutes unless counting resumes.</source>
+        <translation>Das Energielimit kann nicht zählen: %1. Das Laden endet in zwei Minuten, wenn es nicht wieder zählt.</translation>
+    </message>
+    <message>
+        <source>Start not confirmed: %1. The limit counts once current flows.</source>
+        <translation>Start nicht bestätigt: %1. Das Limit zählt, sobald Strom fließt.</translation>
+    </message>
+    <message>
+        <source>%1 kWh added.</source>
+        <translation>%1 kWh geladen.</translation>
+    </message>
+    <message>
+        <source>The stop time %1 passed while Tolvane was closed; stopped at %2.</source>
+        <translation>Die Endzeit %1 verstrich, während Tolvane geschlossen war; beendet um %2.</translation>
+    </message>
+    <message>
+        <source>Stop time %1 reached.</source>
+        <translation>Endzeit %1 erreicht.</translation>
+    </message>
+    <message>
+        <source>Not ready by %1: %2 kWh still to add; charging goes on.</source>
+        <translation>Nicht fertig bis %1: noch %2 kWh zu laden; das Laden geht weiter.</translation>
+    </message>
+    <message>
+        <source>Not ready by %1: %2 kWh still to add; the charger did not start in time.</source>
+        <translation>Nicht fertig bis %1: noch %2 kWh zu laden; die Ladestation startete nicht rechtzeitig.</translation>
+    </message>
+    <message>
+        <source>A planned charge was missed while the computer slept or Tolvane was closed; it starts now.</source>
+        <translation>Ein geplantes Laden wurde verpasst, während der Computer schlief oder Tolvane geschlossen war; es beginnt jetzt.</translation>
     </message>
 </context>
 <context>

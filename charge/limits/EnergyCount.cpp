@@ -1,6 +1,7 @@
 #include "EnergyCount.h"
 
 #include "config/ChargeLimit.h"
+#include "config/PlainNumber.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -130,7 +131,7 @@ QString EnergyLimitTip(
     double targetKwh, double addedKwh, std::optional<double> kilowatts, bool missedWhileClosed)
 {
     QString tip = EnergyText::tr("Charging stops after %1 kWh: %2 added")
-                      .arg(FormatKwh(targetKwh), LocalOneDecimal(addedKwh));
+                      .arg(LocalDecimal(FormatKwh(targetKwh)), LocalOneDecimal(addedKwh));
     const double left = targetKwh - addedKwh;
     if (kilowatts && *kilowatts > 0 && left > Tolerance) {
         const long minutes = std::max(1L, std::lround(left / *kilowatts * 60));

@@ -75,14 +75,18 @@ QDateTime StopTime(QTime clock, const QDateTime& now)
     return {};
 }
 
-QString StopTimeTip(const QDateTime& stop, const QDateTime& now)
+QString StopTimeTip(const QDateTime& stop, const QDateTime& now, Wording wording)
 {
+    const auto say = [wording](const char* text) { return Phrase(wording, "StopTimeText", text); };
     const QDateTime local = stop.toLocalTime();
-    QString tip = StopTimeText::tr("Charging stops at %1").arg(Clock(local.time()));
+    QString tip =
+        say(QT_TRANSLATE_NOOP("StopTimeText", "Charging stops at %1")).arg(Clock(local.time()));
     if (local.date() != now.toLocalTime().date()) {
-        //: The day of a stop that is not today: Qt's date format, then its words.
-        const QString day = QLocale().toString(local.date(), StopTimeText::tr("ddd d MMM"));
-        tip += StopTimeText::tr(" on %1").arg(day);
+        const QLocale locale = wording == Wording::Shown ? QLocale() : QLocale::c();
+        const QString day = locale.toString(local.date(),
+            //: The day of a stop that is not today: Qt's date format, then its words.
+            say(QT_TRANSLATE_NOOP("StopTimeText", "ddd d MMM")));
+        tip += say(QT_TRANSLATE_NOOP("StopTimeText", " on %1")).arg(day);
     }
     return tip;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Wording.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTime>
@@ -12,7 +14,7 @@ QDateTime StopTime(QTime clock, const QDateTime& now);
 
 // "Charging stops at 06:30", with the date when `stop` is not on today's
 // local date: "Charging stops at 06:30 on Sun 31 Mar".
-QString StopTimeTip(const QDateTime& stop, const QDateTime& now);
+QString StopTimeTip(const QDateTime& stop, const QDateTime& now, Wording wording = Wording::Shown);
 
 // "The stop time 06:30 passed while the computer slept; stopped at 07:12."
 QString StopTimeLateNote(QTime clock, const QDateTime& stoppedAt);

@@ -1,6 +1,7 @@
 #include "ChargePlan.h"
 
 #include "charge/limits/StopTime.h"
+#include "config/PlainNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,21 +195,24 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
     return plan;
 }
 
-QString DescribePlan(const ChargePlan& plan)
+QString DescribePlan(const ChargePlan& plan, Wording wording)
 {
+    const auto say = [wording](const char* text) { return Phrase(wording, "PlanText", text); };
     QStringList spans;
     for (const PlanSlot& slot : plan.runs)
         spans.append(Clock(slot.from) + u'–' + Clock(slot.to));
-    QString text = QStringLiteral("Charges ");
+    QString runs = spans.value(0);
     if (spans.size() > 1)
-        text += QStringList(spans.mid(0, spans.size() - 1)).join(QStringLiteral(", ")) +
-            QStringLiteral(" and ") + spans.last();
-    else
-        text += spans.value(0);
+        runs = QStringList(spans.mid(0, spans.size() - 1)).join(QStringLiteral(", ")) +
+            say(QT_TRANSLATE_NOOP("PlanText", " and ")) + spans.last();
     const QDateTime ready = plan.runs.isEmpty() ? plan.deadline : plan.runs.last().to;
-    text += QStringLiteral(", ready by %1").arg(Clock(ready));
-    if (plan.cost)
-        text += QStringLiteral(", about %1 %2").arg(MoneyText(*plan.cost), plan.currency);
+    QString text =
+        say(QT_TRANSLATE_NOOP("PlanText", "Charges %1, ready by %2")).arg(runs, Clock(ready));
+    if (plan.cost) {
+        const QString money = MoneyText(*plan.cost);
+        text += say(QT_TRANSLATE_NOOP("PlanText", ", about %1 %2"))
+                    .arg(wording == Wording::Shown ? LocalDecimal(money) : money, plan.currency);
+    }
     return text;
 }
 

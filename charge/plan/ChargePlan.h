@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charge/history/Pricing.h"
+#include "charge/limits/Wording.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,4 +52,6 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
 // The kWh `runs` from `from` on deliver at `powerKw` less the margin.
 double PlannedKwh(const QList<PlanSlot>& runs, const QDateTime& from, double powerKw);
 
-QString DescribePlan(const ChargePlan& plan);
+// In the user's words and money (Wording::Shown), or in English for
+// scripts, "about 5.40 EUR".
+QString DescribePlan(const ChargePlan& plan, Wording wording = Wording::Shown);

@@ -1,9 +1,11 @@
 #include "app/CommandLine.h"
 #include "app/DirectCommand.h"
 #include "charge/CoreFixture.h"
+#include "charge/Limit.h"
 #include "charge/ReadingPoll.h"
 #include "charge/history/HistoryRecord.h"
 #include "charge/limits/StopTime.h"
+#include "charge/plan/ChargePlan.h"
 #include "config/ChargeLimit.h"
 #include "config/Tariff.h"
 #include "support/TestMain.h"
@@ -42,11 +44,27 @@ private slots:
     void qtsOwnTexts();
     void lowerLayerTexts_data();
     void lowerLayerTexts();
+    void coreTexts_data();
+    void coreTexts();
     void statusStaysEnglishForScripts();
+    void coreStatusStaysEnglishForScripts();
     void screenshots();
 };
 
 namespace {
+QString WithoutTimes(QString text)
+{
+    static const QRegularExpression seconds(QStringLiteral("[0-9]{2}:[0-9]{2}:[0-9]{2}"));
+    static const QRegularExpression minutes(QStringLiteral("\\b[0-9]{2}:[0-9]{2}\\b"));
+    return text.replace(seconds, QStringLiteral("HH:MM:SS"))
+        .replace(minutes, QStringLiteral("HH:MM"));
+}
+
+QDateTime LocalAt(int hour, int minute)
+{
+    return QDateTime(QDate(2026, 12, 16), QTime(hour, minute)).toUTC();
+}
+
 // The caption of a label or button, or the window's title for its own name.
 QString TextOf(QWidget* window, const QString& name)
 {
@@ -178,9 +196,8 @@ void GermanTextsTest::lowerLayerTexts_data()
         return why;
     }) << "Preise mit Dezimalpunkt schreiben, wie 0.30: ein Komma trennt einen Preis vom nächsten.";
     QTest::newRow("request failure") << Worded([] {
-        return ShowAnswer(0, ServiceAnswer{false, {}, QStringLiteral("connection refused")}, {})
-            .tip.replace(QRegularExpression(QStringLiteral("[0-9]{2}:[0-9]{2}:[0-9]{2}")),
-                QStringLiteral("HH:MM:SS"));
+        return WithoutTimes(
+            ShowAnswer(0, ServiceAnswer{false, {}, QStringLiteral("connection refused")}, {}).tip);
     }) << "Kein Wert um HH:MM:SS: Verbindung abgelehnt";
     QTest::newRow("history end reason")
         << Worded([] { return EndReasonText(EndReason::StopClicked); }) << "Stopp geklickt";
@@ -188,6 +205,26 @@ void GermanTextsTest::lowerLayerTexts_data()
         const QDateTime now(QDate(2026, 12, 15), QTime(20, 0));
         return StopTimeTip(QDateTime(QDate(2026, 12, 16), QTime(6, 30)), now);
     }) << "Laden endet um 06:30 am Mi., 16. Dez.";
+    QTest::newRow("plan description") << Worded([] {
+        ChargePlan plan;
+        plan.runs = {{LocalAt(1, 0), LocalAt(2, 0)}, {LocalAt(3, 0), LocalAt(4, 10)}};
+        plan.deadline = LocalAt(7, 0);
+        plan.cost = 5'400'000'000;
+        plan.currency = QStringLiteral("EUR");
+        return DescribePlan(plan);
+    }) << "Lädt 01:00–02:00 und 03:00–04:10, fertig um 04:10, etwa 5,40 EUR";
+    QTest::newRow("plan note: not ready by the deadline") << Worded([] {
+        TestClock clock;
+        Limit limit(*ParseChargeLimit(QStringLiteral("7.5 kWh by 07:00")), clock);
+        limit.Begin();
+        ChargePlan plan;
+        plan.runs = {{clock.NowUtc().addSecs(-3600), clock.NowUtc().addSecs(600)}};
+        plan.deadline = clock.NowUtc().addSecs(-60);
+        limit.SetPlan(plan, 11);
+        limit.StartAccepted();
+        return WithoutTimes(
+            limit.PlanAt(clock.NowUtc(), [&](double, double) { return plan; }).note);
+    }) << "Nicht fertig bis HH:MM: noch 7,5 kWh zu laden; das Laden geht weiter.";
     QTest::newRow("--status")
         << Worded([] {
                StatusReport report;
@@ -228,6 +265,55 @@ void GermanTextsTest::lowerLayerTexts()
     QCOMPARE(worded(), german);
 }
 
+void GermanTextsTest::coreTexts_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<bool>("startAnswered");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("summary of an energy limit") << "7.5 kWh" << true << "noch 7,5 kWh";
+    QTest::newRow("summary of one minute") << "1" << true << "noch 1 Minute";
+    QTest::newRow("tooltip of a minutes limit") << "35" << true << "Laden endet um HH:MM";
+    QTest::newRow("tooltip of an energy limit")
+        << "7.5 kWh" << true << "Laden endet nach 7,5 kWh: 0,0 geladen";
+    QTest::newRow("command outcome")
+        << "" << false << "Start fehlgeschlagen um HH:MM:SS: Verbindung abgelehnt";
+    QTest::newRow("close question")
+        << "35" << false
+        << "Ein Laden mit Limit hat noch 35 Minuten. Wird Tolvane jetzt "
+           "beendet, lädt die Ladestation weiter, bis Tolvane wieder "
+           "gestartet wird.";
+}
+
+// What the real core words for the strip, its menu and its questions.
+void GermanTextsTest::coreTexts()
+{
+    QFETCH(QString, limit);
+    QFETCH(bool, startAnswered);
+    QFETCH(QString, german);
+    core_->SetCharger({QStringLiteral("demo"), QStringLiteral("1234")});
+    QSignalSpy outcomes(core_.get(), &ChargeControl::CommandAnswered);
+    QSignalSpy tips(core_.get(), &ChargeControl::FigureTipChanged);
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    if (limit.isEmpty())
+        core_->Start();
+    else
+        core_->StartLimit(*ParseChargeLimit(limit), limit);
+    if (startAnswered)
+        AnswerCommand(true);
+    QString worded;
+    if (tag.startsWith(QLatin1String("summary")))
+        worded = core_->Summary(QStringLiteral("demo"));
+    else if (tag.startsWith(QLatin1String("tooltip")))
+        worded = tips.last().at(0).toString();
+    else if (tag.startsWith(QLatin1String("close")))
+        worded = core_->WhatClosingLeaves().question;
+    else {
+        AnswerCommand(false, QStringLiteral("connection refused"));
+        worded = outcomes.last().at(2).toString();
+    }
+    QCOMPARE(WithoutTimes(worded), german);
+}
+
 // What scripts read keeps its English words and decimal points.
 void GermanTextsTest::statusStaysEnglishForScripts()
 {
@@ -251,6 +337,28 @@ void GermanTextsTest::statusStaysEnglishForScripts()
     QVERIFY2(printed.contains(QStringLiteral("\"power\": \"timed out\"")), qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("\"energy\": 12.5")), qPrintable(printed));
     QCOMPARE(errors, QStringLiteral("tolvane: keine Leistung: Zeitüberschreitung\n"));
+}
+
+// The running core's status goes to --status --json and the session bus:
+// English words and decimal points, whatever the locale.
+void GermanTextsTest::coreStatusStaysEnglishForScripts()
+{
+    core_->SetCharger({QStringLiteral("demo"), QStringLiteral("1234")});
+    core_->StartLimit(*ParseChargeLimit(QStringLiteral("7.5 kWh")), QStringLiteral("7.5 kWh"));
+    AnswerCommand(false, QStringLiteral("connection refused"));
+    const ChargeStatus status = core_->Status();
+    QCOMPARE(status.limit, QStringLiteral("Charging stops after 7.5 kWh"));
+    QCOMPARE(status.left, QStringLiteral("7.5 kWh"));
+    QCOMPARE(WithoutTimes(status.lastOutcome),
+        QStringLiteral("Start failed at HH:MM:SS: connection refused"));
+    // A clock time, its day (when not today) in English too.
+    core_->StartLimit(*ParseChargeLimit(QStringLiteral("06:30")), QStringLiteral("06:30"));
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral("^Charging stops at 06:30( on [A-Z][a-z]{2} [0-9]+ [A-Z][a-z]{2})?$"))
+            .match(core_->Status().limit)
+            .hasMatch(),
+        qPrintable(core_->Status().limit));
 }
 
 // Pictures of the German windows, saved into TOLVANE_SCREENSHOT_DIR when set.
