@@ -353,6 +353,7 @@ ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
     if (const Limit* limit = charge.RunningLimit()) {
         status.limit = limit->Described(Wording::English);
         status.left = limit->Left(Wording::English);
+        status.leftShown = limit->Left(Wording::Shown);
     }
     status.stopUnconfirmed = charge.Guard().Unconfirmed();
     return status;

@@ -31,6 +31,7 @@ struct ChargeStatus {
     // limit, left and lastOutcome stay English, with decimal points: scripts
     // read them.
     QString left; // what is left with its unit: "42 minutes", "3.4 kWh"
+    QString leftShown; // the same in the user's language and numbers
     QString lastOutcome; // "Stop accepted at 22:40:01", empty before any command
     bool stopUnconfirmed = false;
     // Every charger with a charge, the shown one too.

@@ -1760,6 +1760,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Whether the strip is shown cannot be kept for the next start: %1 cannot be written.</source>
         <translation>Ob die Leiste angezeigt wird, kann nicht für den nächsten Start gemerkt werden: %1 kann nicht geschrieben werden.</translation>
     </message>
+    <message>
+        <source>%1 left</source>
+        <translation>noch %1</translation>
+    </message>
 </context>
 <context>
     <name>WorkingFolder</name>

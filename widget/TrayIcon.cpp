@@ -101,8 +101,14 @@ TrayLook LookOf(const ChargeStatus& status)
         lines.append(power.isEmpty() && energy.isEmpty()
                 ? QCoreApplication::translate("TrayIcon", "No readings yet")
                 : QStringLiteral("%1 kW, %2 kWh").arg(power, energy));
+    // Scripts get the English words; a person the own language's.
+    const auto left = [](const ChargeStatus& charge) {
+        const QString& words = charge.leftShown.isEmpty() ? charge.left : charge.leftShown;
+        return words.isEmpty() ? QString()
+                               : QCoreApplication::translate("TrayIcon", "%1 left").arg(words);
+    };
     if (!status.left.isEmpty())
-        lines.append(QStringLiteral("%1 left").arg(status.left));
+        lines.append(left(status));
     if (status.stopUnconfirmed)
         lines.append(QCoreApplication::translate("TrayIcon", "Stop not confirmed yet"));
     if (std::ranges::any_of(status.readings, Failed))
@@ -112,8 +118,7 @@ TrayLook LookOf(const ChargeStatus& status)
             continue;
         const QString what = other.stopUnconfirmed
             ? QCoreApplication::translate("TrayIcon", "Stop not confirmed")
-            : other.left.isEmpty() ? QString()
-                                   : QStringLiteral("%1 left").arg(other.left);
+            : left(other);
         lines.append(what.isEmpty()
                 ? QCoreApplication::translate("TrayIcon", "Also watched: %1").arg(other.charger)
                 : QCoreApplication::translate("TrayIcon", "Also watched: %1, %2")

@@ -13,6 +13,7 @@
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "i18n/Translations.h"
+#include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
 
 #include <QAbstractButton>
@@ -275,6 +276,7 @@ void GermanTextsTest::coreTexts_data()
     QTest::newRow("tooltip of a minutes limit") << "35" << true << "Laden endet um HH:MM";
     QTest::newRow("tooltip of an energy limit")
         << "7.5 kWh" << true << "Laden endet nach 7,5 kWh: 0,0 geladen";
+    QTest::newRow("tray tooltip of an energy limit") << "7.5 kWh" << true << "noch 7,5 kWh";
     QTest::newRow("command outcome")
         << "" << false << "Start fehlgeschlagen um HH:MM:SS: Verbindung abgelehnt";
     QTest::newRow("close question")
@@ -307,6 +309,8 @@ void GermanTextsTest::coreTexts()
         worded = tips.last().at(0).toString();
     else if (tag.startsWith(QLatin1String("close")))
         worded = core_->WhatClosingLeaves().question;
+    else if (tag.startsWith(QLatin1String("tray")))
+        worded = LookOf(core_->Status()).toolTip.split(u'\n').last();
     else {
         AnswerCommand(false, QStringLiteral("connection refused"));
         worded = outcomes.last().at(2).toString();
