@@ -68,8 +68,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         Option("stop", QT_TRANSLATE_NOOP("CommandText", "Stop charging."));
     const QCommandLineOption charge = Option("charge",
         QT_TRANSLATE_NOOP("CommandText",
-            "Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or "
-            "a clock time (06:30)."),
+            "Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh), "
+            "a clock time (06:30) or an amount by a time (20 kWh by 07:00)."),
         "LIMIT");
     const QCommandLineOption status = Option("status",
         QT_TRANSLATE_NOOP("CommandText",
@@ -166,8 +166,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         request.limit = values.constLast().trimmed();
         if (request.limit.isEmpty())
             return Bad(program,
-                CommandText::tr("--charge needs a limit: minutes (45), energy (10 kWh) or a "
-                                "clock time (06:30)"));
+                CommandText::tr("--charge needs a limit: minutes (45), energy (10 kWh), a "
+                                "clock time (06:30) or an amount by a time (20 kWh by 07:00)"));
         if (values.size() > 1)
             return Bad(program, CommandText::tr("give --charge only once"));
         // Checked here, before anything is asked of a running Tolvane or the

@@ -309,10 +309,7 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
     limit_.emplace(limit, clock_);
     limit_->Begin();
     if (planned) {
-        const double power =
-            ExpectedPowerKw(history_ ? history_->SessionPowersKw(charger_.id) : QList<double>());
-        limit_->SetPlan(
-            PlanCharge(limit.kwh, limit.clock, clock_.NowUtc(), power, Tariffs()), power);
+        limit_->SetPlan(DrawPlan(history_, charger_.id, limit, clock_.NowUtc()));
     }
     firstFlowing_.reset();
     cannotCountSinceMs_.reset();
@@ -330,6 +327,15 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
     emit Changed();
 }
 
+ChargePlan DrawPlan(
+    ChargeHistory* history, const QString& charger, const ChargeLimit& limit, const QDateTime& now)
+{
+    const double power =
+        ExpectedPowerKw(history ? history->SessionPowersKw(charger) : QList<double>());
+    return PlanCharge(
+        limit.kwh, limit.clock, now, power, history ? history->Tariffs() : QList<DatedTariff>());
+}
+
 QList<DatedTariff> Charge::Tariffs() const
 {
     return history_ ? history_->Tariffs() : QList<DatedTariff>();
@@ -341,6 +347,7 @@ void Charge::FollowPlan()
 {
     const QDateTime now = clock_.NowUtc();
     const QDateTime deadline = limit_->Plan().deadline;
+    const int revision = limit_->PlanRevision();
     const Limit::PlanStep step = limit_->PlanAt(now, [&](double kwh, double powerKw) {
         return PlanCharge(kwh, deadline, now, powerKw, Tariffs());
     });
@@ -350,18 +357,22 @@ void Charge::FollowPlan()
     }
     if (!step.note.isEmpty())
         notes_.Notify(Notes::Topic::Charging, tr("Ready by a time"), step.note);
+    bool sent = false;
     if (step.charge) {
         if (!limit_->RunConfirmed() && !commands_->Has(Command::Start, charger_) &&
             now < deadline && !awaitingFirstPoll_) {
             limit_->RunAsked();
             SendStart();
+            sent = true;
         }
     } else if (limit_->RunStartAsked() || limit_->RunConfirmed()) {
         limit_->RunStopped();
         guard_->Begin(charger_, StopGuard::Cause::PlanPause);
     }
     UpdateFigureTip();
-    emit Changed();
+    // Most ticks change nothing that is kept or listed.
+    if (sent || limit_->PlanRevision() != revision)
+        emit Changed();
 }
 
 // The minute's tick always shows the minutes left; a poll tick only when
@@ -527,9 +538,10 @@ void Charge::Resume(const SavedCharge& saved)
         if (saved.deadline && saved.planPowerKw > 0) {
             ChargePlan plan;
             plan.deadline = *saved.deadline;
+            plan.powerKw = saved.planPowerKw;
             for (const auto& [from, to] : saved.runs)
                 plan.runs.append({from, to});
-            limit_->ResumePlan(plan, saved.planPowerKw, saved.late);
+            limit_->ResumePlan(plan, saved.late);
             awaitingFirstPoll_ = true;
         }
     } else {

@@ -17,6 +17,12 @@ class Clock;
 class Notes;
 struct SavedCharge;
 
+// The plan of an amount ready by a time for `charger`, from `now`: the
+// power its latest sessions gave and the tariffs, both from the history
+// (without one: 11 kW, at once).
+ChargePlan DrawPlan(
+    ChargeHistory* history, const QString& charger, const ChargeLimit& limit, const QDateTime& now);
+
 // One charger's charge: its readings, its commands, its Stop guard and its
 // limit. Each charger that has something running or owed has its own, so
 // that nothing of one charger ever reaches another; the core shows one.

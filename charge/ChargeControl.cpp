@@ -277,10 +277,7 @@ QString ChargeControl::PlanPreview(const ChargeLimit& limit) const
 {
     if (limit.kind != ChargeLimit::Kind::ReadyBy)
         return {};
-    const double power =
-        ExpectedPowerKw(history_ ? history_->SessionPowersKw(charger_.id) : QList<double>());
-    return DescribePlan(PlanCharge(limit.kwh, limit.clock, clock_.NowUtc(), power,
-        history_ ? history_->Tariffs() : QList<DatedTariff>()));
+    return DescribePlan(DrawPlan(history_, charger_.id, limit, clock_.NowUtc()));
 }
 
 void ChargeControl::StartLimit(

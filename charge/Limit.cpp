@@ -272,17 +272,18 @@ void Limit::ResumeCount(const EnergyCount::Saved& saved)
 
 // ---- An amount ready by a time ------------------------------------------------
 
-void Limit::SetPlan(const ChargePlan& plan, double powerKw)
+void Limit::SetPlan(const ChargePlan& plan)
 {
     plan_ = plan;
-    planPowerKw_ = powerKw;
+    planPowerKw_ = plan.powerKw;
     run_ = 0;
     runEntered_ = false;
+    ++planRevision_;
 }
 
-void Limit::ResumePlan(const ChargePlan& plan, double powerKw, bool late)
+void Limit::ResumePlan(const ChargePlan& plan, bool late)
 {
-    SetPlan(plan, powerKw);
+    SetPlan(plan);
     late_ = late;
 }
 
@@ -296,10 +297,7 @@ void Limit::RunStopped()
 void Limit::Redraw(const QDateTime& now, double powerKw, const Replan& replan)
 {
     const bool charging = RunConfirmed();
-    plan_ = replan(LeftKwh(), powerKw);
-    planPowerKw_ = powerKw;
-    run_ = 0;
-    runEntered_ = false;
+    SetPlan(replan(LeftKwh(), powerKw));
     // The run under way goes on: judged afresh from here.
     if (charging && !plan_->runs.isEmpty() && plan_->runs.first().from <= now)
         runFrom_ = RunMark{lastReadMs_, AddedKwh()};
@@ -329,6 +327,7 @@ Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
         const QString left = LocalDecimal(FormatKwh(std::round(LeftKwh() * 10) / 10));
         if (RunConfirmed()) {
             late_ = true;
+            ++planRevision_;
             step.charge = true;
             step.note =
                 TimedChargeText::tr("Not ready by %1: %2 kWh still to add; charging goes on.")
@@ -348,6 +347,7 @@ Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
             // was closed. It runs its length from now.
             PlanSlot& missed = runs[run_];
             missed = {now, now.addMSecs(missed.from.msecsTo(missed.to))};
+            ++planRevision_;
             while (run_ + 1 < runs.size() && runs[run_ + 1].from <= missed.to) {
                 missed.to = std::max(missed.to, runs[run_ + 1].to);
                 runs.removeAt(run_ + 1);
@@ -357,6 +357,7 @@ Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
             continue;
         }
         ++run_;
+        ++planRevision_;
         // What is left must fit the runs still planned; a redraw counts on
         // what this run really gave, when it gave less.
         double power = planPowerKw_;

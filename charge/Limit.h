@@ -109,13 +109,16 @@ public:
     // Redraws the plan for an amount from now at a power.
     using Replan = std::function<ChargePlan(double kwh, double powerKw)>;
 
-    void SetPlan(const ChargePlan& plan, double powerKw);
+    void SetPlan(const ChargePlan& plan);
     bool Planned() const { return plan_.has_value(); }
     const ChargePlan& Plan() const { return *plan_; }
     double PlanPowerKw() const { return planPowerKw_; }
     // After the deadline, charging on until the amount.
     bool Late() const { return late_; }
     PlanStep PlanAt(const QDateTime& now, const Replan& replan);
+    // Counts each change of the plan or of the run it is at: what is kept
+    // on disk and shown may then have changed.
+    int PlanRevision() const { return planRevision_; }
     // The current run's Start was sent, and the charger took it.
     void RunAsked() { runAsked_ = true; }
     bool RunStartAsked() const { return runAsked_; }
@@ -125,7 +128,7 @@ public:
     double AddedKwh() const { return energy_ ? energy_->Added() : 0; }
     double LeftKwh() const { return energy_ ? std::max(0.0, energy_->Left()) : 0; }
     // Takes up a plan an earlier run left.
-    void ResumePlan(const ChargePlan& plan, double powerKw, bool late);
+    void ResumePlan(const ChargePlan& plan, bool late);
 
 private:
     // kW the run under way gives, once it has run long enough to tell.
@@ -156,4 +159,5 @@ private:
     std::optional<RunMark> runFrom_;
     qint64 lastReadMs_ = 0;
     bool late_ = false;
+    int planRevision_ = 0;
 };

@@ -325,10 +325,6 @@ einem falschen Argument.</translation>
         <translation>Laden beenden.</translation>
     </message>
     <message>
-        <source>Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh) or a clock time (06:30).</source>
-        <translation>Bis zu einem Limit laden, über das laufende Tolvane: Minuten (45), Energie (10 kWh) oder eine Uhrzeit (06:30).</translation>
-    </message>
-    <message>
         <source>Print the readings; from the running Tolvane also the limit, what is left and the last command&apos;s outcome.</source>
         <translation>Die Messwerte ausgeben; vom laufenden Tolvane auch das Limit, was noch bleibt und das Ergebnis des letzten Befehls.</translation>
     </message>
@@ -393,10 +389,6 @@ einem falschen Argument.</translation>
         <translation>--charger braucht einen Namen und gehört zu --start, --stop, --charge oder --status</translation>
     </message>
     <message>
-        <source>--charge needs a limit: minutes (45), energy (10 kWh) or a clock time (06:30)</source>
-        <translation>--charge braucht ein Limit: Minuten (45), Energie (10 kWh) oder eine Uhrzeit (06:30)</translation>
-    </message>
-    <message>
         <source>give --charge only once</source>
         <translation>--charge nur einmal angeben</translation>
     </message>
@@ -435,6 +427,14 @@ einem falschen Argument.</translation>
     <message>
         <source>--report needs --pdf FILE or --csv FILE</source>
         <translation>--report braucht --pdf FILE oder --csv FILE</translation>
+    </message>
+    <message>
+        <source>Charge until a limit, through the running Tolvane: minutes (45), energy (10 kWh), a clock time (06:30) or an amount by a time (20 kWh by 07:00).</source>
+        <translation>Bis zu einem Limit laden, über das laufende Tolvane: Minuten (45), Energie (10 kWh), eine Uhrzeit (06:30) oder eine Menge bis zu einer Uhrzeit (20 kWh by 07:00).</translation>
+    </message>
+    <message>
+        <source>--charge needs a limit: minutes (45), energy (10 kWh), a clock time (06:30) or an amount by a time (20 kWh by 07:00)</source>
+        <translation>--charge braucht ein Limit: Minuten (45), Energie (10 kWh), eine Uhrzeit (06:30) oder eine Menge bis zu einer Uhrzeit (20 kWh by 07:00)</translation>
     </message>
 </context>
 <context>

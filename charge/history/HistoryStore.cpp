@@ -280,6 +280,18 @@ bool HistoryStore::Begin(QSqlDatabase& db, bool opening)
     return false;
 }
 
+// Commits what Begin began when every step went well; else nothing of it
+// stays.
+bool HistoryStore::End(QSqlDatabase& db, bool ok)
+{
+    if (ok && db.commit())
+        return true;
+    if (ok)
+        Fail(db.lastError());
+    db.rollback();
+    return false;
+}
+
 bool HistoryStore::Migrate(int from)
 {
     QSqlDatabase db = Database();
@@ -477,12 +489,7 @@ bool HistoryStore::SaveSession(const SessionRecord& session, const QList<SampleR
                 break;
         }
     }
-    if (ok && db.commit())
-        return true;
-    if (ok)
-        Fail(db.lastError());
-    db.rollback();
-    return false;
+    return End(db, ok);
 }
 
 bool HistoryStore::DeleteSession(qint64 id)
@@ -643,12 +650,7 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
         part.addBindValue(cost.parts[i].wh);
         ok = Run(part);
     }
-    if (ok && db.commit())
-        return true;
-    if (ok)
-        Fail(db.lastError());
-    db.rollback();
-    return false;
+    return End(db, ok);
 }
 
 QHash<qint64, SessionCost> HistoryStore::Costs()

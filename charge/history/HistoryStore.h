@@ -94,6 +94,7 @@ private:
     bool Run(const QString& statement);
     void Fail(const QSqlError& error);
     bool Begin(QSqlDatabase& db, bool opening = false);
+    bool End(QSqlDatabase& db, bool ok);
     QList<SessionRecord> SelectSessions(
         const QString& where, const QVariantList& values, int most = -1);
 

@@ -154,6 +154,7 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
     const QDateTime begin = start.addMSecs(-(start.toMSecsSinceEpoch() % MinuteMs));
     plan.deadline = deadline.toUTC();
     const double power = powerKw > 0 ? powerKw : DefaultPlanPowerKw;
+    plan.powerKw = power;
     const int needed = std::max(Floor, int(std::ceil(kwh * Margin / power * 60.0 - 1e-9)));
     const int available = std::max(0, int(begin.msecsTo(plan.deadline) / MinuteMs));
 

@@ -25,6 +25,7 @@ struct ChargePlan {
     bool attainable = true;
     std::optional<Nanos> cost; // none without a tariff in force for every minute
     QString currency;
+    double powerKw = 0; // the power it counts on
 };
 
 // Power assumed until this charger has a session to learn from, in kW.

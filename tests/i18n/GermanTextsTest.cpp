@@ -221,7 +221,8 @@ void GermanTextsTest::lowerLayerTexts_data()
         ChargePlan plan;
         plan.runs = {{clock.NowUtc().addSecs(-3600), clock.NowUtc().addSecs(600)}};
         plan.deadline = clock.NowUtc().addSecs(-60);
-        limit.SetPlan(plan, 11);
+        plan.powerKw = 11;
+        limit.SetPlan(plan);
         limit.StartAccepted();
         return WithoutTimes(
             limit.PlanAt(clock.NowUtc(), [&](double, double) { return plan; }).note);
