@@ -8,6 +8,9 @@ sim=""
 widget=""
 finish() {
   local status=$?
+  # A program or simulator that is already gone must not end the clean-up
+  # early under set -e: the simulator would keep the port.
+  set +e
   [ -n "$widget" ] && kill -KILL "$widget" 2>/dev/null
   [ -n "$sim" ] && kill "$sim" 2>/dev/null
   if [ "$status" -ne 0 ]; then
