@@ -12,9 +12,6 @@
 #include <utility>
 
 namespace {
-// A few short lines; anything larger is not this file.
-constexpr qint64 MaxSize = 4096;
-
 QString FileName()
 {
     return QString::fromLatin1(CountdownFileName);
@@ -84,6 +81,11 @@ void SaveCharges(const std::vector<SavedCharge>& charges)
                 bytes += "late=1\n";
         }
     }
+    if (bytes.size() > MaxCountdownFileSize)
+        throw EWriteError(QCoreApplication::translate("FileText",
+            "The saved limits would take %1 bytes, more than %2 can hold; nothing was saved.")
+                              .arg(bytes.size())
+                              .arg(QLatin1String(CountdownFileName)));
     if (bytes.count('\n') == 1) {
         if (!ClearCountdownEnd())
             throw EFCreateError(
@@ -125,18 +127,22 @@ std::vector<SavedCharge> LoadCharges(bool* corrupt, QStringList* named)
             *corrupt = true;
         return {};
     };
-    if (!info.isFile() || info.size() > MaxSize)
+    if (!info.isFile())
         return bad();
     QFile file(FileName());
     if (!file.open(QIODevice::ReadOnly))
         return bad();
-    const QList<QByteArray> lines = file.read(MaxSize).split('\n');
+    // Even a file too large to take up names the chargers that may be
+    // charging; they are read leniently from as much as is read at all.
+    const QList<QByteArray> lines = file.read(MaxCountdownFileSize).split('\n');
     if (named)
         for (const QByteArray& line : lines)
             if (const QByteArray trimmed = line.trimmed(); trimmed.startsWith("charger="))
                 if (const QString id = Decode(trimmed.mid(8));
                     !id.isEmpty() && !named->contains(id))
                     named->append(id);
+    if (info.size() > MaxCountdownFileSize)
+        return bad();
     const QByteArray header = lines.value(0).trimmed();
     if (header != "tolvane-charge 2" && header != "tolvane-charge 3") {
         SavedCharge saved;

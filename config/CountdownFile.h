@@ -14,6 +14,10 @@
 // charge's end, and a Stop the charger has not confirmed yet, both with the
 // charger they belong to.
 inline constexpr auto CountdownFileName = "countdown.txt";
+// Far beyond what twenty chargers with long names and plans of many runs
+// take; the writer refuses anything larger, so whatever it writes can be
+// read back.
+inline constexpr qint64 MaxCountdownFileSize = 16 * 1024 * 1024;
 
 struct SavedCharge {
     // Empty in the first one-line files: the configured charger's.
@@ -56,7 +60,7 @@ struct SavedCharge {
 
 // Writes every charger's state atomically, each charger once; empty ones
 // are left out, and nothing left removes the file. Throws EFCreateError or
-// EWriteError.
+// EWriteError (also when it would exceed MaxCountdownFileSize).
 void SaveCharges(const std::vector<SavedCharge>& charges);
 void SaveCharge(const SavedCharge& saved);
 

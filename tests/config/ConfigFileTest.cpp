@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -74,6 +75,7 @@ private slots:
     void unusableCountdownFileIsIgnored_data();
     void unusableCountdownFileIsIgnored();
     void savedChargeRoundTrips();
+    void manyChargersWithLongNamesAndPlansRoundTrip();
     void countdownFileThatIsNoFileIsNotOpened();
 };
 
@@ -561,6 +563,38 @@ void ConfigFileTest::savedChargeRoundTrips()
     SaveCharge(SavedCharge{});
     QVERIFY(!QFile::exists("countdown.txt"));
     QVERIFY(!LoadCharge());
+}
+
+void ConfigFileTest::manyChargersWithLongNamesAndPlansRoundTrip()
+{
+    TestSupport::TempWorkDir dir;
+    const QDateTime midnight = QDateTime::fromString("2026-12-16T00:00:00Z", Qt::ISODate);
+    std::vector<SavedCharge> charges;
+    for (int n = 0; n < 20; ++n) {
+        SavedCharge saved;
+        saved.charger = QStringLiteral("Garage Nord %1 ").arg(n) + QString(3000, QChar(0x00e9));
+        saved.limit = "40 kWh by 07:00";
+        saved.baseline = 100.0 + n;
+        saved.stopOwed = "limit";
+        saved.note = saved.charger;
+        // Every other quarter of an hour of a whole day: 48 runs.
+        for (int run = 0; run < 48; ++run)
+            saved.runs.append({midnight.addSecs(run * 1800), midnight.addSecs(run * 1800 + 900)});
+        saved.deadline = midnight.addDays(1);
+        saved.planPowerKw = 11;
+        charges.push_back(saved);
+    }
+    SaveCharges(charges);
+    QVERIFY(QFileInfo("countdown.txt").size() > 512 * 1024);
+    bool corrupt = true;
+    QCOMPARE(LoadCharges(&corrupt), charges);
+    QVERIFY(!corrupt);
+
+    // What is too large to write is refused whole, the file before it kept.
+    charges.front().note = QString(MaxCountdownFileSize / 3, QChar(0x00e9));
+    QVERIFY_THROWS_EXCEPTION(EWriteError, SaveCharges(charges));
+    charges.front().note = charges.front().charger;
+    QCOMPARE(LoadCharges(), charges);
 }
 
 void ConfigFileTest::countdownFileThatIsNoFileIsNotOpened()
