@@ -13,6 +13,31 @@
 #include <utility>
 
 namespace {
+// A charge's notes name their charger whenever the user might take them for
+// the shown one's: when it is not shown, or others are watched beside it.
+class ChargerNotes : public QObject, public Notes {
+public:
+    ChargerNotes(QString id, Notes& notes, std::function<bool(const QString&)> named)
+        : id_(std::move(id))
+        , notes_(notes)
+        , named_(std::move(named))
+    {
+    }
+    void Notify(Topic topic, const QString& summary, const QString& body) override
+    {
+        notes_.Notify(topic,
+            named_(id_)
+                ? ChargeControl::tr("%1: %2", "a note's charger and summary").arg(id_, summary)
+                : summary,
+            body);
+    }
+
+private:
+    QString id_;
+    Notes& notes_;
+    std::function<bool(const QString&)> named_;
+};
+
 QString ListOf(const QStringList& names)
 {
     if (names.size() < 2)
@@ -48,7 +73,10 @@ ChargeControl::~ChargeControl()
     // Requests still under way end here with "cancelled"; nobody is left to
     // hear their answers.
     closing_ = true;
-    charges_.clear();
+    // Emptied before the charges go: what they say while going finds none.
+    std::map<QString, std::unique_ptr<Charge>> charges;
+    charges.swap(charges_);
+    charges.clear();
     transport_.reset();
 }
 
@@ -63,8 +91,11 @@ Charge& ChargeControl::ChargeOf(const QString& id)
     if (Charge* charge = Find(id))
         return *charge;
     const Charger who = id == charger_.id ? charger_ : Charger{id, pinLookup_(id)};
-    auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes_, history_);
+    auto* notes = new ChargerNotes(id, *notes_,
+        [this](const QString& charger) { return charger != charger_.id || charges_.size() > 1; });
+    auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes, history_);
     Charge* c = charge.get();
+    notes->setParent(c); // goes with the charge that speaks through it
     auto shown = [this, c] { return c->Id() == charger_.id; };
     connect(c, &Charge::ReadingShown, this,
         [this, c, shown](int step, const QString& text, const QString& tip, const QString& name) {
@@ -401,6 +432,7 @@ ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
     QStringList refused;
     QString reason;
     QStringList limits;
+    QStringList concerned;
     for (const auto& [id, charge] : charges_) {
         const StopGuard& guard = charge->Guard();
         if (guard.Unconfirmed() && guard.LastFailure().isEmpty())
@@ -411,35 +443,43 @@ ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
         }
         if (const Limit* limit = charge->RunningLimit())
             limits.append(tr("%1 (%2 left)").arg(id, limit->Left(Wording::Shown)));
+        if (guard.Unconfirmed() || charge->RunningLimit())
+            concerned.append(id);
     }
-    const bool onlyShown = (refused.isEmpty() || refused == QStringList{charger_.id}) &&
-        (limits.isEmpty() || (limits.size() == 1 && LimitRunning()));
-    if (concern.answerPending)
+    if (concern.answerPending || concerned.isEmpty())
         return concern;
+    // The shown charger alone needs no name; otherwise every charger
+    // concerned is named, whatever else is owed.
+    const bool onlyShown = concerned == QStringList{charger_.id};
+    QStringList parts;
     if (!refused.isEmpty()) {
         concern.stopOwed = true;
-        concern.question = onlyShown
-            ? tr("The charger has not confirmed the Stop: it answered \"%1\". If Tolvane closes "
-                 "now, it sends the Stop again at its next start.")
-                  .arg(ShownReason(reason))
-            : refused.size() > 1
-            ? tr("%1 have not confirmed the Stop: the last answer was \"%2\". If Tolvane closes "
-                 "now, it sends the Stop again at its next start.")
-                  .arg(ListOf(refused), ShownReason(reason))
-            : tr("%1 has not confirmed the Stop: the last answer was \"%2\". If Tolvane closes "
-                 "now, it sends the Stop again at its next start.")
-                  .arg(ListOf(refused), ShownReason(reason));
-        return concern;
+        parts.append(onlyShown
+                ? tr("The charger has not confirmed the Stop: it answered \"%1\". If Tolvane "
+                     "closes now, it sends the Stop again at its next start.")
+                      .arg(ShownReason(reason))
+                : refused.size() > 1
+                ? tr("%1 have not confirmed the Stop: the last answer was \"%2\". If Tolvane "
+                     "closes now, it sends the Stop again at its next start.")
+                      .arg(ListOf(refused), ShownReason(reason))
+                : tr("%1 has not confirmed the Stop: the last answer was \"%2\". If Tolvane "
+                     "closes now, it sends the Stop again at its next start.")
+                      .arg(ListOf(refused), ShownReason(reason)));
     }
-    if (limits.isEmpty())
-        return concern;
-    concern.question = onlyShown
-        ? tr("A timed charge has %1 left. If Tolvane closes now, the charger keeps charging "
-             "until Tolvane is started again.")
-              .arg(LimitLeft())
-        : tr("Timed charges run on %1. If Tolvane closes now, the chargers keep charging until "
-             "Tolvane is started again.")
-              .arg(ListOf(limits));
+    if (!limits.isEmpty())
+        parts.append(onlyShown
+                ? tr("A timed charge has %1 left. If Tolvane closes now, the charger keeps "
+                     "charging until Tolvane is started again.")
+                      .arg(LimitLeft())
+                : limits.size() == 1
+                ? tr("A timed charge runs on %1. If Tolvane closes now, that charger keeps "
+                     "charging until Tolvane is started again.")
+                      .arg(limits.constFirst())
+                : tr("Timed charges run on %1. If Tolvane closes now, the chargers keep charging "
+                     "until Tolvane is started again.")
+                      .arg(ListOf(limits)));
+    concern.limitsRunning = !limits.isEmpty();
+    concern.question = parts.join(u' ');
     return concern;
 }
 

@@ -114,6 +114,7 @@ public:
         QString question;
         bool stopOwed = false;
         bool answerPending = false; // a Stop's answer is on its way: it decides
+        bool limitsRunning = false; // a Stop to close must stop them too
     };
     CloseConcern WhatClosingLeaves() const;
     // "Stop charging and close": every charger with a running limit.

@@ -194,6 +194,15 @@ Dieser Ladevorgang bisher: %1</translation>
         <source>The saved limit in %1 could not be read (%2): a Stop was sent to be safe.</source>
         <translation>Das gespeicherte Limit in %1 konnte nicht gelesen werden (%2): Sicherheitshalber wurde ein Stopp gesendet.</translation>
     </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>a note&apos;s charger and summary</comment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>A timed charge runs on %1. If Tolvane closes now, that charger keeps charging until Tolvane is started again.</source>
+        <translation>Laden mit Limit läuft an %1. Wird Tolvane jetzt beendet, lädt diese Ladestation weiter, bis Tolvane wieder gestartet wird.</translation>
+    </message>
 </context>
 <context>
     <name>ChargeHistory</name>
@@ -567,6 +576,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Cannot remove file &quot;%1&quot;.</source>
         <translation>Die Datei „%1“ kann nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The saved limits would take %1 bytes, more than %2 can hold; nothing was saved.</source>
+        <translation>Die gespeicherten Limits bräuchten %1 Bytes, mehr als %2 fassen kann; nichts wurde gespeichert.</translation>
     </message>
 </context>
 <context>

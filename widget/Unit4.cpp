@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -438,10 +439,18 @@ void TForm4::ShowChargerTip()
         tips.append(summary.isEmpty() ? tr("Also watched: %1").arg(other)
                                       : tr("Also watched: %1, %2").arg(other, summary));
     }
+    // A long name ends short of the figure beside it, whole in the tooltip:
+    // the strip's labels and its cross stay free to read and click.
+    const QString id = core_.CurrentCharger().id;
+    const QString mark = others.isEmpty() ? QString() : QStringLiteral(" \u2022");
+    const QFontMetrics metrics(ui->Label9->font());
+    const int room = ui->Label10->x() - ui->Label9->x() - 4 - metrics.horizontalAdvance(mark);
+    const QString shown = metrics.elidedText(id, Qt::ElideRight, room);
+    if (shown != id)
+        tips.prepend(id);
     tips.removeAll(QString());
     SetPlainToolTip(ui->Label9, tips.join(u'\n'));
-    const QString id = core_.CurrentCharger().id;
-    SetLabelCaption(ui->Label9, others.isEmpty() ? id : id + QStringLiteral(" \u2022"));
+    SetLabelCaption(ui->Label9, shown + mark);
 }
 
 // Each charger with a charge: what it has running, a Stop for it, and a way
@@ -729,6 +738,8 @@ bool TForm4::AgreeToClose()
         if (answer == CloseAnswer::StopAndClose) {
             closeWhenStopped_ = true;
             core_.TellStopFailure();
+            if (concern.limitsRunning)
+                core_.StopEveryLimit();
         }
         return answer == CloseAnswer::KeepCharging;
     }

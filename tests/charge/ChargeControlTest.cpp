@@ -535,6 +535,10 @@ void ChargeControlTest::unreadableSavedLimitStopsToBeSafe_data()
         << QByteArray("tolvane-charge 3\ncharger=beta\nlimit=10%20kWh\nadded=x\ncharger=alpha\n"
                       "stop=button\n")
         << QStringList{"alpha/pa/stop", "beta/pin-of-beta/stop"};
+    QTest::newRow("too large to take up: the charger it names, not the configured one")
+        << QByteArray("tolvane-charge 3\ncharger=beta\nlimit=10%20kWh\nnote=" +
+               QByteArray(MaxCountdownFileSize, 'x') + '\n')
+        << QStringList{"beta/pin-of-beta/stop"};
     QTest::newRow("the first format, garbled: the configured charger's")
         << QByteArray("tomorrow at six\n") << QStringList{"alpha/pa/stop"};
 }
@@ -561,10 +565,17 @@ void ChargeControlTest::unreadableSavedLimitStopsToBeSafe()
     QVERIFY(stops.size() == 1 || tips.last()[0].toString().contains("could not be read"));
     while (!OpenCommands().isEmpty())
         AnswerCommand(true);
-    QCOMPARE(notes_.notes.first(),
-        QStringLiteral("Charging stopped: The saved limit could not be read; charging was stopped "
-                       "to be safe."));
+    // Each note names its charger unless it is the shown one alone.
     QCOMPARE(notes_.notes.size(), stops.size());
+    for (const QString& note : notes_.notes)
+        QVERIFY2(QRegularExpression(stops == QStringList{"alpha/pa/stop"}
+                         ? "^Charging stopped: The saved limit could not be read; charging was "
+                           "stopped to be safe.$"
+                         : "^(alpha|beta): Charging stopped: The saved limit could not be read; "
+                           "charging was stopped to be safe.$")
+                     .match(note)
+                     .hasMatch(),
+            qPrintable(note));
     QVERIFY(!QFile::exists("countdown.txt"));
 }
 

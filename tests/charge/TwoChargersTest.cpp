@@ -17,6 +17,8 @@ private slots:
     void limitOfTheOtherChargerKeepsCounting();
     void commandsOfTwoChargersNeverReplaceEachOther();
     void closingStopsEveryLimitAndNamesTheChargers();
+    void closeQuestionNamesARefusedStopAndARunningLimit_data();
+    void closeQuestionNamesARefusedStopAndARunningLimit();
     void restartFindsBothCharges();
     void historySessionOfTheOtherChargerStaysOpen();
 
@@ -137,6 +139,58 @@ void TwoChargersTest::closingStopsEveryLimitAndNamesTheChargers()
     AnswerCommandOf("beta", false);
     QVERIFY2(core_->WhatClosingLeaves().question.startsWith("The charger has not confirmed"),
         qPrintable(core_->WhatClosingLeaves().question));
+}
+
+void TwoChargersTest::closeQuestionNamesARefusedStopAndARunningLimit_data()
+{
+    QTest::addColumn<QString>("refusing");
+    QTest::addColumn<QString>("limited");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("question");
+    const QString alphaLimit = "A timed charge runs on alpha (30 minutes left). If Tolvane closes "
+                               "now, that charger keeps charging until Tolvane is started again.";
+    QTest::newRow("the other's Stop refused, the shown one's limit runs")
+        << "beta"
+        << "alpha"
+        << "alpha"
+        << "beta has not confirmed the Stop: the last answer was \"HTTP 503\". If Tolvane "
+           "closes now, it sends the Stop again at its next start. " +
+            alphaLimit;
+    QTest::newRow("the shown one's Stop refused, the other's limit runs")
+        << "beta"
+        << "alpha"
+        << "beta"
+        << "beta has not confirmed the Stop: the last answer was \"HTTP 503\". If Tolvane "
+           "closes now, it sends the Stop again at its next start. " +
+            alphaLimit;
+    QTest::newRow("the shown one alone needs no name")
+        << ""
+        << "alpha"
+        << "alpha"
+        << "A timed charge has 30 minutes left. If Tolvane closes now, the charger keeps "
+           "charging until Tolvane is started again.";
+}
+
+void TwoChargersTest::closeQuestionNamesARefusedStopAndARunningLimit()
+{
+    QFETCH(QString, refusing);
+    QFETCH(QString, limited);
+    QFETCH(QString, shown);
+    QFETCH(QString, question);
+    const auto pin = [](const QString& id) { return "p" + id.left(1); };
+    if (!refusing.isEmpty()) {
+        core_->SetCharger({refusing, pin(refusing)});
+        core_->Stop();
+        AnswerCommandOf(refusing, false);
+    }
+    core_->SetCharger({limited, pin(limited)});
+    core_->StartCountdown(30, "30");
+    AnswerCommandOf(limited, true);
+    core_->SetCharger({shown, pin(shown)});
+    const ChargeControl::CloseConcern concern = core_->WhatClosingLeaves();
+    QCOMPARE(concern.question, question);
+    QCOMPARE(concern.stopOwed, !refusing.isEmpty());
+    QVERIFY(concern.limitsRunning);
 }
 
 // countdown.txt holds each charger's charge, and a restart takes up both.

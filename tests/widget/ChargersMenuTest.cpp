@@ -14,7 +14,9 @@ private slots:
     void init();
     void cleanup();
     void otherChargerIsMarkedAndListed();
+    void longNameEndsShortOfTheFigure();
     void closeQuestionNamesTheChargers();
+    void stopAndCloseEndsTheShownLimitBesideARefusedStop();
 
 private:
     // The actions of the Chargers menu as it is about to show, by title.
@@ -79,6 +81,21 @@ void ChargersMenuTest::otherChargerIsMarkedAndListed()
     QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
 }
 
+void ChargersMenuTest::longNameEndsShortOfTheFigure()
+{
+    const QString name = "Garage Nord" + QString(" P").repeated(1495);
+    core_->SetCharger({"alpha", "pa"});
+    core_->Stop();
+    AnswerCommand(false, "HTTP 503");
+    core_->SetCharger({name, "pb"});
+    QLabel* label = form_->ChargerLabel();
+    QVERIFY2(label->geometry().right() < form_->findChild<QLabel*>("Label10")->x(),
+        qPrintable(label->text()));
+    QVERIFY2(label->text().startsWith("Garage"), qPrintable(label->text()));
+    QVERIFY(label->text().endsWith(QString::fromUtf8("\u2026 \u2022")));
+    QVERIFY(label->toolTip().startsWith(name + "\nAlso watched: alpha"));
+}
+
 void ChargersMenuTest::closeQuestionNamesTheChargers()
 {
     core_->SetCharger({"alpha", "pa"});
@@ -91,11 +108,34 @@ void ChargersMenuTest::closeQuestionNamesTheChargers()
         return TForm4::CloseAnswer::StopAndClose;
     });
     QVERIFY(!form_->close());
-    QVERIFY2(asked.startsWith("Timed charges run on alpha (30 minutes left)."), qPrintable(asked));
+    QVERIFY2(
+        asked.startsWith("A timed charge runs on alpha (30 minutes left)."), qPrintable(asked));
     QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
     QSignalSpy closed(form_.get(), &TForm4::Closed);
     AnswerCommand(true);
     QCOMPARE(closed.size(), 1);
+}
+
+// Another charger's Stop refused must not hide the shown one's limit: the
+// question names both, and stopping to close stops that limit too.
+void ChargersMenuTest::stopAndCloseEndsTheShownLimitBesideARefusedStop()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->Stop();
+    AnswerCommand(false, "HTTP 503");
+    core_->SetCharger({"beta", "pb"});
+    core_->StartCountdown(30, "30");
+    AnswerCommand(true);
+    QString asked;
+    form_->SetCloseQuestion([&asked](const QString& text) {
+        asked = text;
+        return TForm4::CloseAnswer::StopAndClose;
+    });
+    QVERIFY(!form_->close());
+    QVERIFY2(asked.startsWith("alpha has not confirmed the Stop") &&
+            asked.contains("A timed charge runs on beta (30 minutes left)."),
+        qPrintable(asked));
+    QCOMPARE(OpenCommands(), QStringList{"beta/pb/stop"});
 }
 
 TOLVANE_TEST_MAIN(ChargersMenuTest)
