@@ -58,11 +58,11 @@ Charge* ChargeControl::Find(const QString& id) const
     return found == charges_.end() ? nullptr : found->second.get();
 }
 
-Charge& ChargeControl::ChargeOf(const QString& id)
+Charge& ChargeControl::ChargeOf(const QString& id, const QString* pin)
 {
     if (Charge* charge = Find(id))
         return *charge;
-    const Charger who = id == charger_.id ? charger_ : Charger{id, pinLookup_(id)};
+    const Charger who = id == charger_.id ? charger_ : Charger{id, pin ? *pin : pinLookup_(id)};
     auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes_, history_);
     Charge* c = charge.get();
     auto shown = [this, c] { return c->Id() == charger_.id; };
@@ -168,7 +168,14 @@ Charge* ChargeControl::Target(const QString& id)
             return nullptr;
         return &ChargeOf(charger_.id);
     }
-    return &ChargeOf(id);
+    if (Find(id))
+        return Find(id);
+    // Another charger has no PIN but its own: without one, a Start would
+    // only be refused.
+    const QString pin = pinLookup_(id);
+    if (pin.isEmpty())
+        return nullptr;
+    return &ChargeOf(id, &pin);
 }
 
 // A charger that owes nothing any more, and is not shown, is let go.
@@ -309,6 +316,12 @@ bool ChargeControl::CommandsBusy() const
         charges_.begin(), charges_.end(), [](const auto& c) { return c.second->CommandsBusy(); });
 }
 
+bool ChargeControl::CommandsBusy(const QString& charger) const
+{
+    const Charge* charge = Find(charger);
+    return charge && charge->CommandsBusy();
+}
+
 void ChargeControl::TellStopFailure()
 {
     for (const auto& [id, charge] : charges_)
@@ -349,6 +362,7 @@ ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
     status.lastOutcome = charge.LastOutcome();
     if (const Limit* limit = charge.RunningLimit()) {
         status.limit = limit->Described(Wording::English);
+        status.limitShown = limit->Described(Wording::Shown);
         status.left = limit->Left(Wording::English);
         status.leftShown = limit->Left(Wording::Shown);
     }
