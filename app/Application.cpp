@@ -229,17 +229,22 @@ void TApplication::SetStartAtLogin(bool on)
 }
 
 // A switch is a settings change of the first line: the file names the
-// charger shown, and its PIN comes from its own keyring entry.
+// charger shown, and its PIN comes from its own keyring entry. The shown
+// charger's PIN, one stored the old way among them, is no other's.
 void TApplication::SwitchCharger(const QString& id)
 {
     TForm4* widget = form4_.get();
     ConfigRecord settings = widget->CurrentSettings();
+    if (id == settings.charger)
+        return;
     QString problem;
     const QString pin = PinStore::ReadPin(id, &problem);
     settings.charger = id;
     settings.pin = pin;
-    if (!problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored)) {
-        // The user gives the PIN, and the dialog saves the switch.
+    if (!problem.isEmpty()) {
+        // Nothing is switched, and nothing polled, until the user has given
+        // the PIN (or confirmed that there is none): the dialog saves the
+        // switch.
         SetOwnerWindow(form5_.get(), widget);
         form5_->ShowModal(settings);
         return;

@@ -2,15 +2,22 @@
 
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
+#include "charge/ReadingPoll.h"
 #include "config/ChargeLimit.h"
+#include "config/PinStore.h"
+#include "service/ServiceUrl.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 // Off unless asked for (QT_LOGGING_RULES="tolvane.bus.info=true"): what the
@@ -18,6 +25,10 @@
 Q_LOGGING_CATEGORY(BusLog, "tolvane.bus", QtWarningMsg)
 
 namespace {
+// A read of a charger without a charge, the keyring's answer included: the
+// command line waits 22 seconds for its answer.
+constexpr int ReadOnceMs = 15000;
+
 // The folder's own bytes, symbolic links resolved: a name that is not UTF-8
 // has no exact QString, and `realpath` in a shell hashes these same bytes.
 QString NameOfFolder(const QByteArray& path)
@@ -74,6 +85,9 @@ BusInterface::BusInterface(ChargeControl& core, const QDBusConnection& bus, QObj
 BusInterface::~BusInterface()
 {
     FailAll(Bus::NotSent, tr("Tolvane closed before the charger answered"));
+    for (const auto& [tag, call] : std::exchange(reading_, {}))
+        bus_.send(call.createErrorReply(
+            QString::fromLatin1(Bus::NotSent), tr("Tolvane closed before the charger answered")));
     if (!name_.isEmpty()) {
         bus_.unregisterService(name_);
         bus_.unregisterObject(QString::fromLatin1(Bus::Path));
@@ -111,20 +125,26 @@ QString BusInterface::ChargerOrShown(const QString& charger) const
     return charger.trimmed().isEmpty() ? core_.CurrentCharger().id : charger.trimmed();
 }
 
-void BusInterface::Await(const QString& charger, Command command)
+quint64 BusInterface::Await(const QString& charger, Command command)
 {
     setDelayedReply(true);
-    waiting_.push_back({charger, command, message()});
+    waiting_.push_back({charger, command, message(), ++lastTag_});
+    return lastTag_;
 }
 
 // The core sends nothing without a charger, or for a limit it does not
 // take: nothing would ever answer.
 void BusInterface::FailUnsent(const QString& charger, const QString& why)
 {
-    if (core_.CommandsBusy())
-        return;
     if (charger.isEmpty())
         FailAll(charger, Bus::NoCharger, tr("no charger is set in this Tolvane"));
+    else if (core_.CommandsBusy(charger))
+        return;
+    else if (charger != core_.CurrentCharger().id && !core_.HasCharge(charger) && !core_.Closing())
+        FailAll(charger, Bus::NoPin,
+            tr("no PIN for %1 can be read from the keyring; nothing was sent. Enter it once in "
+               "the settings with that charger")
+                .arg(charger));
     else
         FailAll(charger, Bus::NotSent, why);
 }
@@ -161,8 +181,18 @@ QString BusInterface::Charge(const QString& limit, const QString& charger)
         return {};
     }
     const QString id = ChargerOrShown(charger);
-    Await(id, Command::Start);
+    const quint64 tag = Await(id, Command::Start);
+    const QDBusMessage call = message();
     ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed, id); });
+    // A plan that waits for its cheap hours sends nothing yet, and is taken:
+    // the answer is the plan.
+    if (parsed->kind == ChargeLimit::Kind::ReadyBy && !id.isEmpty() && !core_.CommandsBusy(id)) {
+        const QString plan = core_.Status(id).limitShown;
+        if (!plan.isEmpty() && Unwait(tag)) {
+            bus_.send(call.createReply(plan));
+            return {};
+        }
+    }
     FailUnsent(id, tr("no Start for the limit '%1' went out").arg(typed));
     return {};
 }
@@ -182,18 +212,96 @@ QVariantMap StatusMap(const ChargeStatus& status)
         {QStringLiteral("stopUnconfirmed"), status.stopUnconfirmed},
     };
 }
-} // namespace
 
-QVariantMap BusInterface::Status(const QString& charger)
+QVariantMap StatusWithCharges(const ChargeStatus& status)
 {
-    qCInfo(BusLog).noquote() << "Status" << charger;
-    const ChargeStatus status = core_.Status(charger.trimmed());
     QVariantMap map = StatusMap(status);
     QVariantList charges;
     for (const ChargeStatus& charge : status.charges)
         charges.append(StatusMap(charge));
     map.insert(QStringLiteral("charges"), charges);
     return map;
+}
+} // namespace
+
+QVariantMap BusInterface::Status(const QString& charger)
+{
+    qCInfo(BusLog).noquote() << "Status" << charger;
+    const QString id = ChargerOrShown(charger);
+    // A charger the core does not watch has no readings here: it is asked.
+    if (!id.isEmpty() && id != core_.CurrentCharger().id && !core_.HasCharge(id) &&
+        !core_.Closing()) {
+        setDelayedReply(true);
+        ReadOnce(id);
+        return {};
+    }
+    return StatusWithCharges(core_.Status(charger.trimmed()));
+}
+
+void BusInterface::ReadOnce(const QString& charger)
+{
+    const QDBusMessage call = message();
+    const quint64 tag = ++lastTag_;
+    reading_.emplace_back(tag, call);
+    // One limit for the keyring and the readings alike.
+    QTimer::singleShot(ReadOnceMs, this, [this, tag, call] {
+        if (Unread(tag))
+            bus_.send(call.createErrorReply(QString::fromLatin1(Bus::Refused),
+                tr("no readings came within %1 seconds").arg(ReadOnceMs / 1000)));
+    });
+    PinStore::ReadPinLater(
+        charger, this, [this, charger, tag, call](const QString& pin, const QString& problem) {
+            ErrorReport::Guard([&] {
+                if (problem.isEmpty())
+                    return ReadWithPin(charger, pin, tag);
+                if (Unread(tag))
+                    bus_.send(call.createErrorReply(QString::fromLatin1(Bus::NoPin),
+                        tr("no PIN for %1 can be read from the keyring: %2; nothing was sent")
+                            .arg(charger, problem)));
+            });
+        });
+}
+
+// All four at once, as the command line does without a strip: a charger
+// that does not answer costs one time limit, not four.
+void BusInterface::ReadWithPin(const QString& charger, const QString& pin, quint64 tag)
+{
+    const auto found = std::find_if(
+        reading_.begin(), reading_.end(), [tag](const auto& r) { return r.first == tag; });
+    if (found == reading_.end())
+        return;
+    const QDBusMessage call = found->second;
+    struct Read {
+        std::array<QString, 4> readings;
+        QVariantMap problems;
+        std::size_t left = ReadingSteps.size();
+    };
+    auto read = std::make_shared<Read>();
+    const QPointer<BusInterface> self(this);
+    for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
+        const QString url =
+            BuildServiceUrl(charger, pin, QString::fromLatin1(ReadingSteps[i].action));
+        core_.Link().Read(
+            url, [self, read, i, charger, pin, tag, call](const ServiceAnswer& answer) {
+                const AnswerShown shown = ShowAnswer(int(i), answer, pin);
+                // A number too long for the strip is still a reading here.
+                if (shown.text != u'?')
+                    read->readings[i] = shown.text;
+                else if (SignedReading(shown.reading))
+                    read->readings[i] = shown.reading;
+                else {
+                    read->readings[i] = shown.text;
+                    read->problems.insert(QLatin1String(ReadingSteps[i].key), shown.problem);
+                }
+                if (--read->left > 0 || !self || !self->Unread(tag))
+                    return;
+                ChargeStatus status = self->core_.Status(charger);
+                status.readings = read->readings;
+                QVariantMap map = StatusWithCharges(status);
+                map.insert(QStringLiteral("problems"), read->problems);
+                self->bus_.send(call.createReply(QVariant(map)));
+            });
+    }
 }
 
 void BusInterface::Raise()
@@ -234,4 +342,24 @@ void BusInterface::FailAll(const QString& charger, const char* error, const QStr
     waiting_.erase(failed, waiting_.end());
     for (const Waiting& waiting : done)
         bus_.send(waiting.call.createErrorReply(QString::fromLatin1(error), why));
+}
+
+bool BusInterface::Unwait(quint64 tag)
+{
+    const auto found = std::find_if(waiting_.begin(), waiting_.end(),
+        [tag](const Waiting& waiting) { return waiting.tag == tag; });
+    if (found == waiting_.end())
+        return false;
+    waiting_.erase(found);
+    return true;
+}
+
+bool BusInterface::Unread(quint64 tag)
+{
+    const auto found = std::find_if(
+        reading_.begin(), reading_.end(), [tag](const auto& r) { return r.first == tag; });
+    if (found == reading_.end())
+        return false;
+    reading_.erase(found);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <utility>
 #include <vector>
 
 class ChargeControl;
@@ -30,6 +31,7 @@ inline constexpr auto Refused = "org.tolvane.Tolvane1.Error.Refused"; // or unre
 inline constexpr auto BadLimit = "org.tolvane.Tolvane1.Error.BadLimit";
 inline constexpr auto NoCharger = "org.tolvane.Tolvane1.Error.NoCharger";
 inline constexpr auto NotSent = "org.tolvane.Tolvane1.Error.NotSent";
+inline constexpr auto NoPin = "org.tolvane.Tolvane1.Error.NoPin";
 } // namespace Bus
 
 // The running Tolvane's interface on the session bus: the strip's commands
@@ -61,7 +63,9 @@ public slots:
     Q_SCRIPTABLE QString Charge(const QString& limit, const QString& charger);
     // charger, voltage, current, power, energy (as the strip shows them),
     // limit, left, lastOutcome (strings), stopUnconfirmed (bool), and
-    // charges: the same for every charger with a charge.
+    // charges: the same for every charger with a charge. A charger without
+    // a charge is read once, with its own PIN, and answered later, with
+    // `problems` for the readings that did not come.
     Q_SCRIPTABLE QVariantMap Status(const QString& charger);
     // Brings the strip to the front.
     Q_SCRIPTABLE void Raise();
@@ -74,16 +78,27 @@ private:
         QString charger;
         Command command;
         QDBusMessage call;
+        quint64 tag = 0;
     };
     QString ChargerOrShown(const QString& charger) const;
-    void Await(const QString& charger, Command command);
+    // Returns the call's tag, to find it again.
+    quint64 Await(const QString& charger, Command command);
     void FailUnsent(const QString& charger, const QString& why);
     void Answered(const QString& charger, Command command, bool ok, const QString& outcome);
     void FailAll(const QString& charger, const char* error, const QString& why);
     void FailAll(const char* error, const QString& why);
+    // Takes a call out of those waiting for a command, or for a read; false
+    // when it was answered already.
+    bool Unwait(quint64 tag);
+    bool Unread(quint64 tag);
+    void ReadOnce(const QString& charger);
+    void ReadWithPin(const QString& charger, const QString& pin, quint64 tag);
 
     ChargeControl& core_;
     QDBusConnection bus_;
     QString name_; // registered under
     std::vector<Waiting> waiting_;
+    // Status calls for chargers without a charge, waiting for their read.
+    std::vector<std::pair<quint64, QDBusMessage>> reading_;
+    quint64 lastTag_ = 0;
 };

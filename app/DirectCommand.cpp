@@ -28,6 +28,22 @@ struct StatusText {
     Q_DECLARE_TR_FUNCTIONS(StatusText)
 };
 
+// What the service said goes to a terminal: a control character in it
+// could move the cursor or reset the terminal, so it is shown as \xHH.
+QString Printable(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+            shown += QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar(u'0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 struct Access {
     QString charger;
     QString pin;
@@ -57,7 +73,8 @@ QString NoPin(const QString& problem)
 
 // The charger and PIN as the strip would use them; false, with the reason
 // on `err`, when the folder holds no usable settings. A charger `asked` for
-// by name needs no settings: its PIN is in its own keyring entry.
+// by name needs no settings, and has no PIN but its own keyring entry's:
+// without one, nothing is sent.
 bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
 {
     if (!asked.isEmpty() &&
@@ -65,9 +82,13 @@ bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
         access->charger = asked;
         QString problem;
         access->pin = PinStore::ReadPin(asked, &problem);
-        if (!problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored))
-            err << NoPin(problem);
-        return true;
+        if (problem.isEmpty())
+            return true;
+        err << StatusText::tr("tolvane: no PIN for %1 can be read from the keyring: %2; nothing "
+                              "was sent")
+                   .arg(Printable(asked), problem)
+            << '\n';
+        return false;
     }
     if (!ConfigFileExists()) {
         err << StatusText::tr(
@@ -95,7 +116,7 @@ bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
     access->pin = ConfigLine(lines, 1);
     if (access->pin.isEmpty()) {
         QString problem;
-        access->pin = PinStore::ReadPin(access->charger, &problem);
+        access->pin = PinStore::ReadConfiguredPin(access->charger, &problem);
         if (!problem.isEmpty())
             err << NoPin(problem);
     }
@@ -224,24 +245,6 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     return ExitBadArguments;
 }
 
-namespace {
-// What the service said goes to a terminal: a control character in it
-// could move the cursor or reset the terminal, so it is shown as \xHH.
-QString Printable(const QString& text)
-{
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            shown += QStringLiteral("\\x%1").arg(int(code), 2, 16, QChar(u'0'));
-        else
-            shown += c;
-    }
-    return shown;
-}
-} // namespace
-
 int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextStream& err)
 {
     bool complete = true;
@@ -300,14 +303,16 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
                 out << Printable(report.readings[i]) << ' ' << ReadingSteps[i].unit << '\n';
         }
         if (report.fromRunning) {
+            // The running one's limit, what is left and its last command come
+            // in English, as the bus gives them: so do the words for none.
             out << StatusText::tr("Limit: %1")
-                       .arg(report.limit.isEmpty() ? StatusText::tr("none")
+                       .arg(report.limit.isEmpty() ? QStringLiteral("none")
                                                    : Printable(report.limit))
                 << '\n';
             if (!report.limit.isEmpty())
                 out << StatusText::tr("Left: %1").arg(Printable(report.left)) << '\n';
             out << StatusText::tr("Last command: %1")
-                       .arg(report.lastOutcome.isEmpty() ? StatusText::tr("none yet")
+                       .arg(report.lastOutcome.isEmpty() ? QStringLiteral("none yet")
                                                          : Printable(report.lastOutcome))
                 << '\n';
             if (report.stopUnconfirmed)
@@ -319,10 +324,10 @@ int PrintStatus(const StatusReport& report, bool json, QTextStream& out, QTextSt
                     continue;
                 const QString limit = charge.value(QStringLiteral("limit")).toString();
                 const QString what = limit.isEmpty()
-                    ? StatusText::tr("no limit")
-                    : StatusText::tr("%1, %2 left")
+                    ? QStringLiteral("no limit")
+                    : QStringLiteral("%1, %2 left")
                           .arg(limit, charge.value(QStringLiteral("left")).toString());
-                out << StatusText::tr("Also %1: %2").arg(Printable(id), Printable(what))
+                out << StatusText::tr("Also watched: %1, %2").arg(Printable(id), Printable(what))
                     << (charge.value(QStringLiteral("stopUnconfirmed")).toBool()
                                ? StatusText::tr("; Stop not confirmed yet")
                                : QString())

@@ -2,6 +2,7 @@
 
 #include "BusInterface.h"
 #include "DirectCommand.h"
+#include "config/ChargeLimit.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -86,10 +87,15 @@ StatusReport ReportOf(const QVariantMap& status)
     report.fromRunning = true;
     report.charger = status.value(QStringLiteral("charger")).toString();
     const char* keys[] = {"voltage", "current", "power", "energy"};
+    // Given for a charger that was read for this answer alone.
+    const QVariantMap problems = qdbus_cast<QVariantMap>(status.value(QStringLiteral("problems")));
     for (std::size_t i = 0; i < report.readings.size(); ++i) {
         const QString shown = status.value(QLatin1String(keys[i])).toString();
+        const QString problem = problems.value(QLatin1String(keys[i])).toString();
         // The strip shows "?" for a reading that did not come.
-        if (shown.isEmpty()) {
+        if (!problem.isEmpty()) {
+            report.problems[i] = problem;
+        } else if (shown.isEmpty()) {
             report.problems[i] = QStringLiteral("not polled yet");
             report.shownProblems[i] = HandOverText::tr("not polled yet");
         } else if (shown == u'?') {
@@ -141,6 +147,10 @@ bool HandOverToRunning(const CommandLineRequest& request, int* exitCode)
             const QVariantMap status = qdbus_cast<QVariantMap>(reply.arguments().value(0));
             *exitCode = PrintStatus(ReportOf(status), request.json, out, err);
         } else {
+            // A plan says when it charges: it may wait for hours.
+            const std::optional<ChargeLimit> limit = ParseChargeLimit(request.limit.trimmed());
+            if (limit && limit->kind == ChargeLimit::Kind::ReadyBy)
+                out << reply.arguments().value(0).toString() << '\n';
             *exitCode = ExitOk;
         }
         return true;

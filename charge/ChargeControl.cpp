@@ -86,11 +86,11 @@ Charge* ChargeControl::Find(const QString& id) const
     return found == charges_.end() ? nullptr : found->second.get();
 }
 
-Charge& ChargeControl::ChargeOf(const QString& id)
+Charge& ChargeControl::ChargeOf(const QString& id, const QString* pin)
 {
     if (Charge* charge = Find(id))
         return *charge;
-    const Charger who = id == charger_.id ? charger_ : Charger{id, pinLookup_(id)};
+    const Charger who = id == charger_.id ? charger_ : Charger{id, pin ? *pin : pinLookup_(id)};
     auto* notes = new ChargerNotes(id, *notes_,
         [this](const QString& charger) { return charger != charger_.id || charges_.size() > 1; });
     auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes, history_);
@@ -199,7 +199,14 @@ Charge* ChargeControl::Target(const QString& id)
             return nullptr;
         return &ChargeOf(charger_.id);
     }
-    return &ChargeOf(id);
+    if (Find(id))
+        return Find(id);
+    // Another charger has no PIN but its own: without one, a Start would
+    // only be refused.
+    const QString pin = pinLookup_(id);
+    if (pin.isEmpty())
+        return nullptr;
+    return &ChargeOf(id, &pin);
 }
 
 // A charger that owes nothing any more, and is not shown, is let go.
@@ -340,6 +347,12 @@ bool ChargeControl::CommandsBusy() const
         charges_.begin(), charges_.end(), [](const auto& c) { return c.second->CommandsBusy(); });
 }
 
+bool ChargeControl::CommandsBusy(const QString& charger) const
+{
+    const Charge* charge = Find(charger);
+    return charge && charge->CommandsBusy();
+}
+
 void ChargeControl::TellStopFailure()
 {
     for (const auto& [id, charge] : charges_)
@@ -380,6 +393,7 @@ ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
     status.lastOutcome = charge.LastOutcome();
     if (const Limit* limit = charge.RunningLimit()) {
         status.limit = limit->Described(Wording::English);
+        status.limitShown = limit->Described(Wording::Shown);
         status.left = limit->Left(Wording::English);
         status.leftShown = limit->Left(Wording::Shown);
     }

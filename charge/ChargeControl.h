@@ -28,6 +28,7 @@ struct ChargeStatus {
     QString charger;
     std::array<QString, 4> readings; // as shown: voltage, current, power, energy
     QString limit; // the running limit in words; empty when none runs
+    QString limitShown; // the same in the user's language
     // limit, left and lastOutcome stay English, with decimal points: scripts
     // read them.
     QString left; // what is left with its unit: "42 minutes", "3.4 kWh"
@@ -62,7 +63,9 @@ public:
     // request for it back.
     void SetCharger(const Charger& charger, bool pinKnown = true);
     const Charger& CurrentCharger() const { return charger_; }
-    // How a PIN is found for a charger other than the configured one.
+    // How a PIN is found for a charger other than the configured one: its
+    // own, never the configured one's. Empty: no command but a Stop goes to
+    // it.
     void SetPinLookup(std::function<QString(const QString& charger)> lookup);
 
     // The five-second clock: each tick is PollTick and Poll. Started once
@@ -128,6 +131,9 @@ public:
     void BeginClosing();
     bool Closing() const { return closing_; }
     bool CommandsBusy() const;
+    bool CommandsBusy(const QString& charger) const;
+    // The charger has a charge: something runs or is owed, or it is shown.
+    bool HasCharge(const QString& charger) const { return Find(charger) != nullptr; }
     // A Stop refused while the user waits for it: told at once.
     void TellStopFailure();
 
@@ -161,7 +167,8 @@ signals:
     void ChargesChanged();
 
 private:
-    Charge& ChargeOf(const QString& id);
+    // `pin`, when given, is the one just looked up for a charger not shown.
+    Charge& ChargeOf(const QString& id, const QString* pin = nullptr);
     Charge* Find(const QString& id) const;
     Charge* Shown() const { return Find(charger_.id); }
     // An empty id is the shown charger; none when there is none, or its PIN

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace PinStore {
 namespace {
@@ -128,16 +131,68 @@ OneDeadline::~OneDeadline()
         shared.reset();
 }
 
+namespace {
+QString PinOf(const Outcome& outcome, QString* problem)
+{
+    const QString why = outcome.NotFound() ? QString::fromLatin1(NoneStored) : Reason(outcome);
+    if (problem)
+        *problem = why;
+    return why.isEmpty() ? outcome.text : QString();
+}
+} // namespace
+
 QString ReadPin(const QString& charger, QString* problem)
+{
+    return PinOf(Read(EntryKey(charger)), problem);
+}
+
+QString ReadConfiguredPin(const QString& charger, QString* problem)
 {
     OneDeadline one;
     Outcome outcome = Read(EntryKey(charger));
     if (outcome.NotFound())
         outcome = Read(QString::fromLatin1(LegacyEntryKey));
-    const QString why = outcome.NotFound() ? QString::fromLatin1(NoneStored) : Reason(outcome);
-    if (problem)
-        *problem = why;
-    return why.isEmpty() ? outcome.text : QString();
+    return PinOf(outcome, problem);
+}
+
+void ReadPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    // Whichever comes first, the answer or the deadline, is the only one.
+    auto pending = std::make_shared<std::function<void(const Outcome&)>>(
+        [done = std::move(done)](const Outcome& outcome) {
+            QString problem;
+            const QString pin = PinOf(outcome, &problem);
+            done(pin, problem);
+        });
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(EntryKey(charger));
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    auto* timer = new QTimer(context);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, context, [pending, timer] {
+        timer->deleteLater();
+        if (auto answer = std::exchange(*pending, nullptr))
+            answer(Outcome{});
+    });
+    QObject::connect(job, &QKeychain::Job::finished, context,
+        [pending, timer = QPointer<QTimer>(timer)](QKeychain::Job* j) {
+            if (timer) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            Outcome outcome;
+            outcome.finished = true;
+            outcome.error = j->error();
+            outcome.errorString = j->errorString();
+            if (j->error() == QKeychain::NoError)
+                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
+            if (auto answer = std::exchange(*pending, nullptr))
+                answer(outcome);
+        });
+    timer->start(deadline);
+    job->start();
 }
 
 void WritePin(const QString& charger, const QString& pin)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 // The charger PIN lives in the user's keyring, never in the settings file:
 // one entry per charger, so that Tolvanes in other folders with other
@@ -13,8 +14,9 @@
 namespace PinStore {
 
 inline constexpr auto ServiceName = "Tolvane";
-// Where every folder's PIN used to go. It counts for the charger that
-// config.txt names as long as that charger has no entry of its own.
+// Where every folder's PIN used to go. It is the PIN of the charger that
+// config.txt names, as long as that charger has no entry of its own, and
+// nobody else's.
 inline constexpr auto LegacyEntryKey = "charger-pin";
 
 // The entry that keeps this charger's PIN.
@@ -34,10 +36,18 @@ private:
     QString reason_;
 };
 
-// The charger's stored PIN, else the one stored the old way; empty when
-// there is none or no keyring answers in time. `problem`, when given, says
-// why no PIN could be read (empty when one was).
+// The charger's own stored PIN; empty when there is none or no keyring
+// answers in time. `problem`, when given, says why no PIN could be read
+// (empty when one was).
 QString ReadPin(const QString& charger, QString* problem = nullptr);
+// The same for the charger config.txt names: without an entry of its own,
+// the one stored the old way is its PIN.
+QString ReadConfiguredPin(const QString& charger, QString* problem = nullptr);
+// ReadPin without waiting: `done` gets the PIN and the problem once the
+// keyring has answered, or its deadline has passed, from the event loop;
+// never once `context` is gone.
+void ReadPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done);
 // The problem ReadPin gives when the keyring answered and holds no PIN for
 // the charger: one that needs none, or one whose PIN it could not keep.
 inline constexpr auto NoneStored = "none is stored";

@@ -66,6 +66,18 @@
         <source>no Start for the limit &apos;%1&apos; went out</source>
         <translation>kein Start für das Limit „%1“ gesendet</translation>
     </message>
+    <message>
+        <source>no PIN for %1 can be read from the keyring; nothing was sent. Enter it once in the settings with that charger</source>
+        <translation>für %1 kann keine PIN aus dem Schlüsselbund gelesen werden; nichts wurde gesendet. Einmal in den Einstellungen mit dieser Ladestation eingeben</translation>
+    </message>
+    <message>
+        <source>no readings came within %1 seconds</source>
+        <translation>innerhalb von %1 Sekunden kamen keine Messwerte</translation>
+    </message>
+    <message>
+        <source>no PIN for %1 can be read from the keyring: %2; nothing was sent</source>
+        <translation>für %1 kann keine PIN aus dem Schlüsselbund gelesen werden: %2; nichts wurde gesendet</translation>
+    </message>
 </context>
 <context>
     <name>Charge</name>
@@ -1229,10 +1241,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <translation>Limit: %1</translation>
     </message>
     <message>
-        <source>none</source>
-        <translation>keines</translation>
-    </message>
-    <message>
         <source>Left: %1</source>
         <translation>Noch: %1</translation>
     </message>
@@ -1241,28 +1249,20 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <translation>Letzter Befehl: %1</translation>
     </message>
     <message>
-        <source>none yet</source>
-        <translation>noch keiner</translation>
-    </message>
-    <message>
         <source>Stop: not confirmed yet; Tolvane keeps sending it</source>
         <translation>Stopp: noch nicht bestätigt; Tolvane sendet ihn weiter</translation>
     </message>
     <message>
-        <source>no limit</source>
-        <translation>kein Limit</translation>
-    </message>
-    <message>
-        <source>%1, %2 left</source>
-        <translation>%1, noch %2</translation>
-    </message>
-    <message>
-        <source>Also %1: %2</source>
-        <translation>Außerdem %1: %2</translation>
-    </message>
-    <message>
         <source>; Stop not confirmed yet</source>
         <translation>; Stopp noch nicht bestätigt</translation>
+    </message>
+    <message>
+        <source>tolvane: no PIN for %1 can be read from the keyring: %2; nothing was sent</source>
+        <translation>tolvane: für %1 kann keine PIN aus dem Schlüsselbund gelesen werden: %2; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>Also watched: %1, %2</source>
+        <translation>Ebenfalls beobachtet: %1, %2</translation>
     </message>
 </context>
 <context>

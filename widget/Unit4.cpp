@@ -385,7 +385,7 @@ void TForm4::LoadConfig()
             // The charger is known before the keyring answers, which may take
             // a while; nothing goes out until it has.
             core_.SetCharger(Charger{ConfigLine(memoLines_, 0), QString()}, false);
-            pin = PinStore::ReadPin(ConfigLine(memoLines_, 0), &pinProblem);
+            pin = PinStore::ReadConfiguredPin(ConfigLine(memoLines_, 0), &pinProblem);
         }
         // A keyring that cannot be read may have lost the PIN, or never have
         // kept it: the user is asked for it again. None stored is a charger

@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/SingleInstance.h"
+#include "charge/ChargeControl.h"
 #include "charge/Countdown.h"
 #include "charge/history/ChargeHistory.h"
 #include "charge/history/HistoryStore.h"
@@ -47,6 +48,7 @@ private slots:
     void lockThatCannotBeWrittenIsNoSecondProgram();
     void stripMenuOpensHistoryAndStartsAtLogin();
     void tariffFromTheMenuIsKept();
+    void switchToChargerWithoutPinAsksForIt();
 
 private:
     TApplication* app() const { return static_cast<TApplication*>(qApp); }
@@ -262,6 +264,34 @@ void ApplicationTest::tariffFromTheMenuIsKept()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0].from, QDate(2025, 3, 1));
     QCOMPARE(TariffText(kept[0].tariff), QStringLiteral("EUR 0.12 23:00-07:00, 0.30"));
+}
+
+// Shown from the Chargers menu, a charger with no PIN of its own opens the
+// settings with it filled in; until OK, nothing is switched.
+void ApplicationTest::switchToChargerWithoutPinAsksForIt()
+{
+    TestSupport::TempWorkDir dir;
+    const QString other = QStringLiteral("no-pin-yet");
+    const QString shown = widget()->ChargerId();
+    app()->Core()->Stop(other); // it now has a charge, and a place in the menu
+    auto* menu = widget()->Menu()->findChild<QMenu*>("ChargersMenu");
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QAction* show = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu() && action->text().startsWith(other))
+            show = action->menu()->actions().value(0);
+    QVERIFY(show);
+    QCOMPARE(show->text(), QStringLiteral("Show on the strip"));
+    show->trigger();
+
+    TForm5* settings = app()->SettingsDialog();
+    QTRY_VERIFY(settings->isVisible());
+    QCOMPARE(settings->findChild<QLineEdit*>("Edit1")->text(), other);
+    QCOMPARE(settings->findChild<QLineEdit*>("Edit2")->text(), QString());
+    QCOMPARE(widget()->ChargerId(), shown);
+    QVERIFY(!QFile::exists("config.txt"));
+    settings->hide();
 }
 
 TOLVANE_TEST_MAIN_WITH(TApplication, ApplicationTest)

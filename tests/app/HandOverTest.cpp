@@ -3,11 +3,15 @@
 
 #include "config/PinStore.h"
 
+#include <qt6keychain/keychain.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace Programs;
@@ -59,6 +63,26 @@ QProcessEnvironment WithoutBus(const QString& folder)
     return environment;
 }
 
+// Stores a PIN the way every folder shared one before; empty removes it.
+bool WriteLegacyPin(const QString& pin)
+{
+    const QString service = QString::fromLatin1(PinStore::ServiceName);
+    std::unique_ptr<QKeychain::Job> job;
+    if (pin.isEmpty()) {
+        job = std::make_unique<QKeychain::DeletePasswordJob>(service);
+    } else {
+        auto* write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(pin);
+        job.reset(write);
+    }
+    job->setAutoDelete(false);
+    job->setKey(QString::fromLatin1(PinStore::LegacyEntryKey));
+    QSignalSpy done(job.get(), &QKeychain::Job::finished);
+    job->start();
+    return done.wait(20000) &&
+        (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound);
+}
+
 } // namespace
 
 class HandOverTest : public QObject {
@@ -71,10 +95,14 @@ private slots:
     void commandLine();
     void chargeThenStatus();
     void secondStartRaisesTheStrip();
+    void pinPerCharger();
+    void planWaitingIsTaken();
 
 private:
     // A strip in a fresh folder, on the bus, its first poll done.
     void StartStrip(const QStringList& simulatorOptions);
+    // The same with the simulator already running.
+    void StartStripOnly();
 
     std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<Simulator> simulator_;
@@ -105,6 +133,11 @@ void HandOverTest::cleanup()
 void HandOverTest::StartStrip(const QStringList& simulatorOptions)
 {
     QVERIFY(simulator_->Start(simulatorOptions));
+    StartStripOnly();
+}
+
+void HandOverTest::StartStripOnly()
+{
     strip_ = std::make_unique<Strip>();
     QVERIFY(strip_->Start(folder_->path()));
     QTRY_VERIFY_WITH_TIMEOUT(strip_->Log().contains("on the session bus as"), 30'000);
@@ -281,6 +314,94 @@ void HandOverTest::secondStartRaisesTheStrip()
     QVERIFY2(second.err.isEmpty(), qPrintable(second.err));
     QTRY_VERIFY(strip_->Log().contains("tolvane.bus: Raise\n"));
     QCOMPARE(strip_->process.state(), QProcess::Running);
+}
+
+// The PIN stored the old way is the configured charger's and no other's: a
+// charger without an entry of its own is sent nothing, with or without a
+// strip; with one, it is asked with its own PIN. The simulator logs each
+// request a PIN it does not know as "wrong PIN".
+void HandOverTest::pinPerCharger()
+{
+    const QString work = QStringLiteral("work");
+    PinStore::WritePin(Charger, QString());
+    QVERIFY(WriteLegacyPin(Pin));
+    const auto restore = qScopeGuard([&] {
+        WriteLegacyPin(QString());
+        PinStore::WritePin(Charger, Pin);
+        PinStore::WritePin(work, QString());
+    });
+    QVERIFY(simulator_->Start({"--charger", "work:2222"}));
+    const auto workAsked = [&] { return simulator_->Log().contains("[work] "); };
+
+    // No strip: the configured charger polls with the old entry's PIN.
+    QCOMPARE(RunTolvane({"--status"}, folder_->path()).exitCode, 0);
+    for (const QStringList& arguments :
+        {QStringList{"--status", "--charger", work}, QStringList{"--start", "--charger", work}}) {
+        const Run run = RunTolvane(arguments, folder_->path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("tolvane: no PIN for work can be read from the "
+                                                   "keyring: none is stored; nothing was sent")),
+            qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
+    QVERIFY2(!workAsked(), simulator_->Log().constData());
+
+    StartStripOnly();
+    if (QTest::currentTestFailed())
+        return;
+    for (const QStringList& arguments :
+        {QStringList{"--status", "--charger", work}, QStringList{"--start", "--charger", work},
+            QStringList{"--charge", "30", "--charger", work}}) {
+        const Run run = RunTolvane(arguments, folder_->path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("tolvane: no PIN for work can be read")),
+            qPrintable(run.err));
+    }
+    QVERIFY2(!workAsked(), simulator_->Log().constData());
+
+    // With a PIN of its own, work is read once while the strip runs: it has
+    // no charge there.
+    PinStore::WritePin(work, QStringLiteral("2222"));
+    const Run status = RunTolvane({"--status", "--charger", work}, folder_->path());
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Charger: work\nVoltage: \\d+ V\nCurrent: [\\d.]+ "
+                                               "A\nPower: [\\d.]+ kW\nEnergy: [\\d.]+ kWh\n"))
+                 .match(status.out)
+                 .hasMatch(),
+        qPrintable(status.out + status.err));
+    QVERIFY(status.err.isEmpty());
+    QTRY_VERIFY(simulator_->Log().contains("[work] whatisenergy -> "));
+
+    const Run start = RunTolvane({"--start", "--charger", work}, folder_->path());
+    QCOMPARE(start.exitCode, 0);
+    QTRY_VERIFY(simulator_->Log().contains("[work] start -> OK"));
+    // Now work has a charge: the plain status of the shown one names it.
+    QTRY_VERIFY(RunTolvane({"--status"}, folder_->path())
+                    .out.contains(QStringLiteral("\nAlso watched: work, no limit\n")));
+    QVERIFY2(!simulator_->Log().contains("wrong PIN"), simulator_->Log().constData());
+    QVERIFY(simulator_->Log().contains("[Bay 1] whatisvoltage -> "));
+}
+
+// An amount ready by a time whose cheap hours are ahead is taken, and waits:
+// the command line prints the plan.
+void HandOverTest::planWaitingIsTaken()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString cheap = QStringLiteral("EUR 0.10 %1-%2, 0.30")
+                              .arg(now.addSecs(2 * 3600).toString(QStringLiteral("HH:mm")),
+                                  now.addSecs(3 * 3600).toString(QStringLiteral("HH:mm")));
+    QCOMPARE(RunTolvane({"--tariff", cheap}, folder_->path()).exitCode, 0);
+    StartStrip({});
+    if (QTest::currentTestFailed())
+        return;
+    const QString by = now.addSecs(4 * 3600).toString(QStringLiteral("HH:mm"));
+    const Run charge = RunTolvane({"--charge", "5 kWh by " + by}, folder_->path());
+    QCOMPARE(charge.exitCode, 0);
+    QVERIFY2(charge.out.startsWith(QStringLiteral("Charges ")), qPrintable(charge.out));
+    QVERIFY2(charge.out.contains(QStringLiteral(", ready by ")), qPrintable(charge.out));
+    QVERIFY2(charge.err.isEmpty(), qPrintable(charge.err));
+    QVERIFY(!simulator_->Log().contains("start ->"));
+    QVERIFY(RunTolvane({"--status"}, folder_->path()).out.contains("\nLimit: Charges "));
 }
 
 TOLVANE_CORE_TEST_MAIN(HandOverTest)

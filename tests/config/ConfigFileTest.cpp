@@ -65,6 +65,8 @@ private slots:
     void keyringFailureStillSavesFile();
     void twoChargersKeepTheirPins();
     void oldPinCountsForItsChargerAndMoves();
+    void pinLookup_data();
+    void pinLookup();
     void pinOnLineTwoMovesBeforeASwitch();
     void fullDiskLeavesOldFileAndPin();
     void savePositionChangesOnlyTopAndLeft_data();
@@ -340,7 +342,7 @@ void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
     TestSupport::TempWorkDir dir;
     WriteBytes("config.txt", "old-way-a\r\n\r\n1\r\n2\r\n3");
     WriteLegacyPin("4711");
-    QCOMPARE(PinStore::ReadPin("old-way-a"), QStringLiteral("4711"));
+    QCOMPARE(PinStore::ReadConfiguredPin("old-way-a"), QStringLiteral("4711"));
 
     // Another charger: the old PIN goes to the charger it was saved with.
     QCOMPARE(SaveConfig("old-way-b", "2222", 1, 2, 3), QString());
@@ -357,6 +359,36 @@ void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
     QCOMPARE(PinStore::ReadPin("old-way-b", &problem), QString());
     QCOMPARE(problem, QStringLiteral("none is stored"));
     PinStore::WritePin("old-way-a", QString());
+}
+
+void ConfigFileTest::pinLookup_data()
+{
+    QTest::addColumn<bool>("own"); // the charger has an entry of its own
+    QTest::addColumn<bool>("configured"); // config.txt names it
+    QTest::addColumn<QString>("pin");
+    QTest::newRow("own entry") << true << false << "own-1";
+    QTest::newRow("own entry, configured charger") << true << true << "own-1";
+    QTest::newRow("old entry, configured charger") << false << true << "4711";
+    QTest::newRow("old entry, another charger") << false << false << "";
+}
+
+// The entry of the first format is the configured charger's PIN, and no
+// other charger's.
+void ConfigFileTest::pinLookup()
+{
+    QFETCH(bool, own);
+    QFETCH(bool, configured);
+    QFETCH(QString, pin);
+    WriteLegacyPin("4711");
+    if (own)
+        PinStore::WritePin("lookup", "own-1");
+    QString problem;
+    const QString read = configured ? PinStore::ReadConfiguredPin("lookup", &problem)
+                                    : PinStore::ReadPin("lookup", &problem);
+    PinStore::WritePin("lookup", QString());
+    PinStore::RetireLegacyPin("lookup", "lookup");
+    QCOMPARE(read, pin);
+    QCOMPARE(problem, pin.isEmpty() ? QStringLiteral("none is stored") : QString());
 }
 
 void ConfigFileTest::fullDiskLeavesOldFileAndPin()

@@ -234,16 +234,19 @@ void GermanTextsTest::lowerLayerTexts_data()
                report.fromRunning = true;
                report.readings = {QStringLiteral("230"), QStringLiteral("16"),
                    QStringLiteral("3.7"), QStringLiteral("12.5")};
+               report.charges = {{{QStringLiteral("charger"), QStringLiteral("work")}}};
                QString printed;
                QTextStream out(&printed);
                QString errors;
                QTextStream err(&errors);
                PrintStatus(report, false, out, err);
                out.flush();
-               return printed.section(u'\n', 0, 4) + u'\n' + printed.section(u'\n', 5, 6);
+               return printed;
            })
+        // What the running one gives for its limit and commands stays English.
         << "Ladestation: demo\nSpannung: 230 V\nStromstärke: 16 A\nLeistung: 3.7 kW\n"
-           "Energie: 12.5 kWh\nLimit: keines\nLetzter Befehl: noch keiner";
+           "Energie: 12.5 kWh\nLimit: none\nLetzter Befehl: none yet\n"
+           "Ebenfalls beobachtet: work, no limit\n";
     QTest::newRow("bad argument") << Worded([] {
         return ParseCommandLine({QStringLiteral("tolvane"), QStringLiteral("--json")}).text;
     }) << "tolvane: --json gehört nur zu --status\nSiehe „tolvane --help“.";
