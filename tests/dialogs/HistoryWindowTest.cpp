@@ -289,7 +289,8 @@ void HistoryWindowTest::reportAsksForTheSelectedMonth()
     QCOMPARE(suggested, QStringLiteral("charging-costs-2025-02.pdf"));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0][0].toDate(), QDate(2025, 2, 1));
-    QCOMPARE(asked[0][1].toString(), QStringLiteral("costs.pdf"));
+    QCOMPARE(asked[0][1].toString(), QString()); // all chargers
+    QCOMPARE(asked[0][2].toString(), QStringLiteral("costs.pdf"));
     // The selection outlives a reload.
     window.Reload();
     QCOMPARE(months->currentItem(), months->topLevelItem(1));
