@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace {
@@ -41,7 +42,7 @@ constexpr std::array<Column, 8> Columns{{
     {QT_TRANSLATE_NOOP("ReportText", "Cost"), Qt::AlignRight},
 }};
 constexpr std::size_t ChargerColumn = 2;
-constexpr int Gap = 8; // between two columns
+constexpr int Gap = 6; // between two columns
 
 // The report's words, translated as the reader's language has them.
 struct ReportText {
@@ -113,29 +114,50 @@ public:
         y_ += std::max(height, used.height());
     }
 
-    // The columns as wide as the widest of their title and cells; when
-    // they do not fit, the charger's column gets what is left.
+    // The columns as wide as the widest of their title and cells. When
+    // they do not fit, a title of several words takes a line each, and
+    // then the charger's column gets what is left.
     void Measure(const QList<QStringList>& rows)
     {
-        const QFontMetrics normal(normal_, &writer_);
-        const QFontMetrics bold(bold_, &writer_);
+        // Measured as the painter lays text out, a point more against
+        // rounding.
+        const auto advance = [this](const QFont& font) {
+            return [this, font](const QString& text) {
+                painter_.setFont(font);
+                return int(std::ceil(
+                    painter_.boundingRect(QRectF(0, 0, 10 * Width, Line), Qt::AlignLeft, text)
+                        .width()));
+            };
+        };
+        const auto bold = advance(bold_);
+        const auto normal = advance(normal_);
         const QStringList titles = Titles();
+        std::array<int, Columns.size()> narrow{};
         int used = 0;
         for (std::size_t i = 0; i < Columns.size(); ++i) {
-            int width = bold.horizontalAdvance(titles.value(int(i)));
-            for (const QStringList& cells : rows)
-                width = std::max(width, normal.horizontalAdvance(cells.value(int(i))));
-            widths_[i] = width + Gap;
+            int cells = 0;
+            for (const QStringList& row : rows)
+                cells = std::max(cells, normal(row.value(int(i))));
+            int word = 0;
+            for (const QString& part : titles.value(int(i)).split(u' ', Qt::SkipEmptyParts))
+                word = std::max(word, bold(part));
+            widths_[i] = std::max(cells, bold(titles.value(int(i)))) + 1 + Gap;
+            narrow[i] = std::max(cells, word) + 1 + Gap;
             used += widths_[i];
         }
-        if (used > Width) {
-            const int others = used - widths_[ChargerColumn];
-            widths_[ChargerColumn] = std::max(Width - others, 3 * Gap);
-        } else {
-            // What is left goes to the charger's column, so the table
-            // spans the page.
-            widths_[ChargerColumn] += Width - used;
+        // The titles that give the most room first.
+        std::array<std::size_t, Columns.size()> order{};
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return widths_[a] - narrow[a] > widths_[b] - narrow[b];
+        });
+        for (std::size_t i = 0; used > Width && i < order.size(); ++i) {
+            used -= widths_[order[i]] - narrow[order[i]];
+            widths_[order[i]] = narrow[order[i]];
         }
+        // What is left, or missing, is the charger's column's.
+        widths_[ChargerColumn] = std::max(widths_[ChargerColumn] + Width - used, 3 * Gap);
     }
 
     void Row(const QStringList& cells, bool header)
@@ -143,7 +165,8 @@ public:
         painter_.setFont(header ? bold_ : normal_);
         int height = Line;
         for (std::size_t i = 0; i < Columns.size(); ++i)
-            height = std::max(height, CellRect(i, 0, 10 * Line, cells.value(int(i))).height());
+            height = std::max(
+                height, CellRect(i, 0, 10 * Line, cells.value(int(i)), header).height());
         if (y_ + height > Bottom) {
             writer_.newPage();
             y_ = Margin;
@@ -153,7 +176,7 @@ public:
         int x = Margin;
         for (std::size_t i = 0; i < Columns.size(); ++i) {
             painter_.drawText(QRect(x, y_, widths_[i] - Gap, height),
-                Flags(i, cells.value(int(i))), cells.value(int(i)));
+                Flags(i, cells.value(int(i)), header), cells.value(int(i)));
             x += widths_[i];
         }
         y_ += height;
@@ -192,11 +215,13 @@ public:
     const QFont& Title() const { return title_; }
 
 private:
-    // A name wraps between its words, and within a word too long for the
-    // column.
-    int Flags(std::size_t column, const QString& text) const
+    // A title wraps between its words; a name too, and within a word too
+    // long for the column.
+    int Flags(std::size_t column, const QString& text, bool header) const
     {
         int flags = int(Columns[column].align | Qt::AlignTop);
+        if (header)
+            return flags | Qt::TextWordWrap;
         if (column != ChargerColumn)
             return flags;
         const QFontMetrics metrics = painter_.fontMetrics();
@@ -207,10 +232,10 @@ private:
     }
 
     // Where a cell's text goes in its column, as high as its lines.
-    QRect CellRect(std::size_t column, int y, int height, const QString& text)
+    QRect CellRect(std::size_t column, int y, int height, const QString& text, bool header)
     {
         return painter_.boundingRect(
-            QRect(0, y, widths_[column] - Gap, height), Flags(column, text), text);
+            QRect(0, y, widths_[column] - Gap, height), Flags(column, text, header), text);
     }
 
     QPdfWriter& writer_;
