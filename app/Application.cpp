@@ -173,8 +173,8 @@ void TApplication::ShowHistory()
             [this](const QDate& month, const QString& charger, const QString& file) {
                 ErrorReport::Guard([&] {
                     QString problem;
-                    if (!WriteMonthReportPdf(QString::fromLatin1(HistoryFileName), month, file,
-                            &problem, charger))
+                    if (!WriteMonthReportPdf(
+                            QString::fromLatin1(HistoryFileName), month, file, &problem, charger))
                         return ErrorReport::ShowMessage(problem);
                     historyWindow_->ShowStatus(
                         tr("Report written to %1.").arg(QDir::toNativeSeparators(file)));

@@ -12,8 +12,8 @@
 #include <QPdfWriter>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -81,9 +81,9 @@ QStringList Cells(const MonthReportRow& row, bool withCurrency)
     return {start.toString(QStringLiteral("yyyy-MM-dd")) +
             (row.partial ? QStringLiteral("*") : QString()),
         span, s.charger, Meter(s.meterStart), Meter(s.meterEnd), KwhText(row.wh), PriceText(row),
-        row.cost ? LocalDecimal(MoneyText(*row.cost)) +
-                (withCurrency ? u' ' + row.currency : QString())
-                 : QStringLiteral("\u2013")};
+        row.cost
+            ? LocalDecimal(MoneyText(*row.cost)) + (withCurrency ? u' ' + row.currency : QString())
+            : QStringLiteral("\u2013")};
 }
 
 class Page {
@@ -165,8 +165,8 @@ public:
         painter_.setFont(header ? bold_ : normal_);
         int height = Line;
         for (std::size_t i = 0; i < Columns.size(); ++i)
-            height = std::max(
-                height, CellRect(i, 0, 10 * Line, cells.value(int(i)), header).height());
+            height =
+                std::max(height, CellRect(i, 0, 10 * Line, cells.value(int(i)), header).height());
         if (y_ + height > Bottom) {
             writer_.newPage();
             y_ = Margin;
@@ -196,8 +196,8 @@ public:
         painter_.setFont(strong ? bold_ : normal_);
         const int amountWidth =
             std::max(widths_.back(), painter_.fontMetrics().horizontalAdvance(amount) + Gap);
-        painter_.drawText(QRect(Margin, y_, Width - amountWidth, Line),
-            Qt::AlignRight | Qt::AlignVCenter, label);
+        painter_.drawText(
+            QRect(Margin, y_, Width - amountWidth, Line), Qt::AlignRight | Qt::AlignVCenter, label);
         painter_.drawText(
             QRect(Margin, y_, Width, Line), Qt::AlignRight | Qt::AlignVCenter, amount);
         y_ += Line;
@@ -267,10 +267,10 @@ QByteArray MonthReportPdf(const MonthReport& report)
         const QStringList chargers =
             report.charger.isEmpty() ? report.chargers : QStringList{report.charger};
         page.Text(ReportText::tr("Charging costs, %1").arg(month), page.Title(), 26);
-        page.Text((chargers.size() == 1 ? ReportText::tr("Charger: %1")
-                                        : ReportText::tr("Chargers: %1"))
-                      .arg(chargers.isEmpty() ? ReportText::tr("none")
-                                              : chargers.join(QStringLiteral(", "))),
+        page.Text(
+            (chargers.size() == 1 ? ReportText::tr("Charger: %1") : ReportText::tr("Chargers: %1"))
+                .arg(chargers.isEmpty() ? ReportText::tr("none")
+                                        : chargers.join(QStringLiteral(", "))),
             page.Normal());
         for (const DatedTariff& t : report.tariffs)
             page.Text(ReportText::tr("Tariff from %1: %2")
@@ -309,10 +309,13 @@ QByteArray MonthReportPdf(const MonthReport& report)
                         (money[i].currency.isEmpty() ? QString() : u' ' + money[i].currency),
                     strong);
         };
-        sums(ReportText::tr("Energy: %1 kWh").arg(KwhText(report.wh)),
+        sums(
+            ReportText::tr("Energy: %1 kWh").arg(KwhText(report.wh)),
             [](const MonthMoney& m) { return m.energyCost; }, false);
-        sums(ReportText::tr("Monthly fee"), [](const MonthMoney& m) { return m.fee; }, false);
-        sums(ReportText::tr("Total"), [](const MonthMoney& m) { return m.Total(); }, true);
+        sums(
+            ReportText::tr("Monthly fee"), [](const MonthMoney& m) { return m.fee; }, false);
+        sums(
+            ReportText::tr("Total"), [](const MonthMoney& m) { return m.Total(); }, true);
         page.Y() += Line;
         if (std::any_of(report.rows.cbegin(), report.rows.cend(),
                 [](const MonthReportRow& r) { return r.partial; }))

@@ -667,8 +667,9 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
     remove.addBindValue(sessionId);
     // A cost kept whole is never replaced, whoever priced it first.
     QSqlQuery currency(db);
-    currency.prepare(QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ? WHERE id = ?"
-                                    " AND (currency IS NULL OR priced_to_utc IS NOT NULL)"));
+    currency.prepare(
+        QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ? WHERE id = ?"
+                       " AND (currency IS NULL OR priced_to_utc IS NOT NULL)"));
     currency.addBindValue(cost.currency);
     currency.addBindValue(Seconds(cost.pricedTo));
     currency.addBindValue(sessionId);
@@ -694,9 +695,10 @@ QHash<qint64, SessionCost> HistoryStore::Costs()
     QSqlQuery select(Database());
     select.setForwardOnly(true);
     select.prepare(
-        QStringLiteral("SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1 FROM sessions s"
-                       " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL"
-                       " ORDER BY s.id, c.month, c.micro_per_kwh")
+        QStringLiteral(
+            "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1 FROM sessions s"
+            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL"
+            " ORDER BY s.id, c.month, c.micro_per_kwh")
             .arg(fileVersion_ >= 3 ? QStringLiteral("s.priced_to_utc") : QStringLiteral("NULL")));
     if (!Run(select))
         return costs;

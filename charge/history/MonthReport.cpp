@@ -107,8 +107,7 @@ QList<MonthReport> MonthReports(const QList<SessionRecord>& sessions,
         monthOf(*only);
 
     for (const SessionRecord& session : std::as_const(oldestFirst)) {
-        const QList<MonthShare> shares =
-            SplitByMonth(session, [&] { return samples(session.id); });
+        const QList<MonthShare> shares = SplitByMonth(session, [&] { return samples(session.id); });
         const auto cost = costs.constFind(session.id);
         for (const MonthShare& share : shares) {
             if (only && share.month != *only)
@@ -193,9 +192,9 @@ std::optional<MonthReport> LoadMonthReport(
     });
     const QList<DatedTariff> tariffs = store.Tariffs();
     const QHash<qint64, SessionCost> costs = CostsOf(store, sessions, true);
-    MonthReport report =
-        MonthReports(sessions, [&](qint64 id) { return store.Samples(id); }, costs, tariffs, month)
-            .constFirst();
+    MonthReport report = MonthReports(
+        sessions, [&](qint64 id) { return store.Samples(id); }, costs, tariffs, month)
+                             .constFirst();
     report.charger = charger;
     return report;
 }

@@ -76,8 +76,8 @@ QList<MonthReport> MonthReports(const QList<SessionRecord>& sessions,
 // file, of one charger or (empty) all, and prices those no tariff priced
 // yet as the window would, keeping their cost when the file can be written.
 // Nullopt and why when the file cannot be read or knows no such charger.
-std::optional<MonthReport> LoadMonthReport(const QString& databasePath, const QDate& month,
-    const QString& charger, QString* error);
+std::optional<MonthReport> LoadMonthReport(
+    const QString& databasePath, const QDate& month, const QString& charger, QString* error);
 
 // The local calendar month "2024-03"; invalid when the text is not one.
 QDate ParseMonth(const QString& text);

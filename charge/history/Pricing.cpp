@@ -96,8 +96,7 @@ std::optional<SessionCost> PriceSession(const SessionRecord& session,
         cost.currency = kept->currency;
         for (const CostPart& part : kept->parts)
             whByMonthAndPrice[{part.month, part.microPerKwh}] += part.wh;
-    } else if (const DatedTariff* atStart =
-                   TariffOn(tariffs, session.start.toLocalTime().date())) {
+    } else if (const DatedTariff* atStart = TariffOn(tariffs, session.start.toLocalTime().date())) {
         cost.currency = atStart->tariff.currency;
     }
     bool priced = true;

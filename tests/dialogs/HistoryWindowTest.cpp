@@ -349,8 +349,8 @@ void HistoryWindowTest::monthCostPerCurrency()
     QFETCH(QString, cost);
     QFETCH(QString, perKwh);
     for (qsizetype i = 0; i + 1 < tariffs.size(); i += 2)
-        QVERIFY(history_->SetTariff(QDate::fromString(tariffs[i], Qt::ISODate),
-            *ParseTariff(tariffs[i + 1]), nullptr));
+        QVERIFY(history_->SetTariff(
+            QDate::fromString(tariffs[i], Qt::ISODate), *ParseTariff(tariffs[i + 1]), nullptr));
     HistoryWindow window(*history_);
     window.show();
     QTreeWidgetItem* march = window.MonthList()->topLevelItem(0);

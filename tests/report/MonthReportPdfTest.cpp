@@ -110,8 +110,8 @@ void MonthReportPdfTest::totals_data()
     QTest::newRow("a month without charging")
         << QDate(2025, 3, 1) << QString()
         << QStringList{"No charging this month.", "Energy: 0.000 kWh +0.00 EUR", "Total +9.90 EUR"};
-    QTest::newRow("before the first tariff") << QDate(2024, 12, 1) << QString()
-                                             << QStringList{"No tariff was in force.", "Total +0.00"};
+    QTest::newRow("before the first tariff")
+        << QDate(2024, 12, 1) << QString() << QStringList{"No tariff was in force.", "Total +0.00"};
     // Euros, then francs from the 16th: each currency its own sums, never
     // one; the fees each for their 15 days.
     QTest::newRow("two currencies")
@@ -129,8 +129,8 @@ void MonthReportPdfTest::totals_data()
                                         "Total +4.95 EUR", "10.25 CHF", "!.*Garage Nord 1.*"};
     QTest::newRow("one charger, one currency")
         << QDate(2025, 1, 1) << QStringLiteral("demo")
-        << QStringList{"Charger: demo", "2025-01-15 +12:00–12:02 .* 0.500 +0.30 +0.15",
-               "Total +10.14 EUR"};
+        << QStringList{
+               "Charger: demo", "2025-01-15 +12:00–12:02 .* 0.500 +0.30 +0.15", "Total +10.14 EUR"};
 }
 
 void MonthReportPdfTest::totals()
@@ -187,8 +187,8 @@ void MonthReportPdfTest::unreadableHistoryWritesNothing()
 void MonthReportPdfTest::unknownChargerIsRefused()
 {
     QString error;
-    QVERIFY(!WriteMonthReportPdf(File, QDate(2025, 6, 1), QStringLiteral("none.pdf"), &error,
-        QStringLiteral("Garage Süd")));
+    QVERIFY(!WriteMonthReportPdf(
+        File, QDate(2025, 6, 1), QStringLiteral("none.pdf"), &error, QStringLiteral("Garage Süd")));
     QCOMPARE(error,
         QStringLiteral("The charging history has no session of charger 'Garage Süd'; it knows "
                        "Garage Nord 2, Garage Nord 1, demo."));
@@ -214,8 +214,10 @@ void MonthReportPdfTest::namesAndGermanTitlesAreWhole()
             : QStringLiteral("Date +Start–end +Charger +Meter start +Meter end +kWh +Price/kWh "
                              "+Cost");
         QVERIFY2(HasLine(plain, titles), qPrintable(plain));
-        QVERIFY2(HasLine(plain, QStringLiteral("2025-06-10 .* Garage Nord 1 .*")), qPrintable(plain));
-        QVERIFY2(HasLine(plain, QStringLiteral("2025-06-20 .* Garage Nord 2 .*")), qPrintable(plain));
+        QVERIFY2(
+            HasLine(plain, QStringLiteral("2025-06-10 .* Garage Nord 1 .*")), qPrintable(plain));
+        QVERIFY2(
+            HasLine(plain, QStringLiteral("2025-06-20 .* Garage Nord 2 .*")), qPrintable(plain));
     }
 }
 

@@ -153,7 +153,7 @@ void HistoryFileTest::newerFileIsLeftUntouched()
     QVERIFY(AsideFiles().isEmpty());
     const QString problem = story.History().Problem();
     QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows %1)")
-                                 .arg(HistoryStore::SchemaVersion)),
+                                  .arg(HistoryStore::SchemaVersion)),
         qPrintable(problem));
     QVERIFY(problem.contains(QStringLiteral("no charging is recorded")));
     // Sessions and their notes go on without the file.

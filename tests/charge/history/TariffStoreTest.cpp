@@ -7,10 +7,10 @@
 
 #include <QCoreApplication>
 
-#include <functional>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 
@@ -187,9 +187,8 @@ void TariffStoreTest::costIsKeptWhenALaterTariffComes()
 void TariffStoreTest::firstPriceIsKept_data()
 {
     QTest::addColumn<Reader>("reader");
-    QTest::newRow("the window") << Reader([](ChargeHistory& history) {
-        return CostOf(history, history.Sessions().constFirst().id);
-    });
+    QTest::newRow("the window") << Reader(
+        [](ChargeHistory& history) { return CostOf(history, history.Sessions().constFirst().id); });
     QTest::newRow("--report") << Reader(ReportedCost);
     QTest::newRow("--export-history") << Reader(ExportedCost);
 }
