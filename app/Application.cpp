@@ -170,11 +170,11 @@ void TApplication::ShowHistory()
         connect(historyWindow_.get(), &HistoryWindow::ExportFailed, this,
             [](const QString& message) { ErrorReport::ShowMessage(message); });
         connect(historyWindow_.get(), &HistoryWindow::ReportRequested, this,
-            [this](const QDate& month, const QString& file) {
+            [this](const QDate& month, const QString& charger, const QString& file) {
                 ErrorReport::Guard([&] {
                     QString problem;
                     if (!WriteMonthReportPdf(
-                            QString::fromLatin1(HistoryFileName), month, file, &problem))
+                            QString::fromLatin1(HistoryFileName), month, file, &problem, charger))
                         return ErrorReport::ShowMessage(problem);
                     historyWindow_->ShowStatus(
                         tr("Report written to %1.").arg(QDir::toNativeSeparators(file)));

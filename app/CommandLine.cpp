@@ -80,7 +80,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     const QCommandLineOption charger = Option("charger",
         QT_TRANSLATE_NOOP("CommandText",
             "With --start, --stop, --charge or --status: the charger to ask, instead of the one "
-            "config.txt names."),
+            "config.txt names. With --report: that charger's sessions only."),
         "ID");
     const QCommandLineOption exportHistory = Option("export-history",
         QT_TRANSLATE_NOOP("CommandText", "Write the charging history to FILE as CSV."), "FILE");
@@ -155,10 +155,11 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(charger)) {
         request.charger = parser.values(charger).constLast().trimmed();
         if (request.charger.isEmpty() || request.action == Action::ExportHistory ||
-            request.action == Action::Window)
+            request.action == Action::Window || request.action == Action::SetTariff ||
+            request.action == Action::ShowTariffs)
             return Bad(program,
-                CommandText::tr(
-                    "--charger needs a name, and goes with --start, --stop, --charge or --status"));
+                CommandText::tr("--charger needs a name, and goes with --start, --stop, --charge, "
+                                "--status or --report"));
     }
 
     if (request.action == Action::Charge) {

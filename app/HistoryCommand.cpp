@@ -74,14 +74,16 @@ int WriteReport(const CommandLineRequest& request, QTextStream& err)
 {
     QString problem;
     if (!request.pdf.isEmpty() &&
-        !WriteMonthReportPdf(HistoryFile(), request.month, request.pdf, &problem)) {
+        !WriteMonthReportPdf(
+            HistoryFile(), request.month, request.pdf, &problem, request.charger)) {
         err << "tolvane: " << problem << '\n';
         return ExitFailed;
     }
     // The sessions that began in the month, with the whole cost of each.
     const QDate last = request.month.addMonths(1).addDays(-1);
     if (!request.csv.isEmpty() &&
-        !ExportHistoryCsv(HistoryFile(), request.csv, request.month, last, &problem)) {
+        !ExportHistoryCsv(
+            HistoryFile(), request.csv, request.month, last, &problem, request.charger)) {
         err << "tolvane: " << problem << '\n';
         return ExitFailed;
     }

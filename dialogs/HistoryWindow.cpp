@@ -6,6 +6,7 @@
 #include "charge/history/ChargeHistory.h"
 #include "config/PlainNumber.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -25,6 +26,10 @@ QString Kwh(double kwh)
     return QLocale().toString(kwh, 'f', 1);
 }
 
+constexpr int SessionCostColumn = 5;
+constexpr int ChargerColumn = 7;
+constexpr int MonthCostColumn = 4;
+
 // A cost and the average price per kWh of its energy, in two columns.
 void ShowCost(QTreeWidgetItem* item, int column, Nanos cost, const QString& currency,
     Nanos energyCost, qint64 wh)
@@ -33,6 +38,35 @@ void ShowCost(QTreeWidgetItem* item, int column, Nanos cost, const QString& curr
     item->setText(column + 1, LocalDecimal(AveragePriceText(energyCost, wh)));
     item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(column + 1, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// A month's cost with its fee, and the price per kWh without it, in each
+// currency it had: never one sum of two currencies.
+void ShowMonthCost(QTreeWidgetItem* item, const MonthReport& month)
+{
+    QList<const MonthMoney*> shown;
+    for (const MonthMoney& money : month.money)
+        if (money.wh > 0 || money.fee > 0)
+            shown.append(&money);
+    if (shown.size() == 1) {
+        const MonthMoney& m = *shown.constFirst();
+        ShowCost(item, MonthCostColumn, m.Total(), m.currency, m.energyCost, m.wh);
+        return;
+    }
+    QStringList costs;
+    QStringList prices;
+    for (const MonthMoney* m : std::as_const(shown)) {
+        costs << LocalDecimal(MoneyText(m->Total())) + u' ' + m->currency;
+        if (m->wh > 0)
+            prices << LocalDecimal(AveragePriceText(m->energyCost, m->wh)) + u' ' + m->currency;
+    }
+    if (costs.isEmpty())
+        return;
+    const QString separator = QStringLiteral(" · ");
+    item->setText(MonthCostColumn, costs.join(separator));
+    item->setText(MonthCostColumn + 1, prices.join(separator));
+    item->setTextAlignment(MonthCostColumn, Qt::AlignRight | Qt::AlignVCenter);
+    item->setTextAlignment(MonthCostColumn + 1, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 } // namespace
@@ -60,6 +94,7 @@ HistoryWindow::HistoryWindow(ChargeHistory& history, QWidget* parent)
         &HistoryWindow::ShowSelectedCurve);
     ConnectHandler(ui->ExportButton, &QPushButton::clicked, this, &HistoryWindow::ExportClick);
     ConnectHandler(ui->ReportButton, &QPushButton::clicked, this, &HistoryWindow::ReportClick);
+    ConnectHandler(ui->ChargerBox, &QComboBox::activated, this, &HistoryWindow::Reload);
     connect(ui->CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(ui->RangeBox, &QCheckBox::toggled, this, [this](bool on) {
         ui->FromDate->setEnabled(on);
@@ -109,6 +144,35 @@ QPushButton* HistoryWindow::ReportButton() const
     return ui->ReportButton;
 }
 
+QComboBox* HistoryWindow::ChargerBox() const
+{
+    return ui->ChargerBox;
+}
+
+QString HistoryWindow::SelectedCharger() const
+{
+    return ui->ChargerBox->currentData().toString();
+}
+
+void HistoryWindow::ShowChargers(const QList<SessionRecord>& sessions)
+{
+    // Most recent first, as the sessions are; the one chosen stays chosen.
+    QStringList chargers;
+    for (const SessionRecord& s : sessions)
+        if (!chargers.contains(s.charger))
+            chargers.append(s.charger);
+    const QString chosen = SelectedCharger();
+    if (!chosen.isEmpty() && !chargers.contains(chosen))
+        chargers.append(chosen);
+    const QSignalBlocker quiet(ui->ChargerBox);
+    while (ui->ChargerBox->count() > 1)
+        ui->ChargerBox->removeItem(1);
+    ui->ChargerBox->setItemData(0, QString());
+    for (const QString& charger : std::as_const(chargers))
+        ui->ChargerBox->addItem(charger, charger);
+    ui->ChargerBox->setCurrentIndex(std::max(0, ui->ChargerBox->findData(chosen)));
+}
+
 void HistoryWindow::ShowStatus(const QString& text)
 {
     ui->StatusLabel->setText(text);
@@ -128,8 +192,12 @@ void HistoryWindow::Reload()
 
     const QTreeWidgetItem* current = ui->SessionList->currentItem();
     const qint64 selected = current ? current->data(0, IdRole).toLongLong() : 0;
-    const QList<SessionRecord> sessions = history_.Sessions();
+    QList<SessionRecord> sessions = history_.Sessions();
+    // Every session is priced when first read, shown or not.
     const QHash<qint64, SessionCost> costs = history_.Costs(sessions);
+    ShowChargers(sessions);
+    if (const QString charger = SelectedCharger(); !charger.isEmpty())
+        sessions.removeIf([&charger](const SessionRecord& s) { return s.charger != charger; });
     {
         const QSignalBlocker quiet(ui->SessionList);
         ui->SessionList->clear();
@@ -146,8 +214,10 @@ void HistoryWindow::Reload()
                                     : QString()});
             item->setData(0, IdRole, s.id);
             item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            item->setText(ChargerColumn, s.charger);
             if (const auto cost = costs.constFind(s.id); cost != costs.cend())
-                ShowCost(item, 5, cost->Total(), cost->currency, cost->Total(), cost->Wh());
+                ShowCost(item, SessionCostColumn, cost->Total(), cost->currency, cost->Total(),
+                    cost->Wh());
             if (s.gaps)
                 item->setToolTip(0, tr("Readings were missing for more than a minute."));
             if (s.id == selected)
@@ -162,28 +232,17 @@ void HistoryWindow::Reload()
 
     const QTreeWidgetItem* currentMonth = ui->MonthList->currentItem();
     const QDate selectedMonth = currentMonth ? currentMonth->data(0, IdRole).toDate() : QDate();
-    const QList<DatedTariff> tariffs = history_.Tariffs();
     ui->MonthList->clear();
-    for (const MonthTotal& m : TotalsPerMonth(sessions)) {
+    // A session's energy, time and cost count in each month by its minutes
+    // there; the fee with the cost, not in the price per kWh.
+    for (const MonthReport& m : history_.Months(sessions, costs)) {
         auto* item = new QTreeWidgetItem(ui->MonthList,
             {QLocale().toString(m.month, QStringLiteral("MMMM yyyy")),
-                QLocale().toString(m.sessions), Kwh(m.energyKwh), DurationText(m.chargingSeconds)});
+                QLocale().toString(m.rows.size()), Kwh(double(m.wh) / 1000.0),
+                DurationText(m.chargingSeconds)});
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, IdRole, m.month);
-        // A session's minutes count in the month they fell in; the fee with
-        // the cost, not in the price per kWh.
-        QString currency;
-        const Nanos fee = MonthlyFee(m.month, tariffs, &currency);
-        Nanos energyCost = 0;
-        qint64 wh = 0;
-        for (const SessionCost& cost : costs) {
-            energyCost += cost.TotalIn(m.month);
-            wh += cost.WhIn(m.month);
-            if (cost.WhIn(m.month) > 0)
-                currency = cost.currency;
-        }
-        if (wh > 0 || fee > 0)
-            ShowCost(item, 4, energyCost + fee, currency, energyCost, wh);
+        ShowMonthCost(item, m);
         if (m.month == selectedMonth)
             ui->MonthList->setCurrentItem(item);
     }
@@ -221,11 +280,13 @@ void HistoryWindow::ReportClick()
     const QDate today = QDate::currentDate();
     const QDate month =
         item ? item->data(0, IdRole).toDate() : QDate(today.year(), today.month(), 1);
-    const QString file = ChooseFile(
-        QStringLiteral("charging-costs-%1.pdf").arg(month.toString(QStringLiteral("yyyy-MM"))),
+    const QString charger = SelectedCharger();
+    const QString file = ChooseFile(QStringLiteral("charging-costs-%1%2.pdf")
+                                        .arg(month.toString(QStringLiteral("yyyy-MM")),
+                                            charger.isEmpty() ? QString() : u'-' + charger),
         tr("PDF files (*.pdf)"));
     if (!file.isEmpty())
-        emit ReportRequested(month, file);
+        emit ReportRequested(month, SelectedCharger(), file);
 }
 
 void HistoryWindow::ExportClick()

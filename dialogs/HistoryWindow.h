@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -8,7 +9,9 @@
 #include <optional>
 
 class ChargeHistory;
+struct SessionRecord;
 class PowerCurve;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -22,7 +25,9 @@ class HistoryWindow;
 // of days. It reads only while shown; closed, it costs nothing.
 //
 // Controls (.ui): ProblemLabel what the history could not record;
-// SessionList, MonthList; Curve; RangeBox, FromDate, ToDate the export's
+// ChargerBox "All chargers" or one charger, whose sessions, months and
+// report are shown; SessionList (with each session's charger), MonthList;
+// Curve; RangeBox, FromDate, ToDate the export's
 // range; ExportButton "Export…"; ReportButton "Report…" the selected
 // month's PDF; StatusLabel the export's outcome; CloseButton.
 class HistoryWindow : public QWidget {
@@ -43,6 +48,9 @@ public:
     QLabel* StatusLabel() const;
     QPushButton* ExportButton() const;
     QPushButton* ReportButton() const;
+    QComboBox* ChargerBox() const;
+    // The charger chosen; empty for all.
+    QString SelectedCharger() const;
     // Says how a report asked for went.
     void ShowStatus(const QString& text);
 
@@ -52,13 +60,15 @@ signals:
     // A CSV was written, or could not be.
     void Exported(const QString& file);
     void ExportFailed(const QString& message);
-    // A month's report is to be written to `file` (a PDF).
-    void ReportRequested(const QDate& month, const QString& file);
+    // A month's report, of one charger or (empty) all, is to be written to
+    // `file` (a PDF).
+    void ReportRequested(const QDate& month, const QString& charger, const QString& file);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void ShowChargers(const QList<SessionRecord>& sessions);
     void ShowSelectedCurve();
     void ExportClick();
     void ExportTo(const QString& file);

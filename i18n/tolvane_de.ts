@@ -354,10 +354,6 @@ einem falschen Argument.</translation>
         <translation>Mit --status: als JSON ausgeben.</translation>
     </message>
     <message>
-        <source>With --start, --stop, --charge or --status: the charger to ask, instead of the one config.txt names.</source>
-        <translation>Mit --start, --stop, --charge oder --status: die zu fragende Ladestation statt der in config.txt genannten.</translation>
-    </message>
-    <message>
         <source>Write the charging history to FILE as CSV.</source>
         <translation>Den Ladeverlauf als CSV in FILE schreiben.</translation>
     </message>
@@ -406,10 +402,6 @@ einem falschen Argument.</translation>
         <translation>--json gehört nur zu --status</translation>
     </message>
     <message>
-        <source>--charger needs a name, and goes with --start, --stop, --charge or --status</source>
-        <translation>--charger braucht einen Namen und gehört zu --start, --stop, --charge oder --status</translation>
-    </message>
-    <message>
         <source>give --charge only once</source>
         <translation>--charge nur einmal angeben</translation>
     </message>
@@ -456,6 +448,14 @@ einem falschen Argument.</translation>
     <message>
         <source>--charge needs a limit: minutes (45), energy (10 kWh), a clock time (06:30) or an amount by a time (20 kWh by 07:00)</source>
         <translation>--charge braucht ein Limit: Minuten (45), Energie (10 kWh), eine Uhrzeit (06:30) oder eine Menge bis zu einer Uhrzeit (20 kWh by 07:00)</translation>
+    </message>
+    <message>
+        <source>With --start, --stop, --charge or --status: the charger to ask, instead of the one config.txt names. With --report: that charger&apos;s sessions only.</source>
+        <translation>Mit --start, --stop, --charge oder --status: die zu fragende Ladestation statt der in config.txt genannten. Mit --report: nur die Sitzungen dieser Ladestation.</translation>
+    </message>
+    <message>
+        <source>--charger needs a name, and goes with --start, --stop, --charge, --status or --report</source>
+        <translation>--charger braucht einen Namen und gehört zu --start, --stop, --charge, --status oder --report</translation>
     </message>
 </context>
 <context>
@@ -719,6 +719,14 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Planned pause</source>
         <translation>Geplante Pause</translation>
     </message>
+    <message>
+        <source>The charging history has no session of charger &apos;%1&apos;.</source>
+        <translation>Der Ladeverlauf hat keine Sitzung der Ladestation „%1“.</translation>
+    </message>
+    <message>
+        <source>The charging history has no session of charger &apos;%1&apos;; it knows %2.</source>
+        <translation>Der Ladeverlauf hat keine Sitzung der Ladestation „%1“; er kennt %2.</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>
@@ -813,6 +821,22 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Exported to %1.</source>
         <translation>Exportiert nach %1.</translation>
+    </message>
+    <message>
+        <source>Charger:</source>
+        <translation>Ladestation:</translation>
+    </message>
+    <message>
+        <source>The sessions, months and report of one charger, or of all</source>
+        <translation>Die Sitzungen, Monate und der Bericht einer Ladestation oder aller</translation>
+    </message>
+    <message>
+        <source>All chargers</source>
+        <translation>Alle Ladestationen</translation>
+    </message>
+    <message>
+        <source>Charger</source>
+        <translation>Ladestation</translation>
     </message>
 </context>
 <context>

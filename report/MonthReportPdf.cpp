@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -25,20 +26,23 @@ constexpr int Line = 14;
 
 struct Column {
     const char* title;
-    int width;
     Qt::Alignment align;
 };
 
+// Each as wide as its title and cells; the charger's name, the one cell of
+// any length, wraps when the page is too narrow for it.
 constexpr std::array<Column, 8> Columns{{
-    {QT_TRANSLATE_NOOP("ReportText", "Date"), 60, Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ReportText", "Start–end"), 82, Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ReportText", "Charger"), 50, Qt::AlignLeft},
-    {QT_TRANSLATE_NOOP("ReportText", "Meter start"), 60, Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ReportText", "Meter end"), 60, Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ReportText", "kWh"), 50, Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ReportText", "Price/kWh"), 60, Qt::AlignRight},
-    {QT_TRANSLATE_NOOP("ReportText", "Cost"), 73, Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Date"), Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ReportText", "Start–end"), Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ReportText", "Charger"), Qt::AlignLeft},
+    {QT_TRANSLATE_NOOP("ReportText", "Meter start"), Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Meter end"), Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "kWh"), Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Price/kWh"), Qt::AlignRight},
+    {QT_TRANSLATE_NOOP("ReportText", "Cost"), Qt::AlignRight},
 }};
+constexpr std::size_t ChargerColumn = 2;
+constexpr int Gap = 6; // between two columns
 
 // The report's words, translated as the reader's language has them.
 struct ReportText {
@@ -64,7 +68,7 @@ QString PriceText(const MonthReportRow& row)
     return ReportText::tr("avg %1").arg(LocalDecimal(AveragePriceText(*row.cost, row.wh)));
 }
 
-QStringList Cells(const MonthReportRow& row)
+QStringList Cells(const MonthReportRow& row, bool withCurrency)
 {
     const SessionRecord& s = row.session;
     const QDateTime start = s.start.toLocalTime();
@@ -77,7 +81,9 @@ QStringList Cells(const MonthReportRow& row)
     return {start.toString(QStringLiteral("yyyy-MM-dd")) +
             (row.partial ? QStringLiteral("*") : QString()),
         span, s.charger, Meter(s.meterStart), Meter(s.meterEnd), KwhText(row.wh), PriceText(row),
-        row.cost ? LocalDecimal(MoneyText(*row.cost)) : QStringLiteral("\u2013")};
+        row.cost
+            ? LocalDecimal(MoneyText(*row.cost)) + (withCurrency ? u' ' + row.currency : QString())
+            : QStringLiteral("\u2013")};
 }
 
 class Page {
@@ -108,21 +114,72 @@ public:
         y_ += std::max(height, used.height());
     }
 
+    // The columns as wide as the widest of their title and cells. When
+    // they do not fit, a title of several words takes a line each, and
+    // then the charger's column gets what is left.
+    void Measure(const QList<QStringList>& rows)
+    {
+        // Measured as the painter lays text out, a point more against
+        // rounding.
+        const auto advance = [this](const QFont& font) {
+            return [this, font](const QString& text) {
+                painter_.setFont(font);
+                return int(std::ceil(
+                    painter_.boundingRect(QRectF(0, 0, 10 * Width, Line), Qt::AlignLeft, text)
+                        .width()));
+            };
+        };
+        const auto bold = advance(bold_);
+        const auto normal = advance(normal_);
+        const QStringList titles = Titles();
+        std::array<int, Columns.size()> narrow{};
+        int used = 0;
+        for (std::size_t i = 0; i < Columns.size(); ++i) {
+            int cells = 0;
+            for (const QStringList& row : rows)
+                cells = std::max(cells, normal(row.value(int(i))));
+            int word = 0;
+            for (const QString& part : titles.value(int(i)).split(u' ', Qt::SkipEmptyParts))
+                word = std::max(word, bold(part));
+            widths_[i] = std::max(cells, bold(titles.value(int(i)))) + 1 + Gap;
+            narrow[i] = std::max(cells, word) + 1 + Gap;
+            used += widths_[i];
+        }
+        // The titles that give the most room first.
+        std::array<std::size_t, Columns.size()> order{};
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return widths_[a] - narrow[a] > widths_[b] - narrow[b];
+        });
+        for (std::size_t i = 0; used > Width && i < order.size(); ++i) {
+            used -= widths_[order[i]] - narrow[order[i]];
+            widths_[order[i]] = narrow[order[i]];
+        }
+        // What is left, or missing, is the charger's column's.
+        widths_[ChargerColumn] = std::max(widths_[ChargerColumn] + Width - used, 3 * Gap);
+    }
+
     void Row(const QStringList& cells, bool header)
     {
-        if (y_ + Line > Bottom) {
+        painter_.setFont(header ? bold_ : normal_);
+        int height = Line;
+        for (std::size_t i = 0; i < Columns.size(); ++i)
+            height =
+                std::max(height, CellRect(i, 0, 10 * Line, cells.value(int(i)), header).height());
+        if (y_ + height > Bottom) {
             writer_.newPage();
             y_ = Margin;
             Row(Titles(), true);
+            painter_.setFont(header ? bold_ : normal_);
         }
-        painter_.setFont(header ? bold_ : normal_);
         int x = Margin;
         for (std::size_t i = 0; i < Columns.size(); ++i) {
-            painter_.drawText(QRect(x, y_, Columns[i].width - 4, Line),
-                Columns[i].align | Qt::AlignVCenter, cells.value(int(i)));
-            x += Columns[i].width;
+            painter_.drawText(QRect(x, y_, widths_[i] - Gap, height),
+                Flags(i, cells.value(int(i)), header), cells.value(int(i)));
+            x += widths_[i];
         }
-        y_ += Line;
+        y_ += height;
         if (header)
             Rule();
     }
@@ -137,10 +194,12 @@ public:
     void Sum(const QString& label, const QString& amount, bool strong)
     {
         painter_.setFont(strong ? bold_ : normal_);
-        painter_.drawText(QRect(Margin, y_, Width - Columns.back().width - 4, Line),
-            Qt::AlignRight | Qt::AlignVCenter, label);
+        const int amountWidth =
+            std::max(widths_.back(), painter_.fontMetrics().horizontalAdvance(amount) + Gap);
         painter_.drawText(
-            QRect(Margin, y_, Width - 4, Line), Qt::AlignRight | Qt::AlignVCenter, amount);
+            QRect(Margin, y_, Width - amountWidth, Line), Qt::AlignRight | Qt::AlignVCenter, label);
+        painter_.drawText(
+            QRect(Margin, y_, Width, Line), Qt::AlignRight | Qt::AlignVCenter, amount);
         y_ += Line;
     }
 
@@ -156,11 +215,35 @@ public:
     const QFont& Title() const { return title_; }
 
 private:
+    // A title wraps between its words; a name too, and within a word too
+    // long for the column.
+    int Flags(std::size_t column, const QString& text, bool header) const
+    {
+        int flags = int(Columns[column].align | Qt::AlignTop);
+        if (header)
+            return flags | Qt::TextWordWrap;
+        if (column != ChargerColumn)
+            return flags;
+        const QFontMetrics metrics = painter_.fontMetrics();
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            if (metrics.horizontalAdvance(word) > widths_[column] - Gap)
+                return flags | Qt::TextWrapAnywhere;
+        return flags | Qt::TextWordWrap;
+    }
+
+    // Where a cell's text goes in its column, as high as its lines.
+    QRect CellRect(std::size_t column, int y, int height, const QString& text, bool header)
+    {
+        return painter_.boundingRect(
+            QRect(0, y, widths_[column] - Gap, height), Flags(column, text, header), text);
+    }
+
     QPdfWriter& writer_;
     QPainter painter_;
     QFont normal_;
     QFont bold_;
     QFont title_;
+    std::array<int, Columns.size()> widths_{};
     int y_ = Margin;
 };
 
@@ -181,12 +264,13 @@ QByteArray MonthReportPdf(const MonthReport& report)
             QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point));
 
         Page page(writer);
-        const QString currency = report.currency;
+        const QStringList chargers =
+            report.charger.isEmpty() ? report.chargers : QStringList{report.charger};
         page.Text(ReportText::tr("Charging costs, %1").arg(month), page.Title(), 26);
-        page.Text((report.chargers.size() == 1 ? ReportText::tr("Charger: %1")
-                                               : ReportText::tr("Chargers: %1"))
-                      .arg(report.chargers.isEmpty() ? ReportText::tr("none")
-                                                     : report.chargers.join(QStringLiteral(", "))),
+        page.Text(
+            (chargers.size() == 1 ? ReportText::tr("Charger: %1") : ReportText::tr("Chargers: %1"))
+                .arg(chargers.isEmpty() ? ReportText::tr("none")
+                                        : chargers.join(QStringLiteral(", "))),
             page.Normal());
         for (const DatedTariff& t : report.tariffs)
             page.Text(ReportText::tr("Tariff from %1: %2")
@@ -196,22 +280,42 @@ QByteArray MonthReportPdf(const MonthReport& report)
             page.Text(ReportText::tr("No tariff was in force."), page.Normal());
         page.Y() += Line;
 
-        page.Row(Page::Titles(), true);
+        // Costs in several currencies each say theirs.
+        const bool currencies = report.money.size() > 1;
+        QList<QStringList> rows;
         for (const MonthReportRow& row : report.rows)
-            page.Row(Cells(row), false);
+            rows.append(Cells(row, currencies));
+        page.Measure(rows);
+        page.Row(Page::Titles(), true);
+        for (const QStringList& row : std::as_const(rows))
+            page.Row(row, false);
         if (report.rows.isEmpty())
             page.Text(ReportText::tr("No charging this month."), page.Normal());
         page.Rule();
 
-        if (page.Y() + 6 * Line > Bottom) {
+        // Amounts of different currencies are never added: one line each.
+        QList<MonthMoney> money = report.money;
+        if (money.isEmpty())
+            money.append(MonthMoney());
+        if (page.Y() + (3 * money.size() + 3) * Line > Bottom) {
             writer.newPage();
             page.Y() = Margin;
         }
-        const QString unit = currency.isEmpty() ? QString() : u' ' + currency;
-        page.Sum(ReportText::tr("Energy: %1 kWh").arg(KwhText(report.wh)),
-            LocalDecimal(MoneyText(report.energyCost)) + unit, false);
-        page.Sum(ReportText::tr("Monthly fee"), LocalDecimal(MoneyText(report.fee)) + unit, false);
-        page.Sum(ReportText::tr("Total"), LocalDecimal(MoneyText(report.Total())) + unit, true);
+        const auto sums = [&](const QString& label, Nanos (*amount)(const MonthMoney&),
+                              bool strong) {
+            for (qsizetype i = 0; i < money.size(); ++i)
+                page.Sum(i == 0 ? label : QString(),
+                    LocalDecimal(MoneyText(amount(money[i]))) +
+                        (money[i].currency.isEmpty() ? QString() : u' ' + money[i].currency),
+                    strong);
+        };
+        sums(
+            ReportText::tr("Energy: %1 kWh").arg(KwhText(report.wh)),
+            [](const MonthMoney& m) { return m.energyCost; }, false);
+        sums(
+            ReportText::tr("Monthly fee"), [](const MonthMoney& m) { return m.fee; }, false);
+        sums(
+            ReportText::tr("Total"), [](const MonthMoney& m) { return m.Total(); }, true);
         page.Y() += Line;
         if (std::any_of(report.rows.cbegin(), report.rows.cend(),
                 [](const MonthReportRow& r) { return r.partial; }))
@@ -232,10 +336,10 @@ QByteArray MonthReportPdf(const MonthReport& report)
     return bytes;
 }
 
-bool WriteMonthReportPdf(
-    const QString& databasePath, const QDate& month, const QString& file, QString* error)
+bool WriteMonthReportPdf(const QString& databasePath, const QDate& month, const QString& file,
+    QString* error, const QString& charger)
 {
-    const std::optional<MonthReport> report = LoadMonthReport(databasePath, month, error);
+    const std::optional<MonthReport> report = LoadMonthReport(databasePath, month, charger, error);
     if (!report)
         return false;
     try {

@@ -11,7 +11,8 @@
 // QGuiApplication (fonts); any platform will do, offscreen too.
 QByteArray MonthReportPdf(const MonthReport& report);
 
-// The whole thing for the command line and the window: reads the history
-// and writes the PDF to `file` in one piece. False and why when it cannot.
-bool WriteMonthReportPdf(
-    const QString& databasePath, const QDate& month, const QString& file, QString* error);
+// The whole thing for the command line and the window: reads the history,
+// of one charger or (empty) all, and writes the PDF to `file` in one piece.
+// False and why when it cannot.
+bool WriteMonthReportPdf(const QString& databasePath, const QDate& month, const QString& file,
+    QString* error, const QString& charger = {});

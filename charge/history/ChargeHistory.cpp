@@ -526,7 +526,8 @@ void ChargeHistory::TellRunningCost()
     const SessionRecord& r = open_->record;
     QString text;
     if (r.id != 0 && store_->IsOpen()) {
-        const QHash<qint64, SessionCost> costs = CostsOf(*store_, {r}, false);
+        // Its minutes written so far keep the price they are shown at.
+        const QHash<qint64, SessionCost> costs = CostsOf(*store_, {r}, true);
         if (const auto found = costs.find(r.id); found != costs.end())
             text = LocalDecimal(MoneyText(found->Total())) + u' ' + found->currency;
     }
@@ -572,16 +573,11 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
 
 void ChargeHistory::Price(const SessionRecord& closed)
 {
-    // Priced once, at its end, with the tariffs of then; one that fails to
-    // be kept now is priced when it is next read.
+    // Priced whole at its end, its minutes priced while it ran as they
+    // were; one that fails to be kept now is priced when it is next read.
     if (closed.id == 0 || !store_->IsOpen())
         return;
-    const QList<DatedTariff> tariffs = store_->Tariffs();
-    if (tariffs.isEmpty())
-        return;
-    if (const std::optional<SessionCost> cost =
-            PriceSession(closed, store_->Samples(closed.id), tariffs))
-        store_->SaveCost(closed.id, *cost);
+    CostsOf(*store_, {closed}, true);
 }
 
 void ChargeHistory::WriteFailed(const QString& what)
@@ -698,9 +694,11 @@ QStringList ChargeHistory::Chargers()
     return chargers;
 }
 
-QList<MonthTotal> ChargeHistory::MonthTotals()
+QList<MonthReport> ChargeHistory::Months(
+    const QList<SessionRecord>& sessions, const QHash<qint64, SessionCost>& costs)
 {
-    return TotalsPerMonth(Sessions());
+    return MonthReports(
+        sessions, [this](qint64 id) { return Samples(id); }, costs, Tariffs());
 }
 
 QList<SampleRecord> ChargeHistory::Samples(qint64 sessionId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "MonthReport.h"
 #include "Pricing.h"
 
 #include <QDate>
@@ -83,12 +84,16 @@ public:
 
     // For the window: newest first, the open session with its latest figures.
     QList<SessionRecord> Sessions();
-    QList<MonthTotal> MonthTotals();
     // Every charger with a session, most recent first.
     QStringList Chargers();
     QList<SampleRecord> Samples(qint64 sessionId);
-    // Costs by session id: kept ones, and the open session's so far.
+    // Costs by session id: kept ones, and the open session's so far; what
+    // is priced here for the first time is kept.
     QHash<qint64, SessionCost> Costs(const QList<SessionRecord>& sessions);
+    // The months of these sessions, newest first, split as the report
+    // splits them (see MonthReports).
+    QList<MonthReport> Months(
+        const QList<SessionRecord>& sessions, const QHash<qint64, SessionCost>& costs);
     QList<DatedTariff> Tariffs();
     // The power (kW) each of the charger's latest closed sessions gave while
     // current flowed, newest first; sessions shorter than five minutes of

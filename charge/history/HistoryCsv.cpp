@@ -103,7 +103,7 @@ bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions,
 }
 
 bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::optional<QDate> from,
-    std::optional<QDate> to, QString* error)
+    std::optional<QDate> to, QString* error, const QString& charger)
 {
     if (from && to && *from > *to) {
         if (error)
@@ -111,17 +111,19 @@ bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::opt
         return false;
     }
     HistoryStore store(databasePath);
-    if (!store.OpenForReading()) {
+    if (!store.OpenForReading(true)) {
         if (error)
             *error = HistoryText::tr("Cannot read the charging history: %1.").arg(store.Error());
         return false;
     }
     const auto [begin, before] = LocalDateRange(from, to);
-    const QList<SessionRecord> sessions = store.Sessions(begin, before, true);
+    QList<SessionRecord> sessions = store.Sessions(begin, before, true);
+    if (!charger.isEmpty())
+        sessions.removeIf([&](const SessionRecord& s) { return s.charger != charger; });
     if (store.Failed()) {
         if (error)
             *error = HistoryText::tr("Cannot read the charging history: %1.").arg(store.Error());
         return false;
     }
-    return WriteHistoryCsv(file, sessions, CostsOf(store, sessions, false), error);
+    return WriteHistoryCsv(file, sessions, CostsOf(store, sessions, true), error);
 }

@@ -30,8 +30,10 @@ QByteArray HistoryCsv(
 bool WriteHistoryCsv(const QString& file, const QList<SessionRecord>& sessions,
     const QHash<qint64, SessionCost>& costs, QString* error);
 
-// The whole export from the command line: reads the history file without
-// changing it and writes the closed sessions that started on the local
-// dates from..to. False and a message for the user when it cannot.
+// The whole export from the command line: reads the history file and
+// writes the closed sessions that started on the local dates from..to, of
+// one charger or (empty) all. It changes nothing in the file but keeps the
+// costs it priced first (see CostsOf). False and a message for the user
+// when it cannot.
 bool ExportHistoryCsv(const QString& databasePath, const QString& file, std::optional<QDate> from,
-    std::optional<QDate> to, QString* error);
+    std::optional<QDate> to, QString* error, const QString& charger = {});

@@ -56,24 +56,6 @@ std::optional<EndReason> EndReasonFromCode(const QString& code)
     return std::nullopt;
 }
 
-QList<MonthTotal> TotalsPerMonth(const QList<SessionRecord>& sessions)
-{
-    std::map<QDate, MonthTotal> months;
-    for (const SessionRecord& session : sessions) {
-        const QDate day = session.start.toLocalTime().date();
-        const QDate first(day.year(), day.month(), 1);
-        MonthTotal& total = months[first];
-        total.month = first;
-        ++total.sessions;
-        total.energyKwh += session.energyKwh;
-        total.chargingSeconds += session.chargingSeconds;
-    }
-    QList<MonthTotal> newestFirst;
-    for (auto it = months.crbegin(); it != months.crend(); ++it)
-        newestFirst.append(it->second);
-    return newestFirst;
-}
-
 QString DurationText(qint64 seconds)
 {
     const qint64 minutes = (seconds + 30) / 60;

@@ -54,16 +54,5 @@ struct SampleRecord {
     std::optional<double> energyKwh; // added in the session by the minute's end
 };
 
-// What the sessions that started in one local calendar month added up to.
-struct MonthTotal {
-    QDate month; // its first day
-    int sessions = 0;
-    double energyKwh = 0;
-    qint64 chargingSeconds = 0;
-};
-
-// Groups sessions by the local month of their start, newest month first.
-QList<MonthTotal> TotalsPerMonth(const QList<SessionRecord>& sessions);
-
 // "2 h 05 min", "45 min".
 QString DurationText(qint64 seconds);

@@ -32,7 +32,7 @@ enum SqliteCode {
 // Each entry takes the file from the version before it to its own number:
 // [0] creates version 1. Later versions append here and never change an
 // entry once released.
-const char* const Migrations[][4] = {
+const char* const Migrations[][5] = {
     {
         "CREATE TABLE sessions ("
         " id INTEGER PRIMARY KEY,"
@@ -75,6 +75,12 @@ const char* const Migrations[][4] = {
         " micro_per_kwh INTEGER NOT NULL,"
         " wh INTEGER NOT NULL,"
         " PRIMARY KEY (session_id, month, micro_per_kwh)) WITHOUT ROWID",
+        nullptr,
+    },
+    {
+        // A session priced while it runs keeps the price of its minutes up
+        // to here; without it, a session's cost is whole and final.
+        "ALTER TABLE sessions ADD COLUMN priced_to_utc INTEGER",
         nullptr,
     },
 };
@@ -408,15 +414,23 @@ bool HistoryStore::SetAsideDamaged(const QDateTime& nowUtc, const QString& why)
     return true;
 }
 
-bool HistoryStore::OpenForReading()
+bool HistoryStore::OpenForReading(bool keepCosts)
 {
     if (!QFileInfo::exists(path_)) {
         error_ = HistoryText::tr("%1 does not exist").arg(path_);
         return false;
     }
     const Opened opened = TryOpen(true);
-    if (opened == Opened::Ok)
+    if (opened == Opened::Ok) {
+        // Costs priced now are kept, so that a later tariff never changes
+        // them; a file of an older schema stays as it is, and one that
+        // cannot be written is read all the same.
+        const QFileInfo file(path_);
+        if (keepCosts && fileVersion_ == SchemaVersion && file.isWritable() &&
+            QFileInfo(file.absolutePath()).isWritable() && TryOpen(false) != Opened::Ok)
+            return TryOpen(true) == Opened::Ok;
         return true;
+    }
     if (opened == Opened::Damaged)
         error_ = HistoryText::tr("%1 is damaged: %2").arg(path_, error_);
     else if (!newer_ && open_)
@@ -566,6 +580,22 @@ QList<SessionRecord> HistoryStore::LatestFlowing(const QString& charger, int mos
         {charger}, most);
 }
 
+QStringList HistoryStore::Chargers()
+{
+    QStringList chargers;
+    if (!open_)
+        return chargers;
+    QSqlQuery select(Database());
+    select.setForwardOnly(true);
+    select.prepare(QStringLiteral(
+        "SELECT charger FROM sessions GROUP BY charger ORDER BY max(start_utc) DESC"));
+    if (!Run(select))
+        return chargers;
+    while (select.next())
+        chargers.append(select.value(0).toString());
+    return chargers;
+}
+
 QList<SessionRecord> HistoryStore::OpenSessions()
 {
     return SelectSessions(QStringLiteral("WHERE end_utc IS NULL"), {});
@@ -635,11 +665,15 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
     QSqlQuery remove(db);
     remove.prepare(QStringLiteral("DELETE FROM session_costs WHERE session_id = ?"));
     remove.addBindValue(sessionId);
+    // A cost kept whole is never replaced, whoever priced it first.
     QSqlQuery currency(db);
-    currency.prepare(QStringLiteral("UPDATE sessions SET currency = ? WHERE id = ?"));
+    currency.prepare(
+        QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ? WHERE id = ?"
+                       " AND (currency IS NULL OR priced_to_utc IS NOT NULL)"));
     currency.addBindValue(cost.currency);
+    currency.addBindValue(Seconds(cost.pricedTo));
     currency.addBindValue(sessionId);
-    bool ok = Run(remove) && Run(currency);
+    bool ok = Run(currency) && currency.numRowsAffected() == 1 && Run(remove);
     QSqlQuery part(db);
     part.prepare(QStringLiteral("INSERT INTO session_costs (session_id, month, micro_per_kwh, wh)"
                                 " VALUES (?, ?, ?, ?)"));
@@ -660,15 +694,18 @@ QHash<qint64, SessionCost> HistoryStore::Costs()
         return costs;
     QSqlQuery select(Database());
     select.setForwardOnly(true);
-    select.prepare(QStringLiteral(
-        "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh FROM sessions s"
-        " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL"
-        " ORDER BY s.id, c.month, c.micro_per_kwh"));
+    select.prepare(
+        QStringLiteral(
+            "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1 FROM sessions s"
+            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL"
+            " ORDER BY s.id, c.month, c.micro_per_kwh")
+            .arg(fileVersion_ >= 3 ? QStringLiteral("s.priced_to_utc") : QStringLiteral("NULL")));
     if (!Run(select))
         return costs;
     while (select.next()) {
         SessionCost& cost = costs[select.value(0).toLongLong()];
         cost.currency = select.value(1).toString();
+        cost.pricedTo = Time(select.value(5));
         if (!select.value(2).isNull())
             cost.parts.append(
                 {QDate::fromString(select.value(2).toString() + QStringLiteral("-01"), Qt::ISODate),

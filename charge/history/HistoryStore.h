@@ -20,7 +20,7 @@ class QSqlQuery;
 class HistoryStore {
 public:
     // The schema this build writes; PRAGMA user_version holds the file's.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     explicit HistoryStore(QString path);
     ~HistoryStore();
@@ -46,9 +46,10 @@ public:
     bool SetAsideDamaged(const QDateTime& nowUtc, const QString& why);
     // Lets go of the file; the next open finds it as it is then.
     void Close();
-    // Opens an existing file to read only: nothing is created, changed or
-    // moved.
-    bool OpenForReading();
+    // Opens an existing file to read: nothing is created, migrated or
+    // moved. With `keepCosts`, a file of this schema that can be written is
+    // opened to write too, so that costs priced while reading are kept.
+    bool OpenForReading(bool keepCosts = false);
     bool IsOpen() const { return open_; }
     // The file was of a newer schema and is left untouched.
     bool Newer() const { return newer_; }
@@ -70,6 +71,8 @@ public:
     QList<SessionRecord> Sessions(const std::optional<QDateTime>& from = std::nullopt,
         const std::optional<QDateTime>& before = std::nullopt, bool closedOnly = false);
     QList<SessionRecord> OpenSessions();
+    // Every charger with a session, the one charged at last first.
+    QStringList Chargers();
     // The charger's latest closed sessions with at least five minutes of
     // current and some energy, newest first.
     QList<SessionRecord> LatestFlowing(const QString& charger, int most);
@@ -79,7 +82,9 @@ public:
     bool AddTariff(const QDate& from, const Tariff& tariff, const QDateTime& nowUtc);
     // Oldest start first; of two with the same start, the one set later last.
     QList<DatedTariff> Tariffs();
-    // A session's cost, kept once and for all with the session.
+    // A session's cost, kept once and for all with the session; one priced
+    // while the session runs (pricedTo set) grows until the session is
+    // priced whole. False, and nothing changed, when a whole one is kept.
     bool SaveCost(qint64 sessionId, const SessionCost& cost);
     // The kept costs by session id.
     QHash<qint64, SessionCost> Costs();

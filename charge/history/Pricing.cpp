@@ -2,6 +2,7 @@
 
 #include "HistoryStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -85,15 +86,23 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
 }
 
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
-    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs)
+    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs, const SessionCost* kept)
 {
-    const DatedTariff* atStart = TariffOn(tariffs, session.start.toLocalTime().date());
+    if (kept && !kept->pricedTo.isValid())
+        return *kept;
     SessionCost cost;
-    if (atStart)
-        cost.currency = atStart->tariff.currency;
     std::map<std::pair<QDate, qint64>, qint64> whByMonthAndPrice;
+    if (kept) {
+        cost.currency = kept->currency;
+        for (const CostPart& part : kept->parts)
+            whByMonthAndPrice[{part.month, part.microPerKwh}] += part.wh;
+    } else if (const DatedTariff* atStart = TariffOn(tariffs, session.start.toLocalTime().date())) {
+        cost.currency = atStart->tariff.currency;
+    }
     bool priced = true;
     ForEachChargedMinute(session, samples, [&](const QDateTime& local, qint64 wh) {
+        if (kept && local < kept->pricedTo)
+            return;
         const DatedTariff* tariff = TariffOn(tariffs, local.date());
         if (!tariff || (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
             priced = false;
@@ -110,19 +119,24 @@ std::optional<SessionCost> PriceSession(const SessionRecord& session,
     return cost;
 }
 
-Nanos MonthlyFee(const QDate& month, const QList<DatedTariff>& tariffs, QString* currency)
+QList<CurrencyAmount> MonthlyFees(const QDate& month, const QList<DatedTariff>& tariffs)
 {
     const int days = month.daysInMonth();
     // Micro-units times days, divided by the month's days once at the end.
-    qint64 microDays = 0;
+    QList<CurrencyAmount> microDays;
     for (int d = 0; d < days; ++d) {
-        if (const DatedTariff* tariff = TariffOn(tariffs, month.addDays(d))) {
-            microDays += tariff->tariff.monthlyFeeMicro;
-            if (currency)
-                *currency = tariff->tariff.currency;
-        }
+        const DatedTariff* tariff = TariffOn(tariffs, month.addDays(d));
+        if (!tariff)
+            continue;
+        auto same = std::find_if(microDays.begin(), microDays.end(),
+            [&](const CurrencyAmount& a) { return a.currency == tariff->tariff.currency; });
+        if (same == microDays.end())
+            same = microDays.insert(microDays.end(), {tariff->tariff.currency, 0});
+        same->amount += tariff->tariff.monthlyFeeMicro;
     }
-    return (microDays * 1000 + days / 2) / days;
+    for (CurrencyAmount& fee : microDays)
+        fee.amount = (fee.amount * 1000 + days / 2) / days;
+    return microDays;
 }
 
 QString AveragePriceText(Nanos cost, qint64 wh)
@@ -145,17 +159,48 @@ QHash<qint64, SessionCost> CostsOf(
         return costs;
     const QDate first = tariffs.constFirst().from;
     for (const SessionRecord& session : sessions) {
+        const auto found = costs.constFind(session.id);
+        const std::optional<SessionCost> kept =
+            found == costs.cend() ? std::nullopt : std::optional<SessionCost>(*found);
+        if (session.id == 0 || (kept && !kept->pricedTo.isValid()))
+            continue;
         // Over before the first tariff: no cost, and no need to read its samples.
         const QDateTime last = session.open() ? QDateTime::currentDateTimeUtc() : session.end;
-        if (session.id == 0 || costs.contains(session.id) || last.toLocalTime().date() < first)
+        if (!kept && last.toLocalTime().date() < first)
             continue;
-        const std::optional<SessionCost> cost =
-            PriceSession(session, store.Samples(session.id), tariffs);
-        if (!cost)
-            continue;
-        costs.insert(session.id, *cost);
-        if (keep && !session.open())
-            store.SaveCost(session.id, *cost);
+        const QList<SampleRecord> samples = store.Samples(session.id);
+        std::optional<SessionCost> cost;
+        if (session.open()) {
+            // The minutes written are priced for good; what was read after
+            // them is shown with them, and priced once its minute is written.
+            SessionRecord written = session;
+            written.energyKwh = 0;
+            for (const SampleRecord& sample : samples)
+                if (sample.energyKwh)
+                    written.energyKwh = *sample.energyKwh;
+            std::optional<SessionCost> through =
+                PriceSession(written, samples, tariffs, kept ? &*kept : nullptr);
+            if (through && samples.isEmpty()) {
+                through->pricedTo = session.start;
+            } else if (through) {
+                through->pricedTo = samples.constLast().utc.addSecs(60);
+                if (keep && through != kept)
+                    store.SaveCost(session.id, *through);
+            }
+            if (through)
+                cost = PriceSession(session, samples, tariffs, &*through);
+        } else {
+            cost = PriceSession(session, samples, tariffs, kept ? &*kept : nullptr);
+            if (cost) {
+                cost->pricedTo = QDateTime();
+                if (keep)
+                    store.SaveCost(session.id, *cost);
+            }
+        }
+        if (cost)
+            costs.insert(session.id, *cost);
+        else
+            costs.remove(session.id);
     }
     return costs;
 }

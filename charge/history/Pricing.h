@@ -36,6 +36,9 @@ struct CostPart {
 struct SessionCost {
     QString currency;
     QList<CostPart> parts; // by month, then price
+    // Priced while the session ran: its minutes before this (UTC) are
+    // priced for good, the later ones not yet. Invalid once it is whole.
+    QDateTime pricedTo;
 
     Nanos Total() const;
     qint64 Wh() const;
@@ -60,22 +63,33 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
 
 // Each charged minute at the price in force in that local minute. No cost
 // (nullopt) when a minute with energy falls before the first tariff, or
-// when the tariffs it crosses name different currencies.
+// when the tariffs it crosses name different currencies. With `kept`, the
+// minutes it priced already keep their price and only the later ones are
+// priced now.
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
-    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs);
+    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs,
+    const SessionCost* kept = nullptr);
+
+// A fee in one currency.
+struct CurrencyAmount {
+    QString currency;
+    Nanos amount = 0;
+    bool operator==(const CurrencyAmount&) const = default;
+};
 
 // The monthly fees owed for a local month (its first day): each tariff's
-// fee for the days it holds, in proportion to the month's days. Zero before
-// the first tariff. `currency` gets the currency of the last day's tariff.
-Nanos MonthlyFee(
-    const QDate& month, const QList<DatedTariff>& tariffs, QString* currency = nullptr);
+// fee for the days it holds, in proportion to the month's days, one sum per
+// currency in the order the month's days meet them. Empty before the first
+// tariff; a tariff without a fee still names its currency.
+QList<CurrencyAmount> MonthlyFees(const QDate& month, const QList<DatedTariff>& tariffs);
 
 // An average price per kWh, rounded to a thousandth: "0.254". Empty without
 // energy.
 QString AveragePriceText(Nanos cost, qint64 wh);
 
 // The costs of sessions by id: what the store keeps, and for the others
-// what the tariffs price now. With `keep`, costs of closed sessions priced
-// now are stored, never to change again.
+// what the tariffs price now. With `keep`, what is priced now is stored:
+// a closed session's cost never to change again, a running one's for the
+// minutes written so far.
 QHash<qint64, SessionCost> CostsOf(
     HistoryStore& store, const QList<SessionRecord>& sessions, bool keep);

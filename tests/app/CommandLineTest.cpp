@@ -67,7 +67,13 @@ void CommandLineTest::parse_data()
                                    << false << false << "--charger needs a name, and goes";
     QTest::newRow("charger with export")
         << QStringList{"--export-history", "f.csv", "--charger", "work"} << Action::BadArguments
-        << "" << false << false << "goes with --start, --stop, --charge or --status";
+        << "" << false << false << "goes with --start, --stop, --charge, --status or --report";
+    QTest::newRow("report of one charger")
+        << QStringList{"--report", "2025-03", "--pdf", "m.pdf", "--charger", "home"}
+        << Action::Report << "home" << false << false << "";
+    QTest::newRow("charger with a tariff")
+        << QStringList{"--tariff", "EUR 0.30", "--charger", "home"} << Action::BadArguments << ""
+        << false << false << "--charger needs a name, and goes";
 
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << Action::BadArguments << ""
                                     << false << false << "Unknown option 'frobnicate'";

@@ -46,6 +46,16 @@ cmp -s report.csv sessions.csv || fail "the month's CSV is not the session's"
 pdftotext -layout report.pdf - | tee report.txt | grep -Eq "^ *Total +${cost%,EUR} EUR *$" ||
   { cat report.txt; fail "the report's total is not ${cost%,EUR} EUR"; }
 echo "it cost $cost, as the report says"
+# One charger's report: the same session; one the history does not know is refused.
+"$program" --report "$(date +%Y-%m)" --charger demo --pdf demo.pdf > report.log 2>&1 ||
+  { cat report.log; fail "--report --charger demo failed"; }
+pdftotext -layout demo.pdf - | grep -Eq "^ *Total +${cost%,EUR} EUR *$" || fail "demo's report"
+if "$program" --report "$(date +%Y-%m)" --charger work --pdf work.pdf 2> report.log; then
+  fail "a report of a charger the history does not know"
+fi
+grep -q "no session of charger 'work'; it knows demo" report.log || { cat report.log; fail "no reason given for work"; }
+[ ! -e work.pdf ] || fail "work's report was written"
+echo "a report of one charger; an unknown one refused"
 
 # "-" is standard output, written as a stream.
 "$program" --export-history - > stdout.csv 2> export.log || { cat export.log; fail "the export to standard output failed"; }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -74,6 +75,10 @@ private slots:
     void showsWhatCouldNotBeRecorded();
     void showsCostsPerSessionAndMonth();
     void reportAsksForTheSelectedMonth();
+    void monthsSplitASessionByItsMinutes();
+    void monthCostPerCurrency_data();
+    void monthCostPerCurrency();
+    void chargerFilter();
     void numbersFollowTheLocale();
     void screenshot_data();
     void monthListShowsItsColumnsWhole();
@@ -289,10 +294,127 @@ void HistoryWindowTest::reportAsksForTheSelectedMonth()
     QCOMPARE(suggested, QStringLiteral("charging-costs-2025-02.pdf"));
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0][0].toDate(), QDate(2025, 2, 1));
-    QCOMPARE(asked[0][1].toString(), QStringLiteral("costs.pdf"));
+    QCOMPARE(asked[0][1].toString(), QString()); // all chargers
+    QCOMPARE(asked[0][2].toString(), QStringLiteral("costs.pdf"));
     // The selection outlives a reload.
     window.Reload();
     QCOMPARE(months->currentItem(), months->topLevelItem(1));
+}
+
+// Oct 31 23:30 to Nov 1 00:30, 0.1 kWh a minute: each month has its half.
+void HistoryWindowTest::monthsSplitASessionByItsMinutes()
+{
+    QVERIFY(
+        history_->SetTariff(QDate(2025, 10, 1), *ParseTariff(QStringLiteral("EUR 0.30")), nullptr));
+    QDateTime t = Local(2025, 10, 31, 23, 30);
+    for (int i = 0; i < 12 * 60; ++i, t = t.addSecs(5))
+        history_->PollCompleted(QStringLiteral("garage"), {t, 16.0, 6.0, 2000.0 + i / 120.0});
+    history_->StopConfirmed(QStringLiteral("garage"), EndReason::StopClicked, t);
+    history_->PollCompleted(QStringLiteral("garage"), {t.addSecs(5), 0.0, 0.0, 2006.0});
+
+    HistoryWindow window(*history_);
+    window.show();
+    QTreeWidget* months = window.MonthList();
+    QCOMPARE(months->topLevelItemCount(), 4);
+    const auto row = [months](int i) {
+        QStringList texts;
+        for (int column = 0; column < 5; ++column)
+            texts << months->topLevelItem(i)->text(column);
+        return texts.join(u'|');
+    };
+    QCOMPARE(row(0), QStringLiteral("November 2025|1|3.0|30 min|0.90 EUR"));
+    QCOMPARE(row(1), QStringLiteral("October 2025|1|3.0|30 min|0.90 EUR"));
+}
+
+void HistoryWindowTest::monthCostPerCurrency_data()
+{
+    QTest::addColumn<QStringList>("tariffs"); // from day, then the tariff
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<QString>("perKwh");
+    // 2 March 07:30: 1.8 kWh; the session across midnight before it
+    // begins on the 1st.
+    QTest::newRow("one currency") << QStringList{"2025-03-02", "EUR 0.30"} << "0.54 EUR"
+                                  << "0.300";
+    // Francs from the 2nd: the night session crosses into them and has no
+    // cost; euros' fee for a day, francs' for thirty, never one sum.
+    QTest::newRow("two currencies")
+        << QStringList{"2025-03-01", "EUR 0.30 + 10/month", "2025-03-02", "CHF 0.50 + 20/month"}
+        << "0.32 EUR · 20.25 CHF"
+        << "0.500 CHF";
+}
+
+void HistoryWindowTest::monthCostPerCurrency()
+{
+    QFETCH(QStringList, tariffs);
+    QFETCH(QString, cost);
+    QFETCH(QString, perKwh);
+    for (qsizetype i = 0; i + 1 < tariffs.size(); i += 2)
+        QVERIFY(history_->SetTariff(
+            QDate::fromString(tariffs[i], Qt::ISODate), *ParseTariff(tariffs[i + 1]), nullptr));
+    HistoryWindow window(*history_);
+    window.show();
+    QTreeWidgetItem* march = window.MonthList()->topLevelItem(0);
+    QCOMPARE(march->text(0), QStringLiteral("March 2025"));
+    QCOMPARE(march->text(4), cost);
+    QCOMPARE(march->text(5), perKwh);
+}
+
+void HistoryWindowTest::chargerFilter()
+{
+    // Work's charger, once, in April.
+    QDateTime t = Local(2025, 4, 3, 9, 0);
+    for (int i = 0; i < 120; ++i, t = t.addSecs(5))
+        history_->PollCompleted(QStringLiteral("work"), {t, 16.0, 11.0, 500.0 + i * 0.015});
+    history_->StopConfirmed(QStringLiteral("work"), EndReason::StopClicked, t);
+    history_->PollCompleted(QStringLiteral("work"), {t.addSecs(5), 0.0, 0.0, 501.8});
+
+    HistoryWindow window(*history_);
+    window.show();
+    QComboBox* chargers = window.ChargerBox();
+    QCOMPARE(chargers->count(), 3);
+    QCOMPARE(chargers->itemText(0), QStringLiteral("All chargers"));
+    QCOMPARE(chargers->itemText(1), QStringLiteral("work"));
+    QCOMPARE(chargers->itemText(2), QStringLiteral("garage"));
+    QTreeWidget* sessions = window.SessionList();
+    QCOMPARE(sessions->topLevelItemCount(), 4);
+    QCOMPARE(sessions->topLevelItem(0)->text(7), QStringLiteral("work"));
+    QCOMPARE(sessions->topLevelItem(1)->text(7), QStringLiteral("garage"));
+    QCOMPARE(window.MonthList()->topLevelItemCount(), 3);
+
+    const struct {
+        int index;
+        int sessions;
+        QStringList months;
+    } choices[] = {
+        {1, 1, {"April 2025"}},
+        {2, 3, {"March 2025", "February 2025"}},
+        {0, 4, {"April 2025", "March 2025", "February 2025"}},
+    };
+    for (const auto& choice : choices) {
+        chargers->setCurrentIndex(choice.index);
+        emit chargers->activated(choice.index);
+        QCOMPARE(sessions->topLevelItemCount(), choice.sessions);
+        QStringList months;
+        for (int i = 0; i < window.MonthList()->topLevelItemCount(); ++i)
+            months << window.MonthList()->topLevelItem(i)->text(0);
+        QCOMPARE(months, choice.months);
+    }
+
+    // The report is the chosen charger's; the choice outlives a reload.
+    chargers->setCurrentIndex(1);
+    emit chargers->activated(1);
+    window.Reload();
+    QCOMPARE(window.SelectedCharger(), QStringLiteral("work"));
+    QString suggested;
+    window.SetFileChooser([&suggested](const QString& name) {
+        suggested = name;
+        return QStringLiteral("work.pdf");
+    });
+    QSignalSpy asked(&window, &HistoryWindow::ReportRequested);
+    window.ReportButton()->click();
+    QCOMPARE(suggested, QStringLiteral("charging-costs-2025-04-work.pdf"));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked[0][1].toString(), QStringLiteral("work"));
 }
 
 void HistoryWindowTest::screenshot_data()

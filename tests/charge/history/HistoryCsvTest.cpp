@@ -108,7 +108,7 @@ void HistoryCsvTest::costColumns()
     // 2.5 kWh at 0.12 and 5 kWh at 0.305: 0.30 + 1.525, rounded once to 1.83.
     const QHash<qint64, SessionCost> costs{{1,
         SessionCost{QStringLiteral("EUR"),
-            {{QDate(2025, 9, 1), 120000, 2500}, {QDate(2025, 9, 1), 305000, 5000}}}}};
+            {{QDate(2025, 9, 1), 120000, 2500}, {QDate(2025, 9, 1), 305000, 5000}}, {}}}};
     const QList<QByteArray> lines = HistoryCsv({unpriced, priced}, costs).split('\n');
     QCOMPARE(lines.size(), 4);
     QVERIFY2(lines[1].endsWith(",no,1.83,EUR\r"), lines[1].constData());

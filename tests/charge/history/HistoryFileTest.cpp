@@ -152,7 +152,8 @@ void HistoryFileTest::newerFileIsLeftUntouched()
     QCOMPARE(TestSupport::ReadBytes(File), before);
     QVERIFY(AsideFiles().isEmpty());
     const QString problem = story.History().Problem();
-    QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows 2)")),
+    QVERIFY2(problem.contains(QStringLiteral("newer Tolvane (schema 7; this one knows %1)")
+                                  .arg(HistoryStore::SchemaVersion)),
         qPrintable(problem));
     QVERIFY(problem.contains(QStringLiteral("no charging is recorded")));
     // Sessions and their notes go on without the file.

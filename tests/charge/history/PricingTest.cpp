@@ -205,16 +205,20 @@ void PricingTest::monthlyFee_data()
     QTest::addColumn<QString>("fee");
 
     QTest::newRow("a whole month")
-        << QStringList{"2024-01-01 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "9.90";
+        << QStringList{"2024-01-01 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "9.90 EUR";
     QTest::newRow("from the middle of a 30-day month")
-        << QStringList{"2024-04-16 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "4.95";
+        << QStringList{"2024-04-16 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "4.95 EUR";
     QTest::newRow("a new fee from the 16th of a 30-day month")
         << QStringList{"2024-01-01 EUR 0.30 + 6/month", "2024-04-16 EUR 0.30 + 12/month"}
-        << QDate(2024, 4, 1) << "9.00";
+        << QDate(2024, 4, 1) << "9.00 EUR";
     QTest::newRow("a tariff without fee")
-        << QStringList{"2024-01-01 EUR 0.30"} << QDate(2024, 4, 1) << "0.00";
+        << QStringList{"2024-01-01 EUR 0.30"} << QDate(2024, 4, 1) << "0.00 EUR";
     QTest::newRow("no tariff yet")
-        << QStringList{"2024-05-01 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "0.00";
+        << QStringList{"2024-05-01 EUR 0.30 + 9.90/month"} << QDate(2024, 4, 1) << "";
+    // Fees of two currencies are owed apart, never added.
+    QTest::newRow("a new currency from the 16th of a 30-day month")
+        << QStringList{"2024-01-01 EUR 0.30 + 10/month", "2024-04-16 CHF 0.30 + 20/month"}
+        << QDate(2024, 4, 1) << "5.00 EUR, 10.00 CHF";
 }
 
 void PricingTest::monthlyFee()
@@ -222,7 +226,10 @@ void PricingTest::monthlyFee()
     QFETCH(QStringList, tariffs);
     QFETCH(QDate, month);
     QFETCH(QString, fee);
-    QCOMPARE(MoneyText(MonthlyFee(month, Tariffs(tariffs))), fee);
+    QStringList fees;
+    for (const CurrencyAmount& owed : MonthlyFees(month, Tariffs(tariffs)))
+        fees << MoneyText(owed.amount) + u' ' + owed.currency;
+    QCOMPARE(fees.join(QStringLiteral(", ")), fee);
 }
 
 TOLVANE_CORE_TEST_MAIN(PricingTest)

@@ -3,11 +3,14 @@
 
 #include "charge/history/HistoryCsv.h"
 #include "charge/history/HistoryStore.h"
+#include "charge/history/MonthReport.h"
 
 #include <QCoreApplication>
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <functional>
 
 namespace {
 
@@ -56,12 +59,46 @@ QString CostOf(ChargeHistory& history, qint64 id)
 
 } // namespace
 
+using Reader = std::function<QString(ChargeHistory& history)>;
+Q_DECLARE_METATYPE(Reader)
+
+namespace {
+
+// What --report says a session of the month cost.
+QString ReportedCost(ChargeHistory&)
+{
+    QString error;
+    const std::optional<MonthReport> report =
+        LoadMonthReport(File, QDate(2025, 3, 1), QString(), &error);
+    if (!report)
+        return error;
+    if (report->rows.size() != 1 || !report->rows[0].cost)
+        return QStringLiteral("none");
+    return MoneyText(*report->rows[0].cost) + u' ' + report->rows[0].currency;
+}
+
+// What --export-history writes in its cost and currency fields.
+QString ExportedCost(ChargeHistory&)
+{
+    QString error;
+    if (!ExportHistoryCsv(File, QStringLiteral("out.csv"), std::nullopt, std::nullopt, &error))
+        return error;
+    const QList<QByteArray> fields =
+        TestSupport::ReadBytes(QStringLiteral("out.csv")).trimmed().split('\n').last().split(',');
+    return QString::fromUtf8(fields[8] + ' ' + fields[9]).trimmed();
+}
+
+} // namespace
+
 class TariffStoreTest : public QObject {
     Q_OBJECT
 private slots:
     void firstSchemaIsUpgradedWithItsSessions();
     void firstSchemaReadAsItIsHasNoCosts();
     void costIsKeptWhenALaterTariffComes();
+    void firstPriceIsKept_data();
+    void firstPriceIsKept();
+    void runningCostKeepsItsMinutes();
     void tariffsAreKeptInOrder();
 };
 
@@ -145,6 +182,60 @@ void TariffStoreTest::costIsKeptWhenALaterTariffComes()
     QCOMPARE(sessions.size(), 2);
     QCOMPARE(CostOf(history, sessions.constFirst().id), QStringLiteral("0.25 EUR"));
     QCOMPARE(CostOf(history, first), QStringLiteral("0.15 EUR"));
+}
+
+void TariffStoreTest::firstPriceIsKept_data()
+{
+    QTest::addColumn<Reader>("reader");
+    QTest::newRow("the window") << Reader(
+        [](ChargeHistory& history) { return CostOf(history, history.Sessions().constFirst().id); });
+    QTest::newRow("--report") << Reader(ReportedCost);
+    QTest::newRow("--export-history") << Reader(ExportedCost);
+}
+
+// A session that ended before any tariff is priced by whatever reads it
+// first, and a tariff set later for its day never changes that price.
+void TariffStoreTest::firstPriceIsKept()
+{
+    QFETCH(Reader, reader);
+    TestSupport::TempWorkDir dir;
+    HistoryScript story(File, Origin);
+    ChargeHistory& history = story.History();
+    story.Run(Charge);
+    // As --tariff sets it, beside the running strip.
+    const auto setTariff = [](const char* text) {
+        HistoryStore store(File);
+        return store.OpenForRecording(QDateTime::currentDateTimeUtc()) &&
+            store.AddTariff(QDate(2025, 3, 1), Parsed(text), QDateTime::currentDateTimeUtc());
+    };
+    QVERIFY(setTariff("EUR 0.30"));
+    QCOMPARE(reader(history), QStringLiteral("0.15 EUR"));
+    QVERIFY(setTariff("EUR 0.90"));
+    QCOMPARE(ReportedCost(history), QStringLiteral("0.15 EUR"));
+    QCOMPARE(ExportedCost(history), QStringLiteral("0.15 EUR"));
+    QCOMPARE(CostOf(history, history.Sessions().constFirst().id), QStringLiteral("0.15 EUR"));
+}
+
+// The strip's running cost prices each minute once it is written: a tariff
+// set meanwhile prices the minutes after it, not those before.
+void TariffStoreTest::runningCostKeepsItsMinutes()
+{
+    TestSupport::TempWorkDir dir;
+    HistoryScript story(File, Origin);
+    ChargeHistory& history = story.History();
+    QStringList shown;
+    QObject::connect(&history, &ChargeHistory::RunningCost,
+        [&shown](const QString&, const QString& cost) { shown << cost; });
+    QVERIFY(history.SetTariff(QDate(2025, 3, 1), Parsed("EUR 0.30"), nullptr));
+    // Two minutes written, 0.46 kWh, shown at 0.30.
+    story.Run("polls 0-120 16 11 3+0.02");
+    QVERIFY2(shown.contains(QStringLiteral("0.14 EUR")), qPrintable(shown.join(u'|')));
+    QVERIFY(history.SetTariff(QDate(2025, 3, 1), Parsed("EUR 0.90"), nullptr));
+    // The rest, 0.52 kWh, at 0.90: 0.138 + 0.468.
+    story.Run("polls 125-245 16 11 3.5+0.02; polls 250-850 0 0 3.98");
+    QCOMPARE(history.Sessions().size(), 1);
+    QCOMPARE(CostOf(history, history.Sessions().constFirst().id), QStringLiteral("0.61 EUR"));
+    QCOMPARE(ReportedCost(history), QStringLiteral("0.61 EUR"));
 }
 
 void TariffStoreTest::tariffsAreKeptInOrder()
