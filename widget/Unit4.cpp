@@ -443,9 +443,14 @@ void TForm4::ShowChargerTip()
     // the strip's labels and its cross stay free to read and click.
     const QString id = core_.CurrentCharger().id;
     const QString mark = others.isEmpty() ? QString() : QStringLiteral(" \u2022");
-    const QFontMetrics metrics(ui->Label9->font());
-    const int room = ui->Label10->x() - ui->Label9->x() - 4 - metrics.horizontalAdvance(mark);
-    const QString shown = metrics.elidedText(id, Qt::ElideRight, room);
+    // Measured once per name and mark, not at every poll.
+    if (elidedFrom_ != id + mark) {
+        elidedFrom_ = id + mark;
+        const QFontMetrics metrics(ui->Label9->font());
+        const int room = ui->Label10->x() - ui->Label9->x() - 4 - metrics.horizontalAdvance(mark);
+        elided_ = metrics.elidedText(id, Qt::ElideRight, room);
+    }
+    const QString& shown = elided_;
     if (shown != id)
         tips.prepend(id);
     tips.removeAll(QString());

@@ -191,6 +191,10 @@ private:
     std::uint8_t alphaBlendValue_ = InitialAlpha;
     QStringList memoLines_;
     QString lockProblem_;
+    // The shown charger's name as it fits beside the figure, and what it
+    // was measured for.
+    QString elidedFrom_;
+    QString elided_;
     QString pinProblem_;
     bool startedUp_ = false;
     bool closing_ = false;
