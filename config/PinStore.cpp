@@ -49,7 +49,8 @@ QString Reason(const Outcome& outcome)
     return PinText::tr("the keyring answered \"%1\"").arg(outcome.errorString);
 }
 
-// Runs a keychain job and waits for it without blocking the window. A job
+// Runs a keychain job and waits for it in an event loop of its own: only
+// where no other runs yet, as on the command line. A job
 // whose deadline passes is abandoned, not deleted: it deletes itself when it
 // finally ends. Once a shared deadline has passed, no job starts at all.
 Outcome Run(QKeychain::Job* job, bool read)
@@ -155,18 +156,17 @@ QString ReadConfiguredPin(const QString& charger, QString* problem)
     return PinOf(outcome, problem);
 }
 
-void ReadPinLater(const QString& charger, QObject* context,
-    std::function<void(const QString& pin, const QString& problem)> done)
+namespace {
+// One read without waiting: `done` gets the outcome from the event loop,
+// once, when the keyring answers or `until` passes; never once `context`
+// is gone. A job whose deadline passed deletes itself when it ends.
+void ReadLater(const QString& key, QObject* context, QDeadlineTimer until,
+    std::function<void(const Outcome&)> done)
 {
     // Whichever comes first, the answer or the deadline, is the only one.
-    auto pending = std::make_shared<std::function<void(const Outcome&)>>(
-        [done = std::move(done)](const Outcome& outcome) {
-            QString problem;
-            const QString pin = PinOf(outcome, &problem);
-            done(pin, problem);
-        });
+    auto pending = std::make_shared<std::function<void(const Outcome&)>>(std::move(done));
     auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(EntryKey(charger));
+    job->setKey(key);
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     auto* timer = new QTimer(context);
@@ -191,8 +191,39 @@ void ReadPinLater(const QString& charger, QObject* context,
             if (auto answer = std::exchange(*pending, nullptr))
                 answer(outcome);
         });
-    timer->start(deadline);
+    timer->start(std::max<qint64>(0, until.remainingTime()));
     job->start();
+}
+} // namespace
+
+void ReadPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    ReadLater(EntryKey(charger), context, QDeadlineTimer(deadline),
+        [done = std::move(done)](const Outcome& outcome) {
+            QString problem;
+            const QString pin = PinOf(outcome, &problem);
+            done(pin, problem);
+        });
+}
+
+void ReadConfiguredPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    // Both reads share one deadline, as ReadConfiguredPin's do.
+    const QDeadlineTimer until(deadline);
+    auto finish = [done = std::move(done)](const Outcome& outcome) {
+        QString problem;
+        const QString pin = PinOf(outcome, &problem);
+        done(pin, problem);
+    };
+    ReadLater(EntryKey(charger), context, until,
+        [context, until, finish = std::move(finish)](const Outcome& own) {
+            if (own.NotFound())
+                ReadLater(QString::fromLatin1(LegacyEntryKey), context, until, finish);
+            else
+                finish(own);
+        });
 }
 
 void WritePin(const QString& charger, const QString& pin)

@@ -38,7 +38,9 @@ private:
 
 // The charger's own stored PIN; empty when there is none or no keyring
 // answers in time. `problem`, when given, says why no PIN could be read
-// (empty when one was).
+// (empty when one was). It waits in an event loop of its own: for the
+// command line, before any other loop runs; a program with a window reads
+// with ReadPinLater.
 QString ReadPin(const QString& charger, QString* problem = nullptr);
 // The same for the charger config.txt names: without an entry of its own,
 // the one stored the old way is its PIN.
@@ -47,6 +49,9 @@ QString ReadConfiguredPin(const QString& charger, QString* problem = nullptr);
 // keyring has answered, or its deadline has passed, from the event loop;
 // never once `context` is gone.
 void ReadPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done);
+// ReadConfiguredPin without waiting, in the same way.
+void ReadConfiguredPinLater(const QString& charger, QObject* context,
     std::function<void(const QString& pin, const QString& problem)> done);
 // The problem ReadPin gives when the keyring answered and holds no PIN for
 // the charger: one that needs none, or one whose PIN it could not keep.
