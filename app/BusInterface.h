@@ -79,10 +79,12 @@ private:
         Command command;
         QDBusMessage call;
         quint64 tag = 0;
+        bool plan = false; // answered with the plan once its PIN is there
     };
     QString ChargerOrShown(const QString& charger) const;
     // Returns the call's tag, to find it again.
-    quint64 Await(const QString& charger, Command command);
+    quint64 Await(const QString& charger, Command command, bool plan = false);
+    void PinLookedUp(const QString& charger, const QString& problem, bool startsDropped);
     void FailUnsent(const QString& charger, const QString& why);
     void Answered(const QString& charger, Command command, bool ok, const QString& outcome);
     void FailAll(const QString& charger, const char* error, const QString& why);
