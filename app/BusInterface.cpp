@@ -142,14 +142,10 @@ void BusInterface::PinLookedUp(const QString& charger, const QString& problem, b
 {
     const QString plan = core_.Status(charger).limitShown;
     const bool planTaken = problem.isEmpty() && !plan.isEmpty() && !core_.CommandsBusy(charger);
-    const auto done =
-        std::stable_partition(waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) {
-            return waiting.charger != charger || waiting.command != Command::Start ||
-                !(startsDropped || (planTaken && waiting.plan));
-        });
-    std::vector<Waiting> answered(
-        std::make_move_iterator(done), std::make_move_iterator(waiting_.end()));
-    waiting_.erase(done, waiting_.end());
+    const std::vector<Waiting> answered = TakeWaiting([&](const Waiting& waiting) {
+        return waiting.charger == charger && waiting.command == Command::Start &&
+            (startsDropped || (planTaken && waiting.plan));
+    });
     for (const Waiting& waiting : answered)
         bus_.send(startsDropped
                 ? waiting.call.createErrorReply(QString::fromLatin1(Bus::NoPin),
@@ -344,13 +340,9 @@ void BusInterface::Raise()
 void BusInterface::Answered(
     const QString& charger, Command command, bool ok, const QString& outcome)
 {
-    const auto answered =
-        std::stable_partition(waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) {
-            return waiting.command != command || waiting.charger != charger;
-        });
-    std::vector<Waiting> done(
-        std::make_move_iterator(answered), std::make_move_iterator(waiting_.end()));
-    waiting_.erase(answered, waiting_.end());
+    const std::vector<Waiting> done = TakeWaiting([&](const Waiting& waiting) {
+        return waiting.command == command && waiting.charger == charger;
+    });
     for (const Waiting& waiting : done)
         bus_.send(ok ? waiting.call.createReply(outcome)
                      : waiting.call.createErrorReply(QString::fromLatin1(Bus::Refused), outcome));
@@ -364,13 +356,22 @@ void BusInterface::FailAll(const char* error, const QString& why)
 
 void BusInterface::FailAll(const QString& charger, const char* error, const QString& why)
 {
-    const auto failed = std::stable_partition(waiting_.begin(), waiting_.end(),
-        [&](const Waiting& waiting) { return waiting.charger != charger; });
-    std::vector<Waiting> done(
-        std::make_move_iterator(failed), std::make_move_iterator(waiting_.end()));
-    waiting_.erase(failed, waiting_.end());
+    const std::vector<Waiting> done =
+        TakeWaiting([&](const Waiting& waiting) { return waiting.charger == charger; });
     for (const Waiting& waiting : done)
         bus_.send(waiting.call.createErrorReply(QString::fromLatin1(error), why));
+}
+
+// The calls taken out of those waiting, in the order they came.
+std::vector<BusInterface::Waiting> BusInterface::TakeWaiting(
+    const std::function<bool(const Waiting&)>& taken)
+{
+    const auto first = std::stable_partition(
+        waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) { return !taken(waiting); });
+    std::vector<Waiting> calls(
+        std::make_move_iterator(first), std::make_move_iterator(waiting_.end()));
+    waiting_.erase(first, waiting_.end());
+    return calls;
 }
 
 bool BusInterface::Unwait(quint64 tag)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,7 @@ private:
     // Takes a call out of those waiting for a command, or for a read; false
     // when it was answered already.
     bool Unwait(quint64 tag);
+    std::vector<Waiting> TakeWaiting(const std::function<bool(const Waiting&)>& taken);
     bool Unread(quint64 tag);
     void ReadOnce(const QString& charger);
     void ReadWithPin(const QString& charger, const QString& pin, quint64 tag);

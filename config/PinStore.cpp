@@ -33,6 +33,17 @@ struct Outcome {
     bool NotFound() const { return finished && error == QKeychain::EntryNotFound; }
 };
 
+Outcome OutcomeOf(QKeychain::Job* job, bool read)
+{
+    Outcome outcome;
+    outcome.finished = true;
+    outcome.error = job->error();
+    outcome.errorString = job->errorString();
+    if (read && job->error() == QKeychain::NoError)
+        outcome.text = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
+    return outcome;
+}
+
 QString Timeout()
 {
     return PinText::tr("the keyring did not answer within %1 seconds")
@@ -67,11 +78,7 @@ Outcome Run(QKeychain::Job* job, bool read)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(
         job, &QKeychain::Job::finished, &loop, [&outcome, &loop, read](QKeychain::Job* j) {
-            outcome.finished = true;
-            outcome.error = j->error();
-            outcome.errorString = j->errorString();
-            if (read && j->error() == QKeychain::NoError)
-                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
+            outcome = OutcomeOf(j, read);
             loop.quit();
         });
     job->setAutoDelete(true);
@@ -184,14 +191,8 @@ void RunLater(QKeychain::Job* job, bool read, QObject* context, QDeadlineTimer u
                 timer->stop();
                 timer->deleteLater();
             }
-            Outcome outcome;
-            outcome.finished = true;
-            outcome.error = j->error();
-            outcome.errorString = j->errorString();
-            if (read && j->error() == QKeychain::NoError)
-                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
             if (auto answer = std::exchange(*pending, nullptr))
-                answer(outcome);
+                answer(OutcomeOf(j, read));
         });
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
@@ -231,6 +232,17 @@ QString WriteProblem(const Outcome& outcome, bool removed)
         return QString();
     return Reason(outcome);
 }
+
+// A read's outcome as the PIN and why there is none.
+std::function<void(const Outcome&)> Answer(
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    return [done = std::move(done)](const Outcome& outcome) {
+        QString problem;
+        const QString pin = PinOf(outcome, &problem);
+        done(pin, problem);
+    };
+}
 } // namespace
 
 QDeadlineTimer NewDeadline()
@@ -241,12 +253,7 @@ QDeadlineTimer NewDeadline()
 void ReadPinLater(const QString& charger, QObject* context,
     std::function<void(const QString& pin, const QString& problem)> done)
 {
-    ReadLater(EntryKey(charger), context, QDeadlineTimer(deadline),
-        [done = std::move(done)](const Outcome& outcome) {
-            QString problem;
-            const QString pin = PinOf(outcome, &problem);
-            done(pin, problem);
-        });
+    ReadLater(EntryKey(charger), context, QDeadlineTimer(deadline), Answer(std::move(done)));
 }
 
 void ReadConfiguredPinLater(const QString& charger, QObject* context,
@@ -254,11 +261,7 @@ void ReadConfiguredPinLater(const QString& charger, QObject* context,
 {
     // Both reads share one deadline, as ReadConfiguredPin's do.
     const QDeadlineTimer until(deadline);
-    auto finish = [done = std::move(done)](const Outcome& outcome) {
-        QString problem;
-        const QString pin = PinOf(outcome, &problem);
-        done(pin, problem);
-    };
+    auto finish = Answer(std::move(done));
     ReadLater(EntryKey(charger), context, until,
         [context, until, finish = std::move(finish)](const Outcome& own) {
             if (own.NotFound())
