@@ -382,6 +382,8 @@ void TForm4::LoadConfig()
         SetMemoLines(ReadConfigLines());
         const QString pin = ConfigLine(memoLines_, 1);
         pinProblem_.clear();
+        // What this file says replaces what an earlier read would bring.
+        pinReading_ = false;
         reading = pin.isEmpty() && !ConfigLine(memoLines_, 0).isEmpty();
         if (reading)
             ReadPinLater(ConfigLine(memoLines_, 0));
