@@ -234,11 +234,26 @@ void TApplication::SetStartAtLogin(bool on)
 void TApplication::SwitchCharger(const QString& id)
 {
     TForm4* widget = form4_.get();
+    if (id == widget->CurrentSettings().charger)
+        return;
+    // The last charger chosen is the one switched to.
+    const quint64 read = ++switchRead_;
+    PinStore::ReadPinLater(
+        id, widget, [this, id, read](const QString& pin, const QString& problem) {
+            ErrorReport::Guard([&] {
+                if (read == switchRead_)
+                    SwitchChargerWithPin(id, pin, problem);
+            });
+        });
+}
+
+void TApplication::SwitchChargerWithPin(
+    const QString& id, const QString& pin, const QString& problem)
+{
+    TForm4* widget = form4_.get();
     ConfigRecord settings = widget->CurrentSettings();
     if (id == settings.charger)
         return;
-    QString problem;
-    const QString pin = PinStore::ReadPin(id, &problem);
     settings.charger = id;
     settings.pin = pin;
     if (!problem.isEmpty()) {
@@ -249,13 +264,19 @@ void TApplication::SwitchCharger(const QString& id)
         form5_->ShowModal(settings);
         return;
     }
-    const QString keyring = SaveConfig(id, pin, settings.opacity, settings.top, settings.left);
-    widget->ApplyConfirmedSettings(
-        {id, QString(), QString::number(settings.opacity), QString::number(settings.top),
-            QString::number(settings.left)},
-        pin);
-    if (!keyring.isEmpty())
-        ErrorReport::ShowMessage(keyring);
+    SaveConfigLater(id, pin, settings.opacity, settings.top, settings.left, widget,
+        [widget, id, pin, settings](std::exception_ptr failed, const QString& keyring) {
+            ErrorReport::Guard([&] {
+                if (failed)
+                    std::rethrow_exception(failed);
+                widget->ApplyConfirmedSettings(
+                    {id, QString(), QString::number(settings.opacity),
+                        QString::number(settings.top), QString::number(settings.left)},
+                    pin);
+                if (!keyring.isEmpty())
+                    ErrorReport::ShowMessage(keyring);
+            });
+        });
 }
 
 void TApplication::DestroyForms()

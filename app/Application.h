@@ -51,7 +51,9 @@ private:
     void SetStartAtLogin(bool on);
     // The sleep inhibitor follows the running limits and the menu's choice.
     void WireKeepAwake();
+    // The charger's own PIN is read first, without waiting for it.
     void SwitchCharger(const QString& id);
+    void SwitchChargerWithPin(const QString& id, const QString& pin, const QString& problem);
 
     std::unique_ptr<ChargeHistory> history_;
     std::unique_ptr<ChargeControl> core_;
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeepAwake> keepAwake_;
     bool keepAwakeAllowed_ = true;
+    quint64 switchRead_ = 0; // the last switch asked for
 };
 
 // Picks the platform plugin before the application object exists: under

@@ -75,6 +75,10 @@ BusInterface::BusInterface(ChargeControl& core, const QDBusConnection& bus, QObj
     // A command that waited behind another can be replaced by a newer one
     // for the same charger, and is then never sent: nothing more will come
     // for it.
+    connect(&core_, &ChargeControl::PinLookedUp, this,
+        [this](const QString& charger, const QString& problem, bool startsDropped) {
+            ErrorReport::Guard([&] { PinLookedUp(charger, problem, startsDropped); });
+        });
     connect(&core_, &ChargeControl::CommandsIdleFor, this, [this](const QString& charger) {
         ErrorReport::Guard([this, &charger] {
             FailAll(charger, Bus::NotSent, tr("a later command replaced it before it was sent"));
@@ -125,11 +129,29 @@ QString BusInterface::ChargerOrShown(const QString& charger) const
     return charger.trimmed().isEmpty() ? core_.CurrentCharger().id : charger.trimmed();
 }
 
-quint64 BusInterface::Await(const QString& charger, Command command)
+quint64 BusInterface::Await(const QString& charger, Command command, bool plan)
 {
     setDelayedReply(true);
-    waiting_.push_back({charger, command, message(), ++lastTag_});
+    waiting_.push_back({charger, command, message(), ++lastTag_, plan});
     return lastTag_;
+}
+
+// A Start or a limit for a charger whose PIN was being read: without one it
+// never goes out; with one, a plan that waits for its cheap hours is taken.
+void BusInterface::PinLookedUp(const QString& charger, const QString& problem, bool startsDropped)
+{
+    const QString plan = core_.Status(charger).limitShown;
+    const bool planTaken = problem.isEmpty() && !plan.isEmpty() && !core_.CommandsBusy(charger);
+    const std::vector<Waiting> answered = TakeWaiting([&](const Waiting& waiting) {
+        return waiting.charger == charger && waiting.command == Command::Start &&
+            (startsDropped || (planTaken && waiting.plan));
+    });
+    for (const Waiting& waiting : answered)
+        bus_.send(startsDropped
+                ? waiting.call.createErrorReply(QString::fromLatin1(Bus::NoPin),
+                      tr("no PIN for %1 can be read from the keyring: %2; nothing was sent")
+                          .arg(charger, problem))
+                : waiting.call.createReply(plan));
 }
 
 // The core sends nothing without a charger, or for a limit it does not
@@ -138,7 +160,7 @@ void BusInterface::FailUnsent(const QString& charger, const QString& why)
 {
     if (charger.isEmpty())
         FailAll(charger, Bus::NoCharger, tr("no charger is set in this Tolvane"));
-    else if (core_.CommandsBusy(charger))
+    else if (core_.CommandsBusy(charger) || core_.PinPending(charger))
         return;
     else if (charger != core_.CurrentCharger().id && !core_.HasCharge(charger) && !core_.Closing())
         FailAll(charger, Bus::NoPin,
@@ -181,12 +203,15 @@ QString BusInterface::Charge(const QString& limit, const QString& charger)
         return {};
     }
     const QString id = ChargerOrShown(charger);
-    const quint64 tag = Await(id, Command::Start);
+    const bool plan = parsed->kind == ChargeLimit::Kind::ReadyBy;
+    const quint64 tag = Await(id, Command::Start, plan);
     const QDBusMessage call = message();
     ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed, id); });
     // A plan that waits for its cheap hours sends nothing yet, and is taken:
-    // the answer is the plan.
-    if (parsed->kind == ChargeLimit::Kind::ReadyBy && !id.isEmpty() && !core_.CommandsBusy(id)) {
+    // the answer is the plan. The shown charger's PIN comes with the
+    // settings, and never takes a plan back.
+    const bool pinPending = core_.PinPending(id) && id != core_.CurrentCharger().id;
+    if (plan && !id.isEmpty() && !core_.CommandsBusy(id) && !pinPending) {
         const QString plan = core_.Status(id).limitShown;
         if (!plan.isEmpty() && Unwait(tag)) {
             bus_.send(call.createReply(plan));
@@ -315,13 +340,9 @@ void BusInterface::Raise()
 void BusInterface::Answered(
     const QString& charger, Command command, bool ok, const QString& outcome)
 {
-    const auto answered =
-        std::stable_partition(waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) {
-            return waiting.command != command || waiting.charger != charger;
-        });
-    std::vector<Waiting> done(
-        std::make_move_iterator(answered), std::make_move_iterator(waiting_.end()));
-    waiting_.erase(answered, waiting_.end());
+    const std::vector<Waiting> done = TakeWaiting([&](const Waiting& waiting) {
+        return waiting.command == command && waiting.charger == charger;
+    });
     for (const Waiting& waiting : done)
         bus_.send(ok ? waiting.call.createReply(outcome)
                      : waiting.call.createErrorReply(QString::fromLatin1(Bus::Refused), outcome));
@@ -335,13 +356,22 @@ void BusInterface::FailAll(const char* error, const QString& why)
 
 void BusInterface::FailAll(const QString& charger, const char* error, const QString& why)
 {
-    const auto failed = std::stable_partition(waiting_.begin(), waiting_.end(),
-        [&](const Waiting& waiting) { return waiting.charger != charger; });
-    std::vector<Waiting> done(
-        std::make_move_iterator(failed), std::make_move_iterator(waiting_.end()));
-    waiting_.erase(failed, waiting_.end());
+    const std::vector<Waiting> done =
+        TakeWaiting([&](const Waiting& waiting) { return waiting.charger == charger; });
     for (const Waiting& waiting : done)
         bus_.send(waiting.call.createErrorReply(QString::fromLatin1(error), why));
+}
+
+// The calls taken out of those waiting, in the order they came.
+std::vector<BusInterface::Waiting> BusInterface::TakeWaiting(
+    const std::function<bool(const Waiting&)>& taken)
+{
+    const auto first = std::stable_partition(
+        waiting_.begin(), waiting_.end(), [&](const Waiting& waiting) { return !taken(waiting); });
+    std::vector<Waiting> calls(
+        std::make_move_iterator(first), std::make_move_iterator(waiting_.end()));
+    waiting_.erase(first, waiting_.end());
+    return calls;
 }
 
 bool BusInterface::Unwait(quint64 tag)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -79,10 +80,12 @@ private:
         Command command;
         QDBusMessage call;
         quint64 tag = 0;
+        bool plan = false; // answered with the plan once its PIN is there
     };
     QString ChargerOrShown(const QString& charger) const;
     // Returns the call's tag, to find it again.
-    quint64 Await(const QString& charger, Command command);
+    quint64 Await(const QString& charger, Command command, bool plan = false);
+    void PinLookedUp(const QString& charger, const QString& problem, bool startsDropped);
     void FailUnsent(const QString& charger, const QString& why);
     void Answered(const QString& charger, Command command, bool ok, const QString& outcome);
     void FailAll(const QString& charger, const char* error, const QString& why);
@@ -90,6 +93,7 @@ private:
     // Takes a call out of those waiting for a command, or for a read; false
     // when it was answered already.
     bool Unwait(quint64 tag);
+    std::vector<Waiting> TakeWaiting(const std::function<bool(const Waiting&)>& taken);
     bool Unread(quint64 tag);
     void ReadOnce(const QString& charger);
     void ReadWithPin(const QString& charger, const QString& pin, quint64 tag);

@@ -10,6 +10,8 @@
 
 #include <QTime>
 
+#include <utility>
+
 namespace {
 // Readings failing this long during a limit are told to the desktop.
 constexpr qint64 UnreachableNoticeMs = 60000;
@@ -113,13 +115,35 @@ void Charge::SetPin(const QString& pin)
 {
     charger_.pin = pin;
     guard_->UpdatePin(charger_);
+    if (std::exchange(pinPending_, false)) {
+        commands_->Release(charger_);
+        emit Changed();
+    }
+}
+
+void Charge::AwaitPin()
+{
+    pinPending_ = true;
+    commands_->Hold();
+}
+
+bool Charge::StartsWithoutPin()
+{
+    bool dropped = commands_->Drop(Command::Start);
+    if (limit_) {
+        DropLimit();
+        ShowPlain();
+        dropped = true;
+    }
+    SetPin(QString());
+    return dropped;
 }
 
 // ---- Readings ---------------------------------------------------------------
 
 void Charge::Poll()
 {
-    if (!poll_->Running())
+    if (!poll_->Running() && !pinPending_)
         poll_->Start(charger_);
 }
 
@@ -458,7 +482,7 @@ const Countdown& Charge::LimitCountdown() const
 bool Charge::Owes() const
 {
     const bool sessionOpen = history_ && history_->SessionOpen(charger_.id);
-    return LimitRunning() || !guard_->Idle() || commands_->Busy() || sessionOpen;
+    return LimitRunning() || !guard_->Idle() || commands_->Busy() || pinPending_ || sessionOpen;
 }
 
 QString Charge::Summary() const

@@ -35,8 +35,15 @@ public:
 
     const Charger& Who() const { return charger_; }
     const QString& Id() const { return charger_.id; }
-    // The PIN has become known, or changed.
+    // The PIN has become known, or changed: what waited for it goes out.
     void SetPin(const QString& pin);
+    // The PIN is still being read: commands wait for it, polls are left out.
+    void AwaitPin();
+    bool PinPending() const { return pinPending_; }
+    // No PIN could be read for a charger that has none but its own: a Start
+    // or a limit asked meanwhile is dropped, as one asked now would never go
+    // out; a Stop goes out without one. True when something was dropped.
+    bool StartsWithoutPin();
 
     void Poll();
     bool PollRunning() const;
@@ -139,4 +146,5 @@ private:
     bool unreachableNotified_ = false;
     // A plan taken up from disk waits for a poll before it sends a Start.
     bool awaitingFirstPoll_ = false;
+    bool pinPending_ = false;
 };

@@ -53,7 +53,7 @@ ChargeControl::ChargeControl(
     , clock_(clock)
     , transport_(transport ? std::move(transport) : std::make_unique<RunnerTransport>())
     , notes_(notes ? notes : new Notifier(this))
-    , pinLookup_([](const QString& charger) { return PinStore::ReadPin(charger); })
+    , pinLookup_(PinStore::ReadPinLater)
     , pollClock_(new QTimer(this))
     , minuteClock_(new QTimer(this))
     , idle_(clock)
@@ -86,11 +86,12 @@ Charge* ChargeControl::Find(const QString& id) const
     return found == charges_.end() ? nullptr : found->second.get();
 }
 
-Charge& ChargeControl::ChargeOf(const QString& id, const QString* pin)
+Charge& ChargeControl::ChargeOf(const QString& id)
 {
     if (Charge* charge = Find(id))
         return *charge;
-    const Charger who = id == charger_.id ? charger_ : Charger{id, pin ? *pin : pinLookup_(id)};
+    const bool isShown = id == charger_.id;
+    const Charger who = isShown ? charger_ : Charger{id, QString()};
     auto* notes = new ChargerNotes(id, *notes_,
         [this](const QString& charger) { return charger != charger_.id || charges_.size() > 1; });
     auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes, history_);
@@ -144,19 +145,68 @@ Charge& ChargeControl::ChargeOf(const QString& id, const QString* pin)
         emit ChargesChanged();
     });
     charges_.emplace(id, std::move(charge));
+    // The shown charger's PIN comes with the settings.
+    if (isShown && !pinKnown_)
+        c->AwaitPin();
+    if (!isShown)
+        LookUpPin(*c);
     return *c;
+}
+
+void ChargeControl::LookUpPin(Charge& charge)
+{
+    if (!pinLookup_) {
+        charge.SetPin(QString());
+        return;
+    }
+    charge.AwaitPin();
+    const bool outer = !std::exchange(lookingUp_, true);
+    pinLookup_(
+        charge.Id(), this, [this, id = charge.Id()](const QString& pin, const QString& problem) {
+            ErrorReport::Guard([&] { PinAnswered(id, pin, problem); });
+        });
+    if (outer)
+        lookingUp_ = false;
+}
+
+void ChargeControl::PinAnswered(const QString& id, const QString& pin, const QString& problem)
+{
+    Charge* charge = Find(id);
+    const bool forStart = startedAwaitingPin_.remove(id);
+    if (!charge || !charge->PinPending())
+        return;
+    bool dropped = false;
+    if (pin.isEmpty() && forStart)
+        dropped = charge->StartsWithoutPin();
+    else
+        charge->SetPin(pin);
+    emit PinLookedUp(id, problem, dropped);
+    if (!lookingUp_)
+        Prune();
+}
+
+bool ChargeControl::PinPending(const QString& charger) const
+{
+    const Charge* charge = Find(charger);
+    return charge && charge->PinPending();
 }
 
 void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
 {
     // A switch from one charger to another, not the first charger of a run.
     const bool switched = charger.id != charger_.id && !charger_.id.isEmpty();
+    Charge* left = switched ? Shown() : nullptr;
     charger_ = charger;
+    // Its PIN was to come with the settings, which now name another.
+    if (left && left->PinPending())
+        LookUpPin(*left);
     pinKnown_ = pinKnown;
     if (charger.id.isEmpty())
         return;
     if (pinKnown)
         ChargeOf(charger.id).SetPin(charger.pin);
+    else
+        ChargeOf(charger.id);
     if (switched) {
         emit ChargerShown(charger.id);
         if (Charge* shown = Shown())
@@ -172,7 +222,7 @@ void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
     }
 }
 
-void ChargeControl::SetPinLookup(std::function<QString(const QString&)> lookup)
+void ChargeControl::SetPinLookup(PinLookup lookup)
 {
     pinLookup_ = std::move(lookup);
 }
@@ -194,19 +244,30 @@ Charge* ChargeControl::Target(const QString& id)
     if (closing_)
         return nullptr;
     if (id.isEmpty() || id == charger_.id) {
-        // A request without its PIN would only be refused.
-        if (charger_.id.isEmpty() || !pinKnown_)
+        if (charger_.id.isEmpty())
             return nullptr;
+        // Its PIN still being read, the charge holds the command until the
+        // settings bring it.
         return &ChargeOf(charger_.id);
     }
-    if (Find(id))
-        return Find(id);
+    if (Charge* charge = Find(id)) {
+        if (charge->PinPending())
+            startedAwaitingPin_.insert(id);
+        return charge;
+    }
     // Another charger has no PIN but its own: without one, a Start would
-    // only be refused.
-    const QString pin = pinLookup_(id);
-    if (pin.isEmpty())
-        return nullptr;
-    return &ChargeOf(id, &pin);
+    // only be refused, and is dropped once the lookup finds none.
+    startedAwaitingPin_.insert(id);
+    Charge& charge = ChargeOf(id);
+    if (!charge.PinPending()) {
+        // The lookup answered at once.
+        startedAwaitingPin_.remove(id);
+        if (charge.Who().pin.isEmpty()) {
+            Prune();
+            return nullptr;
+        }
+    }
+    return &charge;
 }
 
 // A charger that owes nothing any more, and is not shown, is let go.
@@ -299,8 +360,7 @@ void ChargeControl::Start(const QString& charger)
 
 void ChargeControl::Stop(const QString& charger)
 {
-    // A Stop goes out even before the keyring has answered, and is sent
-    // again with the PIN once it has.
+    // A Stop is owed at once, and goes out once the keyring has answered.
     if (closing_ || (charger.isEmpty() && charger_.id.isEmpty()))
         return;
     ChargeOf(charger.isEmpty() ? charger_.id : charger).Stop();

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <array>
 #include <functional>
@@ -64,9 +65,15 @@ public:
     void SetCharger(const Charger& charger, bool pinKnown = true);
     const Charger& CurrentCharger() const { return charger_; }
     // How a PIN is found for a charger other than the configured one: its
-    // own, never the configured one's. Empty: no command but a Stop goes to
-    // it.
-    void SetPinLookup(std::function<QString(const QString& charger)> lookup);
+    // own, never the configured one's. The lookup calls `done` once, with
+    // the PIN or why there is none, and never after `context` is gone; it
+    // must not wait for the answer. Meanwhile the charge exists and holds
+    // its commands back; without a PIN no command but a Stop goes to it.
+    using PinAnswer = std::function<void(const QString& pin, const QString& problem)>;
+    using PinLookup = std::function<void(const QString& charger, QObject* context, PinAnswer done)>;
+    void SetPinLookup(PinLookup lookup);
+    // The charger's PIN is still being read: its commands wait.
+    bool PinPending(const QString& charger) const;
 
     // The five-second clock: each tick is PollTick and Poll. Started once
     // settings are there.
@@ -165,10 +172,17 @@ signals:
     void CommandsIdleFor(const QString& charger);
     // The chargers with a charge, or what they have running, changed.
     void ChargesChanged();
+    // The lookup for a charger not shown has answered; `problem` says why
+    // it found no PIN, and `startsDropped` that a Start or limit asked
+    // meanwhile was dropped for it.
+    void PinLookedUp(const QString& charger, const QString& problem, bool startsDropped);
 
 private:
-    // `pin`, when given, is the one just looked up for a charger not shown.
-    Charge& ChargeOf(const QString& id, const QString* pin = nullptr);
+    // A charger not shown without a charge gets one whose PIN is being
+    // looked up.
+    Charge& ChargeOf(const QString& id);
+    void LookUpPin(Charge& charge);
+    void PinAnswered(const QString& id, const QString& pin, const QString& problem);
     Charge* Find(const QString& id) const;
     Charge* Shown() const { return Find(charger_.id); }
     // An empty id is the shown charger; none when there is none, or its PIN
@@ -185,7 +199,12 @@ private:
     std::unique_ptr<Transport> transport_;
     Notes* notes_;
     ChargeHistory* history_ = nullptr;
-    std::function<QString(const QString&)> pinLookup_;
+    PinLookup pinLookup_;
+    // Chargers not shown whose charge was made for a Start or a limit while
+    // their PIN is read.
+    QSet<QString> startedAwaitingPin_;
+    // A lookup that answers at once must not prune the charge being made.
+    bool lookingUp_ = false;
     QTimer* pollClock_; // Timer1
     QTimer* minuteClock_; // Timer2
     Countdown idle_;

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 CommandQueue::CommandQueue(Transport& transport, Finished finished, QObject* parent)
     : QObject(parent)
     , transport_(transport)
@@ -19,7 +21,7 @@ CommandQueue::~CommandQueue()
 
 void CommandQueue::Send(Command command, const Charger& charger)
 {
-    if (underWay_)
+    if (underWay_ || held_)
         waiting_ = Order{command, charger};
     else
         SendNow(Order{command, charger});
@@ -31,6 +33,25 @@ bool CommandQueue::Has(Command command, const Charger& charger) const
         return order && order->command == command && order->charger.id == charger.id;
     };
     return is(underWay_) || is(waiting_);
+}
+
+void CommandQueue::Release(const Charger& charger)
+{
+    held_ = false;
+    if (!waiting_)
+        return;
+    if (waiting_->charger.id == charger.id)
+        waiting_->charger.pin = charger.pin;
+    if (!underWay_)
+        SendNow(*std::exchange(waiting_, std::nullopt));
+}
+
+bool CommandQueue::Drop(Command command)
+{
+    if (!held_ || !waiting_ || waiting_->command != command)
+        return false;
+    waiting_.reset();
+    return true;
 }
 
 void CommandQueue::SendNow(const Order& order)
@@ -48,11 +69,11 @@ void CommandQueue::SendNow(const Order& order)
         finished_(order.command, order.charger, answer);
         if (!self)
             return;
-        if (waiting_ && !underWay_) {
+        if (waiting_ && !underWay_ && !held_) {
             const Order next = *waiting_;
             waiting_.reset();
             SendNow(next);
-        } else if (!underWay_) {
+        } else if (!underWay_ && !waiting_) {
             emit Idle();
         }
     });

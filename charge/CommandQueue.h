@@ -26,6 +26,16 @@ public:
     bool Has(Command command, const Charger& charger) const;
     bool Busy() const { return underWay_.has_value(); }
 
+    // While the charger's PIN is still being read: what is sent waits, a
+    // newer command replacing it as behind one under way.
+    void Hold() { held_ = true; }
+    bool Held() const { return held_; }
+    // The PIN is there: what waited goes out with it.
+    void Release(const Charger& charger);
+    // A held command of that kind is not sent after all; true when there
+    // was one.
+    bool Drop(Command command);
+
 signals:
     // Nothing is under way or waiting any more.
     void Idle();
@@ -42,4 +52,5 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<Order> underWay_;
     std::optional<Order> waiting_;
+    bool held_ = false;
 };

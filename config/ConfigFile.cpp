@@ -4,6 +4,7 @@
 #include "PinStore.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -136,7 +137,8 @@ void SaveConfigFile(const QString& charger, int opacity, int top, int left)
             QString::number(top), QString::number(left)}));
 }
 
-QString SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+void SaveConfigLater(const QString& charger, const QString& pin, int opacity, int top, int left,
+    QObject* context, SaveDone done)
 {
     // The charger the old file named owns a PIN stored the old way.
     QString previous;
@@ -152,32 +154,38 @@ QString SaveConfig(const QString& charger, const QString& pin, int opacity, int 
     }
     const QString saved = SingleLine(charger);
     const QString onePin = SingleLine(pin);
-    PinStore::OneDeadline one;
+    const QDeadlineTimer until = PinStore::NewDeadline();
+    const auto rest = [=] {
+        // The file first: settings that a keyring cannot keep are not lost.
+        try {
+            SaveConfigFile(saved, opacity, top, left);
+        } catch (const std::exception&) {
+            done(std::current_exception(), QString());
+            return;
+        }
+        PinStore::WritePinLater(saved, onePin, context, until, [=](const QString& problem) {
+            // Without a keyring there is nothing to remove an empty PIN from.
+            const QString kept = onePin.isEmpty() ? QString() : problem;
+            PinStore::RetireLegacyPinLater(
+                previous, saved, context, until, [=] { done(nullptr, kept); });
+        });
+    };
     // The old file is the only place that PIN lives: it goes to the old
     // charger's keyring entry before the file forgets it, so that a Stop
     // that charger is still owed can go out after a restart.
-    if (!previousPin.isEmpty() && !previous.isEmpty() && previous != saved) {
-        try {
-            PinStore::WritePin(previous, previousPin);
-        } catch (const PinStore::PinStoreError& e) {
-            throw ErrorReport::Error(
-                ConfigText::tr("the PIN of \"%1\" is kept only in config.txt, and the keyring "
-                               "could not take it over: %2")
-                    .arg(previous, e.reason()));
-        }
+    if (previousPin.isEmpty() || previous.isEmpty() || previous == saved) {
+        rest();
+        return;
     }
-    // The file first: settings that a keyring cannot keep are not lost.
-    SaveConfigFile(saved, opacity, top, left);
-    QString problem;
-    try {
-        PinStore::WritePin(saved, onePin);
-    } catch (const PinStore::PinStoreError& e) {
-        // Without a keyring there is nothing to remove an empty PIN from.
-        if (!onePin.isEmpty())
-            problem = e.reason();
-    }
-    PinStore::RetireLegacyPin(previous, saved);
-    return problem;
+    PinStore::WritePinLater(previous, previousPin, context, until, [=](const QString& problem) {
+        if (problem.isEmpty())
+            return rest();
+        done(std::make_exception_ptr(ErrorReport::Error(
+                 ConfigText::tr("the PIN of \"%1\" is kept only in config.txt, and the keyring "
+                                "could not take it over: %2")
+                     .arg(previous, problem))),
+            QString());
+    });
 }
 
 namespace {

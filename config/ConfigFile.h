@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <functional>
+
+class QObject;
+
 // "config.txt": five lines (charger, PIN, opacity, top, left), resolved
 // against the current folder at each access.
 inline constexpr auto ConfigFileName = "config.txt";
@@ -57,7 +62,7 @@ QStringList DecodeConfigLines(const QByteArray& bytes);
 QString ConfigLine(const QStringList& lines, int index);
 
 // Puts a new top and left (lines 4 and 5) into the existing file, atomically
-// as SaveConfig does; every other line, the PIN line of an old file too,
+// as SaveConfigLater does; every other line, the PIN line of an old file too,
 // keeps its bytes, and the file keeps its encoding and line ends. Nothing is
 // written when the file already holds these values. Throws what
 // ReadConfigLines and WriteWholeFile throw.
@@ -71,16 +76,19 @@ void SaveConfigFile(const QString& charger, int opacity, int top, int left);
 
 // Saves the file as SaveConfigFile does, then the PIN in the keyring under
 // the charger's name (an empty PIN removes the stored one), all keyring
-// calls within one deadline. A file that cannot be saved throws as
-// SaveConfigFile does and leaves the keyring alone. A keyring that cannot
-// keep the PIN fails nothing: the result then says why ("the keyring
-// answered …"), and is empty otherwise. The PIN never goes to the file.
-[[nodiscard]] QString SaveConfig(
-    const QString& charger, const QString& pin, int opacity, int top, int left);
+// calls within one deadline, without waiting for them. `done` gets, from
+// the event loop or at once, what a file that cannot be saved throws as
+// SaveConfigFile does (the keyring then left alone), or null and why the
+// keyring could not keep the PIN ("the keyring answered …"; empty when it
+// did: that fails nothing). Never once `context` is gone. The PIN never
+// goes to the file.
+using SaveDone = std::function<void(std::exception_ptr failed, const QString& keyring)>;
+void SaveConfigLater(const QString& charger, const QString& pin, int opacity, int top, int left,
+    QObject* context, SaveDone done);
 
 // Replaces a file in the current folder as a whole, or leaves it as it
 // was, as WriteFileWhole does.
 void WriteWholeFile(const QString& name, const QByteArray& bytes);
 
-// The bytes SaveConfig writes for these values.
+// The bytes SaveConfigLater writes for these values.
 QByteArray EncodeConfigLines(const QStringList& lines);

@@ -33,6 +33,17 @@ struct Outcome {
     bool NotFound() const { return finished && error == QKeychain::EntryNotFound; }
 };
 
+Outcome OutcomeOf(QKeychain::Job* job, bool read)
+{
+    Outcome outcome;
+    outcome.finished = true;
+    outcome.error = job->error();
+    outcome.errorString = job->errorString();
+    if (read && job->error() == QKeychain::NoError)
+        outcome.text = static_cast<QKeychain::ReadPasswordJob*>(job)->textData();
+    return outcome;
+}
+
 QString Timeout()
 {
     return PinText::tr("the keyring did not answer within %1 seconds")
@@ -49,7 +60,8 @@ QString Reason(const Outcome& outcome)
     return PinText::tr("the keyring answered \"%1\"").arg(outcome.errorString);
 }
 
-// Runs a keychain job and waits for it without blocking the window. A job
+// Runs a keychain job and waits for it in an event loop of its own: only
+// where no other runs yet, as on the command line. A job
 // whose deadline passes is abandoned, not deleted: it deletes itself when it
 // finally ends. Once a shared deadline has passed, no job starts at all.
 Outcome Run(QKeychain::Job* job, bool read)
@@ -66,11 +78,7 @@ Outcome Run(QKeychain::Job* job, bool read)
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(
         job, &QKeychain::Job::finished, &loop, [&outcome, &loop, read](QKeychain::Job* j) {
-            outcome.finished = true;
-            outcome.error = j->error();
-            outcome.errorString = j->errorString();
-            if (read && j->error() == QKeychain::NoError)
-                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
+            outcome = OutcomeOf(j, read);
             loop.quit();
         });
     job->setAutoDelete(true);
@@ -155,20 +163,16 @@ QString ReadConfiguredPin(const QString& charger, QString* problem)
     return PinOf(outcome, problem);
 }
 
-void ReadPinLater(const QString& charger, QObject* context,
-    std::function<void(const QString& pin, const QString& problem)> done)
+namespace {
+// Runs a keychain job without waiting: `done` gets the outcome from the
+// event loop, once, when the keyring answers or `until` passes; never once
+// `context` is gone. A job whose deadline passed deletes itself when it
+// ends; once the deadline has passed, none starts at all.
+void RunLater(QKeychain::Job* job, bool read, QObject* context, QDeadlineTimer until,
+    std::function<void(const Outcome&)> done)
 {
     // Whichever comes first, the answer or the deadline, is the only one.
-    auto pending = std::make_shared<std::function<void(const Outcome&)>>(
-        [done = std::move(done)](const Outcome& outcome) {
-            QString problem;
-            const QString pin = PinOf(outcome, &problem);
-            done(pin, problem);
-        });
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(EntryKey(charger));
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
+    auto pending = std::make_shared<std::function<void(const Outcome&)>>(std::move(done));
     auto* timer = new QTimer(context);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, context, [pending, timer] {
@@ -176,52 +180,144 @@ void ReadPinLater(const QString& charger, QObject* context,
         if (auto answer = std::exchange(*pending, nullptr))
             answer(Outcome{});
     });
+    timer->start(std::max<qint64>(0, until.remainingTime()));
+    if (until.hasExpired()) {
+        delete job;
+        return;
+    }
     QObject::connect(job, &QKeychain::Job::finished, context,
-        [pending, timer = QPointer<QTimer>(timer)](QKeychain::Job* j) {
+        [pending, read, timer = QPointer<QTimer>(timer)](QKeychain::Job* j) {
             if (timer) {
                 timer->stop();
                 timer->deleteLater();
             }
-            Outcome outcome;
-            outcome.finished = true;
-            outcome.error = j->error();
-            outcome.errorString = j->errorString();
-            if (j->error() == QKeychain::NoError)
-                outcome.text = static_cast<QKeychain::ReadPasswordJob*>(j)->textData();
             if (auto answer = std::exchange(*pending, nullptr))
-                answer(outcome);
+                answer(OutcomeOf(j, read));
         });
-    timer->start(deadline);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
     job->start();
+}
+
+void ReadLater(const QString& key, QObject* context, QDeadlineTimer until,
+    std::function<void(const Outcome&)> done)
+{
+    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(key);
+    RunLater(job, true, context, until, std::move(done));
+}
+
+void WriteLater(const QString& key, const QString& text, QObject* context, QDeadlineTimer until,
+    std::function<void(const Outcome&)> done)
+{
+    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(key);
+    job->setTextData(text);
+    RunLater(job, false, context, until, std::move(done));
+}
+
+void EraseLater(const QString& key, QObject* context, QDeadlineTimer until,
+    std::function<void(const Outcome&)> done)
+{
+    auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(ServiceName));
+    job->setKey(key);
+    RunLater(job, false, context, until, std::move(done));
+}
+
+// Why a PIN was not stored, or removed; empty when it was. None stored is
+// no error for a PIN removed.
+QString WriteProblem(const Outcome& outcome, bool removed)
+{
+    if (outcome.Found() || (removed && outcome.NotFound()))
+        return QString();
+    return Reason(outcome);
+}
+
+// A read's outcome as the PIN and why there is none.
+std::function<void(const Outcome&)> Answer(
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    return [done = std::move(done)](const Outcome& outcome) {
+        QString problem;
+        const QString pin = PinOf(outcome, &problem);
+        done(pin, problem);
+    };
+}
+} // namespace
+
+QDeadlineTimer NewDeadline()
+{
+    return QDeadlineTimer(deadline);
+}
+
+void ReadPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    ReadLater(EntryKey(charger), context, QDeadlineTimer(deadline), Answer(std::move(done)));
+}
+
+void ReadConfiguredPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done)
+{
+    // Both reads share one deadline, as ReadConfiguredPin's do.
+    const QDeadlineTimer until(deadline);
+    auto finish = Answer(std::move(done));
+    ReadLater(EntryKey(charger), context, until,
+        [context, until, finish = std::move(finish)](const Outcome& own) {
+            if (own.NotFound())
+                ReadLater(QString::fromLatin1(LegacyEntryKey), context, until, finish);
+            else
+                finish(own);
+        });
 }
 
 void WritePin(const QString& charger, const QString& pin)
 {
     const Outcome outcome =
         pin.isEmpty() ? Erase(EntryKey(charger)) : Write(EntryKey(charger), pin);
-    if (outcome.Found() || (pin.isEmpty() && outcome.NotFound()))
-        return;
-    throw PinStoreError(Reason(outcome));
+    if (const QString problem = WriteProblem(outcome, pin.isEmpty()); !problem.isEmpty())
+        throw PinStoreError(problem);
 }
 
-void RetireLegacyPin(const QString& owner, const QString& saved)
+void WritePinLater(const QString& charger, const QString& pin, QObject* context,
+    QDeadlineTimer until, std::function<void(const QString& problem)> done)
 {
-    if (owner.isEmpty())
-        return;
-    OneDeadline one;
-    if (owner == saved) {
-        Erase(QString::fromLatin1(LegacyEntryKey));
+    auto written = [done = std::move(done), removed = pin.isEmpty()](
+                       const Outcome& outcome) { done(WriteProblem(outcome, removed)); };
+    if (pin.isEmpty())
+        EraseLater(EntryKey(charger), context, until, std::move(written));
+    else
+        WriteLater(EntryKey(charger), pin, context, until, std::move(written));
+}
+
+void RetireLegacyPinLater(const QString& owner, const QString& saved, QObject* context,
+    QDeadlineTimer until, std::function<void()> done)
+{
+    const QString legacyKey = QString::fromLatin1(LegacyEntryKey);
+    const auto finish = [done](const Outcome&) { done(); };
+    if (owner.isEmpty()) {
+        done();
         return;
     }
-    const Outcome legacy = Read(QString::fromLatin1(LegacyEntryKey));
-    if (!legacy.Found())
+    if (owner == saved) {
+        EraseLater(legacyKey, context, until, finish);
         return;
-    const Outcome own = Read(EntryKey(owner));
-    if (own.NotFound() && !Write(EntryKey(owner), legacy.text).Found())
-        return;
-    if (!own.Found() && !own.NotFound())
-        return;
-    Erase(QString::fromLatin1(LegacyEntryKey));
+    }
+    ReadLater(legacyKey, context, until, [=](const Outcome& legacy) {
+        if (!legacy.Found())
+            return done();
+        ReadLater(EntryKey(owner), context, until, [=](const Outcome& own) {
+            const auto retire = [=] { EraseLater(legacyKey, context, until, finish); };
+            if (own.NotFound()) {
+                WriteLater(EntryKey(owner), legacy.text, context, until,
+                    [=](const Outcome& moved) { moved.Found() ? retire() : done(); });
+                return;
+            }
+            if (!own.Found())
+                return done();
+            retire();
+        });
+    });
 }
 
 } // namespace PinStore

@@ -3,6 +3,7 @@
 #include "base/ErrorReport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <chrono>
@@ -38,7 +39,9 @@ private:
 
 // The charger's own stored PIN; empty when there is none or no keyring
 // answers in time. `problem`, when given, says why no PIN could be read
-// (empty when one was).
+// (empty when one was). It waits in an event loop of its own: for the
+// command line, before any other loop runs; a program with a window reads
+// with ReadPinLater.
 QString ReadPin(const QString& charger, QString* problem = nullptr);
 // The same for the charger config.txt names: without an entry of its own,
 // the one stored the old way is its PIN.
@@ -48,20 +51,34 @@ QString ReadConfiguredPin(const QString& charger, QString* problem = nullptr);
 // never once `context` is gone.
 void ReadPinLater(const QString& charger, QObject* context,
     std::function<void(const QString& pin, const QString& problem)> done);
+// ReadConfiguredPin without waiting, in the same way.
+void ReadConfiguredPinLater(const QString& charger, QObject* context,
+    std::function<void(const QString& pin, const QString& problem)> done);
 // The problem ReadPin gives when the keyring answered and holds no PIN for
 // the charger: one that needs none, or one whose PIN it could not keep.
 inline constexpr auto NoneStored = "none is stored";
 
 // Stores the charger's PIN; an empty one removes the entry (none stored is
-// no error). Throws PinStoreError naming the reason when it cannot.
+// no error). Throws PinStoreError naming the reason when it cannot. Waits as
+// ReadPin does: a program with a window writes with WritePinLater.
 void WritePin(const QString& charger, const QString& pin);
+
+// The deadline of keyring calls begun now: a save that needs several calls
+// gives each the same one, and waits no longer than for one.
+QDeadlineTimer NewDeadline();
+// WritePin without waiting: `done` gets why the PIN could not be stored,
+// empty when it was, from the event loop; never once `context` is gone.
+void WritePinLater(const QString& charger, const QString& pin, QObject* context,
+    QDeadlineTimer until, std::function<void(const QString& problem)> done);
 
 // Moves a PIN stored the old way to the entry of `owner`, the charger it
 // was saved with, unless that charger has one of its own, then removes the
 // old entry. When `owner` is `saved`, the charger whose PIN was just
 // written, the old PIN is out of date and only removed. An empty owner
 // leaves it where it is. Failures are left for the next save to retry.
-void RetireLegacyPin(const QString& owner, const QString& saved);
+// `done` comes once it is over, at once when there is nothing to do.
+void RetireLegacyPinLater(const QString& owner, const QString& saved, QObject* context,
+    QDeadlineTimer until, std::function<void()> done);
 
 // How long a keyring call may take: long enough for an unlock prompt.
 void SetDeadline(std::chrono::milliseconds deadline);

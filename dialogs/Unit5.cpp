@@ -118,18 +118,20 @@ void TForm5::Button1Click()
     const QStringList lines{charger, QString(), QString::number(ui->TrackBar1->value()),
         QString::number(current_.top), QString::number(current_.left)};
     ui->Memo1->setPlainText(lines.join(u'\n'));
-    QString pinProblem;
+    SetSaving(true);
+    SaveConfigLater(charger, pin, ui->TrackBar1->value(), current_.top, current_.left, this,
+        [this, lines, pin](std::exception_ptr failed, const QString& pinProblem) {
+            ErrorReport::Guard([&] { Saved(failed, lines, pin, pinProblem); });
+        });
+}
+
+void TForm5::Saved(std::exception_ptr failed, const QStringList& lines, const QString& pin,
+    const QString& pinProblem)
+{
+    SetSaving(false);
     try {
-        struct Busy {
-            TForm5* form;
-            explicit Busy(TForm5* f)
-                : form(f)
-            {
-                form->SetSaving(true);
-            }
-            ~Busy() { form->SetSaving(false); }
-        } busy(this);
-        pinProblem = SaveConfig(charger, pin, ui->TrackBar1->value(), current_.top, current_.left);
+        if (failed)
+            std::rethrow_exception(failed);
     } catch (const ErrorReport::Error& e) {
         // Nothing was saved: the dialog stays as typed, so OK can be tried
         // again once the folder allows it.

@@ -58,6 +58,9 @@ protected:
 
 private:
     void SetSaving(bool saving);
+    // The save's outcome: the dialog closes unless nothing was saved.
+    void Saved(std::exception_ptr failed, const QStringList& lines, const QString& pin,
+        const QString& pinProblem);
 
     std::unique_ptr<Ui::TForm5> ui;
     ConfigRecord current_;

@@ -41,9 +41,10 @@ public:
     // it at once with the reason "cancelled".
     void Get(const QString& url, Callback done);
 
-    // Sends the request and waits for its own answer with a local event
-    // loop: the window stays responsive and the processor idles meanwhile.
-    // Should the application quit during the wait, it gives up: "cancelled".
+    // Sends the request and waits for its own answer in an event loop of
+    // its own: for the command line, where no other loop runs; a window's
+    // handlers use Get. Should the application quit during the wait, it
+    // gives up: "cancelled".
     ServiceAnswer NavigateAndWait(const QString& url);
 
     // Ends every request under way at once with the reason "cancelled" and

@@ -353,9 +353,10 @@ ConfigRecord TForm4::CurrentSettings() const
 // The one way settings take effect, for the file at start-up and for the
 // settings dialog's OK alike. In the file's order: what was applied before
 // a bad number stays applied.
-void TForm4::ApplyConfigLines(const QStringList& lines, const QString& pin)
+void TForm4::ApplyConfigLines(const QStringList& lines, const QString& pin, bool pinKnown)
 {
-    SetCharger(ConfigLine(lines, 0), pin);
+    if (pinKnown)
+        SetCharger(ConfigLine(lines, 0), pin);
     SetAlphaBlendValue(static_cast<std::uint8_t>(StrToInt(ConfigLine(lines, 2)) & 0xFF));
     SetTop(StrToInt(ConfigLine(lines, 3)));
     SetLeft(StrToInt(ConfigLine(lines, 4)));
@@ -372,44 +373,73 @@ void TForm4::LoadConfig()
         return;
     }
     bool usable = true;
-    bool askForPin = false;
+    bool reading = false;
     try {
         // The poll clock runs even when the file then proves unusable: the
         // charger may already be known, and the dialog that opens next only
         // corrects the rest.
         core_.StartPolling();
         SetMemoLines(ReadConfigLines());
-        QString pin = ConfigLine(memoLines_, 1);
-        QString pinProblem;
-        if (pin.isEmpty()) {
-            // The charger is known before the keyring answers, which may take
-            // a while; nothing goes out until it has.
-            core_.SetCharger(Charger{ConfigLine(memoLines_, 0), QString()}, false);
-            pin = PinStore::ReadConfiguredPin(ConfigLine(memoLines_, 0), &pinProblem);
-        }
-        // A keyring that cannot be read may have lost the PIN, or never have
-        // kept it: the user is asked for it again. None stored is a charger
-        // that needs none, or one whose PIN was never given.
-        askForPin = !pinProblem.isEmpty() && pinProblem != QLatin1String(PinStore::NoneStored);
-        pinProblem_ = pinProblem.isEmpty()
-            ? QString()
-            : tr("No PIN could be read from the keyring: %1. Requests go without one.")
-                  .arg(pinProblem);
+        const QString pin = ConfigLine(memoLines_, 1);
+        pinProblem_.clear();
+        // What this file says replaces what an earlier read would bring.
+        pinReading_ = false;
+        reading = pin.isEmpty() && !ConfigLine(memoLines_, 0).isEmpty();
+        if (reading)
+            ReadPinLater(ConfigLine(memoLines_, 0));
         ShowChargerTip();
-        ApplyConfigLines(memoLines_, pin);
+        // The charger is known before the keyring answers, which may take a
+        // while: what it is asked meanwhile waits for the PIN.
+        ApplyConfigLines(memoLines_, pin, !reading);
     } catch (...) {
         usable = false;
     }
     // A top that was read moves the widget even when the left then fails.
     KeepOnScreen();
     ErrorReport::Guard([this] { core_.ResumeSaved(); });
+    if (reading) {
+        // The settings open with the PIN, not without it: an empty field
+        // saved would remove it.
+        settingsAfterPin_ = !usable;
+        return;
+    }
     if (!usable) {
         emit SettingsRequested(CurrentSettings());
         return;
     }
-    if (askForPin)
-        emit SettingsRequested(CurrentSettings());
     // Readings now, not at the clock's first tick.
+    Button1Click();
+}
+
+void TForm4::ReadPinLater(const QString& charger)
+{
+    const quint64 read = ++pinRead_;
+    pinReading_ = true;
+    core_.SetCharger(Charger{charger, QString()}, false);
+    PinStore::ReadConfiguredPinLater(
+        charger, this, [this, charger, read](const QString& pin, const QString& problem) {
+            ErrorReport::Guard([&] { PinRead(charger, read, pin, problem); });
+        });
+}
+
+void TForm4::PinRead(
+    const QString& charger, quint64 read, const QString& pin, const QString& problem)
+{
+    // Settings saved meanwhile brought their own PIN.
+    if (!pinReading_ || read != pinRead_ || core_.CurrentCharger().id != charger)
+        return;
+    pinReading_ = false;
+    // A keyring that cannot be read may have lost the PIN, or never have
+    // kept it: the user is asked for it again. None stored is a charger
+    // that needs none, or one whose PIN was never given.
+    const bool askForPin = !problem.isEmpty() && problem != QLatin1String(PinStore::NoneStored);
+    pinProblem_ = problem.isEmpty()
+        ? QString()
+        : tr("No PIN could be read from the keyring: %1. Requests go without one.").arg(problem);
+    ShowChargerTip();
+    SetCharger(charger, pin);
+    if (std::exchange(settingsAfterPin_, false) || askForPin)
+        emit SettingsRequested(CurrentSettings());
     Button1Click();
 }
 
@@ -493,6 +523,9 @@ void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin
     // The dialog hands over the lines it has just saved: they are the file.
     SetMemoLines(lines);
     pinProblem_.clear();
+    // A PIN still being read for the file is no longer wanted.
+    pinReading_ = false;
+    settingsAfterPin_ = false;
     ShowChargerTip();
     ApplyConfigLines(lines, pin);
     Button1Click();
@@ -649,6 +682,10 @@ void TForm4::StartLimit(const ChargeLimit& limit, const QString& typed)
 
 void TForm4::Image1Click()
 {
+    if (pinReading_) {
+        settingsAfterPin_ = true;
+        return;
+    }
     emit SettingsRequested(CurrentSettings());
 }
 
@@ -657,22 +694,31 @@ void TForm4::Image2Click()
     close();
 }
 
-TForm4::CloseAnswer TForm4::Ask(
-    const QString& text, const QString& stopLabel, const QString& keepLabel)
+// The answer comes later, from the box: a loop of its own would run the
+// core's clocks and calls inside this handler.
+void TForm4::Ask(const QString& text, const QString& stopLabel, const QString& keepLabel,
+    std::function<void(CloseAnswer)> answered)
 {
-    if (closeQuestion_)
-        return closeQuestion_(text);
-    QMessageBox box(
+    if (closeBox_) {
+        closeBox_->raise();
+        return;
+    }
+    auto* box = new QMessageBox(
         QMessageBox::Question, QStringLiteral("Tolvane"), text, QMessageBox::NoButton, this);
-    QPushButton* stop = box.addButton(stopLabel, QMessageBox::AcceptRole);
-    QPushButton* keep = box.addButton(keepLabel, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == stop ? CloseAnswer::StopAndClose
-        : box.clickedButton() == keep  ? CloseAnswer::KeepCharging
-                                       : CloseAnswer::Cancel;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* stop = box->addButton(stopLabel, QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(keepLabel, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [box, stop, keep, answered] {
+        const CloseAnswer answer = box->clickedButton() == stop ? CloseAnswer::StopAndClose
+            : box->clickedButton() == keep                      ? CloseAnswer::KeepCharging
+                                                                : CloseAnswer::Cancel;
+        ErrorReport::Guard([&] { answered(answer); });
+    });
+    closeBox_ = box;
+    box->open();
 }
 
 void TForm4::contextMenuEvent(QContextMenuEvent* event)
@@ -707,7 +753,7 @@ void TForm4::ShowFigureTip()
 
 void TForm4::closeEvent(QCloseEvent* event)
 {
-    if (!closing_ && !AgreeToClose()) {
+    if (!closing_ && !std::exchange(closeAgreed_, false) && !AgreeToClose()) {
         event->ignore();
         return;
     }
@@ -738,22 +784,32 @@ bool TForm4::AgreeToClose()
     }
     if (concern.question.isEmpty())
         return true;
-    if (concern.stopOwed) {
-        const CloseAnswer answer = Ask(concern.question, tr("Close when stopped"), tr("Close now"));
-        if (answer == CloseAnswer::StopAndClose) {
-            closeWhenStopped_ = true;
-            core_.TellStopFailure();
-            if (concern.limitsRunning)
-                core_.StopEveryLimit();
+    if (closeQuestion_)
+        return Answered(concern.stopOwed, concern.limitsRunning, closeQuestion_(concern.question));
+    // Asked without waiting: the window closes once the answer agrees.
+    const auto answered = [this, concern](CloseAnswer answer) {
+        if (Answered(concern.stopOwed, concern.limitsRunning, answer)) {
+            closeAgreed_ = true;
+            close();
         }
-        return answer == CloseAnswer::KeepCharging;
-    }
-    const CloseAnswer answer =
-        Ask(concern.question, tr("Stop charging and close"), tr("Close and keep charging"));
+    };
+    if (concern.stopOwed)
+        Ask(concern.question, tr("Close when stopped"), tr("Close now"), answered);
+    else
+        Ask(concern.question, tr("Stop charging and close"), tr("Close and keep charging"),
+            answered);
+    return false;
+}
+
+bool TForm4::Answered(bool stopOwed, bool limitsRunning, CloseAnswer answer)
+{
     if (answer == CloseAnswer::StopAndClose) {
         // The window goes when the chargers confirm the Stops.
         closeWhenStopped_ = true;
-        core_.StopEveryLimit();
+        if (stopOwed)
+            core_.TellStopFailure();
+        if (!stopOwed || limitsRunning)
+            core_.StopEveryLimit();
         return false;
     }
     return answer == CloseAnswer::KeepCharging;

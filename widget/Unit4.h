@@ -3,6 +3,7 @@
 #include "charge/Clock.h"
 #include "config/ConfigFile.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,6 +17,7 @@ class ImageLabel;
 class QAction;
 class QLabel;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class QTimer;
 class RequestRunner;
@@ -163,13 +165,20 @@ protected:
 
 private:
     void ShowFigureTip();
-    void ApplyConfigLines(const QStringList& lines, const QString& pin);
+    // Without `pinKnown`, the charger's PIN is being read meanwhile.
+    void ApplyConfigLines(const QStringList& lines, const QString& pin, bool pinKnown = true);
+    // The configured charger's PIN from the keyring, without waiting.
+    void ReadPinLater(const QString& charger);
+    void PinRead(const QString& charger, quint64 read, const QString& pin, const QString& problem);
     void SetMemoLines(const QStringList& lines);
     void Connect();
     void ShowReading(int step, const QString& text, const QString& tip, const QString& name);
     void ShowCommandOutcome(int command, bool ok, const QString& outcome);
     bool AgreeToClose();
-    CloseAnswer Ask(const QString& text, const QString& stopLabel, const QString& keepLabel);
+    void Ask(const QString& text, const QString& stopLabel, const QString& keepLabel,
+        std::function<void(CloseAnswer)> answered);
+    // What the answer does; true when the window may close now.
+    bool Answered(bool stopOwed, bool limitsRunning, CloseAnswer answer);
     void CloseWhenIdle();
     void ShowChargerTip();
     void WatchScreens();
@@ -187,6 +196,8 @@ private:
     QTimer* placeClock_; // gathers a burst of screen changes into one placement
     QTimer* moveClock_; // notices the end of a move the window manager runs
     CloseQuestion closeQuestion_;
+    QPointer<QMessageBox> closeBox_; // the question while it is open
+    bool closeAgreed_ = false; // its answer lets the next close through
 
     std::uint8_t alphaBlendValue_ = InitialAlpha;
     QStringList memoLines_;
@@ -196,6 +207,11 @@ private:
     QString elidedFrom_;
     QString elided_;
     QString pinProblem_;
+    // The keyring read under way, if any: the last one begun.
+    quint64 pinRead_ = 0;
+    bool pinReading_ = false;
+    // The settings open once the PIN is read, not without it.
+    bool settingsAfterPin_ = false;
     bool startedUp_ = false;
     bool closing_ = false;
     // "Stop charging and close": the window goes once the Stop is confirmed.

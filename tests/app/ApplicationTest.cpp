@@ -141,7 +141,7 @@ void ApplicationTest::settingsOkTakesEffectAtOnce()
     settings->OpacitySlider()->setValue(0);
     settings->OkButton()->click();
 
-    QVERIFY(!settings->isVisible());
+    QTRY_VERIFY(!settings->isVisible());
     QCOMPARE(widget()->ChargerId(), QStringLiteral("bay 2"));
     QCOMPARE(widget()->ChargerPin(), QStringLiteral("s3cret"));
     QCOMPARE(int(widget()->AlphaBlendValue()), 0);

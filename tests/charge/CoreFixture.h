@@ -153,7 +153,9 @@ protected:
             request.answered = true;
         core_ = std::make_unique<ChargeControl>(
             clock_, std::make_unique<RecordingTransport>(log_), &notes_);
-        core_->SetPinLookup([](const QString& charger) { return "pin-of-" + charger; });
+        core_->SetPinLookup([](const QString& charger, QObject*, ChargeControl::PinAnswer done) {
+            done("pin-of-" + charger, {});
+        });
     }
 
     // Answers the oldest open command.

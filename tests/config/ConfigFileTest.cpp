@@ -14,8 +14,11 @@
 #include <QSignalSpy>
 
 #include <csignal>
+#include <optional>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 void WriteBytes(const QString& name, const QByteArray& bytes)
@@ -40,9 +43,36 @@ void WriteLegacyPin(const QString& pin)
     QCOMPARE(job.error(), QKeychain::NoError);
 }
 
+void EraseLegacyPin()
+{
+    QKeychain::DeletePasswordJob job(QString::fromLatin1(PinStore::ServiceName));
+    job.setAutoDelete(false);
+    job.setKey(QString::fromLatin1(PinStore::LegacyEntryKey));
+    QSignalSpy done(&job, &QKeychain::Job::finished);
+    job.start();
+    QVERIFY(done.wait(20000));
+}
+
 bool InChild()
 {
     return TestSupport::WithoutKeyring() || !TestSupport::ChildRole().isEmpty();
+}
+
+// The save as the settings dialog makes it, waited for: what cannot be
+// saved is thrown, the keyring's problem returned.
+QString SaveConfig(const QString& charger, const QString& pin, int opacity, int top, int left)
+{
+    QObject context;
+    std::optional<std::pair<std::exception_ptr, QString>> outcome;
+    SaveConfigLater(charger, pin, opacity, top, left, &context,
+        [&outcome](std::exception_ptr failed, const QString& keyring) {
+            outcome.emplace(failed, keyring);
+        });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 120000))
+        throw std::runtime_error("the save never ended");
+    if (outcome->first)
+        std::rethrow_exception(outcome->first);
+    return outcome->second;
 }
 } // namespace
 
@@ -386,7 +416,7 @@ void ConfigFileTest::pinLookup()
     const QString read = configured ? PinStore::ReadConfiguredPin("lookup", &problem)
                                     : PinStore::ReadPin("lookup", &problem);
     PinStore::WritePin("lookup", QString());
-    PinStore::RetireLegacyPin("lookup", "lookup");
+    EraseLegacyPin();
     QCOMPARE(read, pin);
     QCOMPARE(problem, pin.isEmpty() ? QStringLiteral("none is stored") : QString());
 }

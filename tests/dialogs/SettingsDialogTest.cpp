@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -99,8 +98,8 @@ void SettingsDialogTest::okSavesAndReportsWhatWasConfirmed()
     dialog_.OpacitySlider()->setValue(0);
     dialog_.OkButton()->click();
 
+    QTRY_VERIFY(!dialog_.isVisible());
     QVERIFY(TestSupport::Reports().isEmpty());
-    QVERIFY(!dialog_.isVisible());
     QCOMPARE(ReadBytes("config.txt"),
         QByteArray("\xEF\xBB\xBF"
                    "bay 2\r\n\r\n0\r\n30\r\n40"));
@@ -302,37 +301,22 @@ void SettingsDialogTest::keyringThatCannotKeepThePin()
     dialog_.PinField()->setText(pin);
     dialog_.OpacitySlider()->setValue(99);
 
-    // While the keyring keeps OK waiting: what the dialog shows, and that
-    // neither a second OK nor closing starts anything.
-    struct {
-        bool saving = false;
-        bool controlsDisabled = false;
-        bool busyCursor = false;
-        bool stillOpen = false;
-        qsizetype confirmed = -1;
-    } during;
-    if (hanging)
-        QTimer::singleShot(0, &dialog_, [&] {
-            during.saving = dialog_.Saving();
-            during.controlsDisabled = !dialog_.OkButton()->isEnabled() &&
-                !dialog_.ChargerField()->isEnabled() && !dialog_.PinField()->isEnabled() &&
-                !dialog_.OpacitySlider()->isEnabled();
-            during.busyCursor = dialog_.cursor().shape() == Qt::WaitCursor;
-            dialog_.Button1Click();
-            dialog_.close();
-            dialog_.reject();
-            during.stillOpen = dialog_.isVisible();
-            during.confirmed = confirmed.size();
-        });
     dialog_.OkButton()->click();
 
+    // While the keyring keeps OK waiting: what the dialog shows, and that
+    // neither a second OK nor closing starts anything.
     if (hanging) {
-        QVERIFY(during.saving);
-        QVERIFY(during.controlsDisabled);
-        QVERIFY(during.busyCursor);
-        QVERIFY(during.stillOpen);
-        QCOMPARE(during.confirmed, 0);
+        QVERIFY(dialog_.Saving());
+        QVERIFY(!dialog_.OkButton()->isEnabled() && !dialog_.ChargerField()->isEnabled() &&
+            !dialog_.PinField()->isEnabled() && !dialog_.OpacitySlider()->isEnabled());
+        QCOMPARE(dialog_.cursor().shape(), Qt::WaitCursor);
+        dialog_.Button1Click();
+        dialog_.close();
+        dialog_.reject();
+        QVERIFY(dialog_.isVisible());
+        QCOMPARE(confirmed.size(), 0);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_.isVisible(), 30000);
     // Saved all the same, and the PIN holds for this run.
     QVERIFY(!dialog_.isVisible());
     QCOMPARE(ReadBytes("config.txt"), EncodeConfigLines({"bay 3", "", "99", "30", "40"}));

@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 const QString ServiceName = QStringLiteral("org.freedesktop.secrets");
@@ -31,12 +32,19 @@ public:
     {
         QMutexLocker lock(&mutex_);
         ++calls_;
-        if (mode_ == Mode::Fail)
-            connection.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("Broken")));
+        if (mode_ == Mode::Fail || answering_)
+            connection.send(Broken(message));
         else
             held_.append(message);
         return true;
+    }
+
+    void Answer(const QDBusConnection& connection)
+    {
+        QMutexLocker lock(&mutex_);
+        answering_ = true;
+        for (const QDBusMessage& message : std::exchange(held_, {}))
+            connection.send(Broken(message));
     }
 
     int Calls() const
@@ -46,7 +54,14 @@ public:
     }
 
 private:
+    static QDBusMessage Broken(const QDBusMessage& message)
+    {
+        return message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("Broken"));
+    }
+
     const Mode mode_;
+    bool answering_ = false;
     mutable QMutex mutex_;
     int calls_ = 0;
     QList<QDBusMessage> held_;
@@ -77,4 +92,9 @@ SecretServiceStub::~SecretServiceStub()
 int SecretServiceStub::Calls() const
 {
     return handler_->Calls();
+}
+
+void SecretServiceStub::Answer()
+{
+    handler_->Answer(QDBusConnection(connectionName_));
 }

@@ -154,7 +154,7 @@ void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
     config.write("c\r\n\r\n128\r\n0\r\n0");
     config.close();
     form_->LoadConfig();
-    QCOMPARE(form_->ChargerPin(), QStringLiteral("from-keyring"));
+    QTRY_COMPARE(form_->ChargerPin(), QStringLiteral("from-keyring"));
     QVERIFY(!SettingsShown());
 }
 
@@ -199,11 +199,10 @@ void LoadConfigTest::missingPinIsExplained()
     if (TestSupport::WithoutKeyring()) {
         PinStore::SetDeadline(std::chrono::seconds(20));
         form_->LoadConfig();
+        QTRY_VERIFY_WITH_TIMEOUT(SettingsShown(), 30000);
         QCOMPARE(form_->ChargerPin(), QString());
         const QString tip = form_->ChargerLabel()->toolTip();
         QVERIFY2(tip.startsWith("No PIN could be read from the keyring: "), qPrintable(tip));
-        // The keyring may have lost it: the user is asked again.
-        QVERIFY(SettingsShown());
         return;
     }
     TestSupport::TempWorkDir dir;
@@ -214,13 +213,13 @@ void LoadConfigTest::missingPinIsExplained()
     // None stored: a charger that needs none; nobody is asked.
     PinStore::WritePin("c", QString());
     form_->LoadConfig();
-    QCOMPARE(form_->ChargerLabel()->toolTip(),
+    QTRY_COMPARE(form_->ChargerLabel()->toolTip(),
         QStringLiteral("No PIN could be read from the keyring: none is stored. Requests go "
                        "without one."));
     QVERIFY(!SettingsShown());
     PinStore::WritePin("c", "1234");
     form_->LoadConfig();
-    QCOMPARE(form_->ChargerPin(), QStringLiteral("1234"));
+    QTRY_COMPARE(form_->ChargerPin(), QStringLiteral("1234"));
     QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
     QVERIFY(!SettingsShown());
 
