@@ -15,7 +15,6 @@ start_program
 # Start charging by clicking "Start", then wait for a whole poll.
 click_start
 wait_for 'whatisenergy -> [0-9]' simulator.log 70
-grep -q ' start -> ' simulator.log || fail "Start was not sent"
 sleep 0.5 # the strip draws the reading
 [ -n "$screenshot" ] && import -window root -crop 314x46+0+0 +repage "$screenshot"
 # The gear's dialog: its own caption, nothing appended, and transient for
@@ -35,4 +34,5 @@ settings_closed() { ! xdotool search --onlyvisible --name '^Settings' >/dev/null
 wait_until "the settings dialog to close" 30 settings_closed
 # The cross closes the widget, and with it the program.
 close_program
+grep -q ' start -> ' simulator.log || fail "Start was not sent"
 echo "readings asked, the settings dialog owned by the strip, closed with exit code 0"
