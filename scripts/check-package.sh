@@ -105,7 +105,7 @@ fi
 
 status=0
 TOLVANE_PACKAGE_INNER=1 "$root/scripts/test-session.sh" \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$unpacked/usr/bin/tolvane" || status=$?
+  "$root/tests/support/xvfb.sh" 1024x768x24 "$0" "$unpacked/usr/bin/tolvane" || status=$?
 [ "$status" -eq 0 ] || fail "the unpacked program ended with exit code $status"
 
 if [ "$failures" -gt 0 ]; then

@@ -226,7 +226,7 @@ export TOLVANE_FLOOR_INNER=1
 for run in $(seq "$runs"); do
   echo "floor: run $run of $runs (about 70 s)" >&2
   before=$(wc -l < "$results")
-  "${isolate[@]}" "$root/scripts/test-session.sh" xvfb-run -a -s "-screen 0 1024x768x24" \
+  "${isolate[@]}" "$root/scripts/test-session.sh" "$root/tests/support/xvfb.sh" 1024x768x24 \
     "$0" "$tolvane" "$strip" "$client" "$simulator" "$results"
   [ "$(wc -l < "$results")" -eq $((before + 3)) ] || { echo "floor: run $run failed"; exit 1; }
   [ "$runs" -gt 1 ] && tail -n 3 "$results" | sed "s/^/floor: run $run: /" >&2

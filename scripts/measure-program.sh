@@ -19,7 +19,7 @@ if [ "${TOLVANE_MEASURE_INNER:-}" != 1 ]; then
   fi
   export TOLVANE_MEASURE_INNER=1
   # A private home, D-Bus session and keyring, then a virtual screen.
-  exec "$root/scripts/test-session.sh" xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$program" "$simulator"
+  exec "$root/scripts/test-session.sh" "$root/tests/support/xvfb.sh" 1024x768x24 "$0" "$program" "$simulator"
 fi
 
 program="$1" simulator="$2"

@@ -98,8 +98,11 @@ void ApplicationTest::timerDialogStartsACountdown()
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
     QCOMPARE(widget()->CountdownFigure()->text(), QStringLiteral("2"));
     QVERIFY(widget()->CountdownClock()->isActive());
-    // The field shows what the countdown shows.
+    // The field shows what the countdown shows: emptied first, so that the
+    // typed "2" cannot pass for the tick's figure.
+    timer->MinutesField()->clear();
     TestSupport::FireTimeout(widget()->CountdownClock());
+    QCOMPARE(timer->MinutesField()->text(), QStringLiteral("2"));
     QCOMPARE(timer->MinutesField()->text(), widget()->CountdownFigure()->text());
     // Without a login manager the figure says what the computer must do.
     const QString awake = "The computer must stay awake until the limit ends";

@@ -2,7 +2,6 @@
 # A charger with a 3,000-character name makes countdown.txt larger than a
 # few kilobytes. After a kill during a one-minute limit, the next start
 # must take the limit up and stop at its end, not set the file aside.
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 
 # Spaces are kept as three bytes each: the name's line alone takes 6 KB.
@@ -26,6 +25,5 @@ elapsed=$(($(date +%s) - started))
 echo "countdown.txt of $size bytes; stopped ${elapsed} s after the start"
 [ "$elapsed" -ge 55 ] || fail "stopped before the limit's end"
 ls countdown.damaged-* >/dev/null 2>&1 && fail "countdown.txt was set aside"
-for _ in $(seq 30); do [ -e countdown.txt ] || break; sleep 0.1; done
-[ ! -e countdown.txt ] || fail "countdown.txt outlived the confirmed Stop"
+wait_gone countdown.txt 30
 close_program

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # A 0.05 kWh limit at a high current, chosen in the timer dialog: Stop goes
 # out within one poll of the energy being reached.
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 
 start_simulator --current 99
@@ -18,6 +17,5 @@ awk '
   started && / whatisenergy -> / { e = $NF + 0; if (!based) { base = e; based = 1 } else if (!reached && e - base >= 0.05 - 1e-9) { reached = NR } ; if (reached && NR > reached) { print "a reading after the limit was reached came before the Stop"; exit 1 } }
   started && / stop -> / { if (!reached) { print "stopped before the limit"; exit 1 } ; printf "baseline %.2f kWh, stopped after %.2f kWh\n", base, e - base; exit 0 }
 ' simulator.log || fail "the Stop was not within one poll of the limit"
-for _ in $(seq 30); do [ -e countdown.txt ] || break; sleep 0.1; done
-[ ! -e countdown.txt ] || fail "countdown.txt outlived the confirmed Stop"
+wait_gone countdown.txt 30
 close_program

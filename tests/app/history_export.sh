@@ -3,7 +3,6 @@
 # and `tolvane --export-history` writes it with the energy the meter counted.
 # A tariff set from the command line while the strip runs prices it, and the
 # month's report says what it cost.
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 
 start_simulator --current 99
@@ -14,10 +13,8 @@ grep -qx "From $(date +%F): EUR 0.30 (in force)" tariffs.log || { cat tariffs.lo
 click_start
 wait_for ' start -> OK' simulator.log 100
 # Three polls while charging.
-for _ in $(seq 200); do
-  [ "$(awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { n++ } END { print n + 0 }' simulator.log)" -ge 3 ] && break
-  sleep 0.1
-done
+polls_charging() { awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { n++ } END { exit n < 3 }' simulator.log; }
+wait_until "three readings while charging" 200 polls_charging
 click_stop
 wait_for ' stop -> OK' simulator.log 100
 wait_for_poll_after_stop

@@ -5,7 +5,6 @@
 # Start. A 0.05 kWh limit stops at its amount, within one poll; the exported
 # session holds the energy the meter counted, the bad reading left out and
 # marked as a gap.
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 format="$3" glitch="${4:-}"
 bad=""

@@ -2,7 +2,6 @@
 # An amount ready by a time, typed into the timer dialog, with a tariff whose
 # cheap hours begin about two minutes ahead: no Start before them, a Start
 # as they begin, the Stop at the amount.
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 
 start_simulator --current 99
@@ -38,6 +37,5 @@ awk '
   started && / stop -> / { if (!reached) { print "stopped before the amount"; exit 1 } ; exit 0 }
 ' simulator.log || fail "the Stop was not within one poll of the amount"
 [ "$(count ' start -> ')" -eq 1 ] || fail "more than one Start"
-for _ in $(seq 30); do [ -e countdown.txt ] || break; sleep 0.1; done
-[ ! -e countdown.txt ] || fail "countdown.txt outlived the confirmed Stop"
+wait_gone countdown.txt 30
 close_program

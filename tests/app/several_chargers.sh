@@ -3,7 +3,6 @@
 # the strip to work. Demo is still polled, and stopped at its end with its
 # own PIN, which the old settings file held on its second line; work is
 # never sent a Stop.
-[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 640x480x24" "$0" "$@"
 source "$(dirname "$0")/story.sh"
 
 start_simulator --charger work:2222
@@ -13,9 +12,8 @@ wait_for '\[demo\] start -> OK' simulator.log 100
 
 # Settings: the charger's field has the focus with its text selected.
 xdotool mousemove 302 36 click 1 # the gear
-settings=""
-for _ in $(seq 50); do settings=$(xdotool search --onlyvisible --name '^Settings' 2>/dev/null | head -1) && [ -n "$settings" ] && break; sleep 0.1; done
-[ -n "$settings" ] || fail "no settings dialog"
+wait_until "the settings dialog" 50 find_window --onlyvisible --name '^Settings'
+settings="$window"
 xdotool windowfocus --sync "$settings"
 xdotool key --window "$settings" ctrl+a
 xdotool type --window "$settings" work
@@ -31,7 +29,6 @@ wait_for '\[demo\] stop -> OK' simulator.log 900
 polls=$(awk '/\[work\] whatisvoltage/ { w = 1 } w && /\[demo\] whatisvoltage/ { n++ } END { print n + 0 }' simulator.log)
 [ "$polls" -ge 2 ] || fail "demo was not polled after the switch ($polls polls)"
 grep -q '\[work\] stop' simulator.log && fail "work was sent a Stop"
-for _ in $(seq 30); do [ -e countdown.txt ] || break; sleep 0.1; done
-[ ! -e countdown.txt ] || fail "countdown.txt outlived the confirmed Stop"
+wait_gone countdown.txt 30
 echo "demo stopped at its end after $polls polls behind the strip's back"
 close_program

@@ -3,6 +3,7 @@
 // The charge core with no port and no desktop: a clock the test moves, a
 // transport whose requests the test answers, and notes kept in a list.
 
+#include "support/TestClock.h"
 #include "support/TestMain.h"
 
 #include "charge/ChargeControl.h"
@@ -19,31 +20,6 @@
 #include <vector>
 
 constexpr qint64 Minute = 60000;
-
-// Minutes pass, the machine sleeps and the wall clock is set when the test
-// says so.
-class TestClock : public Clock {
-public:
-    qint64 SinceBootMs() const override { return bootMs_; }
-    QDateTime NowUtc() const override { return utc_; }
-    QString BootId() const override { return bootId_; }
-    void Advance(qint64 ms)
-    {
-        bootMs_ += ms;
-        utc_ = utc_.addMSecs(ms);
-    }
-    void SetWall(qint64 ms) { utc_ = utc_.addMSecs(ms); }
-    void Reboot()
-    {
-        bootId_ += "'";
-        bootMs_ = 10'000;
-    }
-
-private:
-    qint64 bootMs_ = 5'000'000;
-    QDateTime utc_ = QDateTime::fromString("2026-12-15T20:00:00Z", Qt::ISODate);
-    QString bootId_ = "boot-1";
-};
 
 // What the core asked of the service, answered by the test.
 struct Request {

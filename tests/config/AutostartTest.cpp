@@ -21,6 +21,18 @@ QByteArray EntryLine(const QByteArray& text, const QByteArray& key)
     return {};
 }
 
+// The desktop's own tools, which scripts/setup.sh installs. Without one the
+// test fails; TOLVANE_SKIP_DESKTOP_TOOLS=1 lets it skip, saying so.
+#define FIND_DESKTOP_TOOL(path, name)                                                              \
+    const QString path = QStandardPaths::findExecutable(QStringLiteral(name));                     \
+    do {                                                                                           \
+        if (path.isEmpty()) {                                                                      \
+            if (qEnvironmentVariableIntValue("TOLVANE_SKIP_DESKTOP_TOOLS"))                        \
+                QSKIP(name " is missing: the desktop's view of the entry is not checked");         \
+            QFAIL(name " is missing: run scripts/setup.sh, or set TOLVANE_SKIP_DESKTOP_TOOLS=1");  \
+        }                                                                                          \
+    } while (false)
+
 void WriteFile(const QString& name, const QByteArray& bytes)
 {
     QFile file(name);
@@ -150,21 +162,18 @@ void AutostartTest::entry()
     QVERIFY(Autostart::IsAutostartEnabled(entryPath, folder));
     QVERIFY(!Autostart::IsAutostartEnabled(entryPath, root.path()));
 
-    const QString validator =
-        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (!validator.isEmpty()) {
-        QProcess validate;
-        validate.start(validator, {entryPath});
-        QVERIFY(validate.waitForFinished(30000));
-        QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
-    }
+    FIND_DESKTOP_TOOL(validator, "desktop-file-validate");
+    QProcess validate;
+    validate.start(validator, {entryPath});
+    QVERIFY(validate.waitForFinished(30000));
+    QVERIFY2(validate.exitCode() == 0, validate.readAllStandardOutput().constData());
 
     // What a desktop makes of it: GLib's launcher starts the program in the
     // folder. It cannot find a program whose name holds '%': it looks for
     // the file before undoing the doubling.
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty() || programName.contains(u'%'))
+    if (programName.contains(u'%'))
         return;
+    FIND_DESKTOP_TOOL(gio, "gio");
     WriteFile(program, "#!/bin/sh\nprintf '%s\\n%s' \"$(pwd -P)\" \"$0\" > \"$TOLVANE_STARTED\"\n");
     QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcess launch;

@@ -148,31 +148,36 @@ void TimerDialogTest::presetWritesItsFigure()
 
 void TimerDialogTest::fieldSaysWhyInItsTooltip_data()
 {
+    // What the tip must say; the refusal's wording is free as long as it
+    // shows each kind of limit by an example.
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("tip");
-    QTest::newRow("words") << "soon"
-                           << "Type a number of minutes, an energy such as 10 kWh, or a clock "
-                              "time such as 06:30.";
-    QTest::newRow("energy too large") << "1500 kWh"
-                                      << "The energy can be at most 1000 kWh.";
-    QTest::newRow("energy") << "7,5 kWh"
-                            << "Charge until 7.5 kWh are added";
-    QTest::newRow("minutes") << "60"
-                             << "Charge for 60 minutes";
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("words") << "soon" << QStringList{"minutes", "10 kWh", "06:30"};
+    QTest::newRow("energy too large")
+        << "1500 kWh" << QStringList{"The energy can be at most 1000 kWh."};
+    QTest::newRow("energy") << "7,5 kWh" << QStringList{"Charge until 7.5 kWh are added"};
+    QTest::newRow("minutes") << "60" << QStringList{"Charge for 60 minutes"};
 }
 
 void TimerDialogTest::fieldSaysWhyInItsTooltip()
 {
     QFETCH(QString, field);
-    QFETCH(QString, tip);
+    QFETCH(QStringList, says);
     dialog_.ShowModal(nullptr);
     QLineEdit* edit = dialog_.findChild<QLineEdit*>("Edit1");
     QVERIFY(edit);
+    const auto saysAll = [&] {
+        for (const QString& part : says)
+            if (!edit->toolTip().contains(part))
+                return false;
+        return true;
+    };
     edit->setText(field);
     // As it is typed, before any button.
-    QCOMPARE(edit->toolTip(), tip);
+    QVERIFY2(saysAll(), qPrintable(edit->toolTip()));
+    const QString typed = edit->toolTip();
     dialog_.StartButton()->click();
-    QCOMPARE(edit->toolTip(), tip);
+    QCOMPARE(edit->toolTip(), typed);
     QCOMPARE(edit->text(), field);
 }
 

@@ -101,6 +101,38 @@ QByteArray ReadBytes(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+namespace {
+
+// A child that skipped its case, or ran none, ends with 0 as well: only
+// QtTest's own line for the case shows that it ran and passed.
+bool RanAndPassed(const QByteArray& output, const char* function)
+{
+    const QByteArray name(function);
+    const qsizetype colon = name.indexOf(':');
+    const QByteArray line =
+        colon < 0 ? "::" + name + "()" : "::" + name.left(colon) + '(' + name.mid(colon + 1) + ')';
+    for (const QByteArray& l : output.split('\n'))
+        if (l.startsWith("PASS   : ") && l.endsWith(line))
+            return true;
+    return false;
+}
+
+int Finish(QProcess& child, const char* function, int timeoutMs, QByteArray* output)
+{
+    if (!child.waitForFinished(timeoutMs)) {
+        child.kill();
+        child.waitForFinished();
+    }
+    *output = child.readAll();
+    if (child.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (child.exitCode() == 0 && !RanAndPassed(*output, function))
+        return ChildDidNotRun;
+    return child.exitCode();
+}
+
+} // namespace
+
 int RunWithoutKeyring(const char* function, QByteArray* output)
 {
     QTemporaryDir nowhere;
@@ -111,12 +143,7 @@ int RunWithoutKeyring(const char* function, QByteArray* output)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
-    if (!child.waitForFinished(90000)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    *output = child.readAll();
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return Finish(child, function, 90000, output);
 }
 
 int RunOnPrivateBus(const char* function, const QByteArray& role, QByteArray* output)
@@ -152,14 +179,10 @@ int RunOnPrivateBus(const char* function, const QByteArray& role, QByteArray* ou
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-    }
-    *output = child.readAll();
+    const int code = Finish(child, function, 120000, output);
     daemon.terminate();
     daemon.waitForFinished();
-    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    return code;
 }
 
 QByteArray ChildRole()

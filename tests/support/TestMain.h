@@ -33,9 +33,12 @@ inline void FireTimeout(QObject* timer)
     QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
 }
 
-// Runs one test function of this program again, in a child that reaches no
-// D-Bus session and so no keyring. Returns its exit code; its output goes to
-// `output`.
+// What the two below return for a child that ended well without running and
+// passing its case, as one that skipped it.
+constexpr int ChildDidNotRun = 77;
+// Runs one test function ("name" or "name:data tag") of this program again,
+// in a child that reaches no D-Bus session and so no keyring. Returns its
+// exit code, 0 only if the case ran and passed; its output goes to `output`.
 int RunWithoutKeyring(const char* function, QByteArray* output);
 // True inside such a child.
 bool WithoutKeyring();
@@ -63,8 +66,8 @@ private:
 };
 // Runs one test function again, in a child on a D-Bus session bus of its
 // own where nothing owns the Secret Service name and nothing can be started
-// for it. `role` tells the child what to play (ChildRole); returns its exit
-// code, its output goes to `output`.
+// for it. `role` tells the child what to play (ChildRole); returns as
+// RunWithoutKeyring does.
 int RunOnPrivateBus(const char* function, const QByteArray& role, QByteArray* output);
 // The role inside such a child; empty elsewhere.
 QByteArray ChildRole();

@@ -1,5 +1,6 @@
 #include "support/NotificationService.h"
 #include "support/ScriptedService.h"
+#include "support/TestClock.h"
 #include "support/TestMain.h"
 
 #include "charge/ChargeControl.h"
@@ -16,22 +17,6 @@
 #include <QTimer>
 
 namespace {
-// Minutes pass when the test says so.
-class TestClock : public Clock {
-public:
-    qint64 SinceBootMs() const override { return bootMs_; }
-    QDateTime NowUtc() const override { return utc_; }
-    void Advance(qint64 ms)
-    {
-        bootMs_ += ms;
-        utc_ = utc_.addMSecs(ms);
-    }
-
-private:
-    qint64 bootMs_ = 5'000'000;
-    QDateTime utc_ = QDateTime::fromString("2026-12-15T20:00:00Z", Qt::ISODate);
-};
-
 constexpr qint64 Minute = 60000;
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
@@ -43,7 +28,7 @@ QString LocalTime(const QDateTime& utc)
 }
 } // namespace
 
-class TimedChargeTest : public QObject {
+class StripLimitTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -76,12 +61,12 @@ private:
     std::unique_ptr<TForm4> form_;
 };
 
-void TimedChargeTest::initTestCase()
+void StripLimitTest::initTestCase()
 {
     QVERIFY(service_.Start());
 }
 
-void TimedChargeTest::init()
+void StripLimitTest::init()
 {
     notifications_ = std::make_unique<NotificationService>();
     QVERIFY(notifications_->Registered());
@@ -101,7 +86,7 @@ void TimedChargeTest::init()
     TestSupport::Reports().clear();
 }
 
-void TimedChargeTest::cleanup()
+void StripLimitTest::cleanup()
 {
     service_.Hold(false);
     form_.reset();
@@ -111,25 +96,25 @@ void TimedChargeTest::cleanup()
 }
 
 // A tick of the poll clock: it checks the countdown and resends a Stop.
-void TimedChargeTest::PollTick()
+void StripLimitTest::PollTick()
 {
     TestSupport::FireTimeout(form_->PollClock());
     QTRY_VERIFY(!form_->PollRunning() && !form_->CommandsRunner().Busy());
 }
 
-QStringList TimedChargeTest::Commands() const
+QStringList StripLimitTest::Commands() const
 {
     QStringList commands = service_.Actions();
     commands.removeIf([](const QString& action) { return action.startsWith("whatis"); });
     return commands;
 }
 
-QColor TimedChargeTest::FigureColour() const
+QColor StripLimitTest::FigureColour() const
 {
     return form_->CountdownFigure()->palette().color(QPalette::WindowText);
 }
 
-QStringList TimedChargeTest::Summaries() const
+QStringList StripLimitTest::Summaries() const
 {
     QStringList summaries;
     for (const NotificationService::Note& note : notifications_->Notes())
@@ -139,7 +124,7 @@ QStringList TimedChargeTest::Summaries() const
 
 // The figure as the strip paints what the core reports: black from a Stop
 // until the first tick, then green, red at 0; the desktop hears of the end.
-void TimedChargeTest::stripPaintsTheCountdown()
+void StripLimitTest::stripPaintsTheCountdown()
 {
     QSignalSpy shown(form_.get(), &TForm4::MinutesLeftShown);
     QLabel* figure = form_->CountdownFigure();
@@ -172,7 +157,7 @@ void TimedChargeTest::stripPaintsTheCountdown()
     QTRY_COMPARE(Summaries(), QStringList{"Charging stopped"});
 }
 
-QStringList TimedChargeTest::ClickCross(TForm4::CloseAnswer answer, bool closes)
+QStringList StripLimitTest::ClickCross(TForm4::CloseAnswer answer, bool closes)
 {
     QStringList asked;
     form_->SetCloseQuestion([&](const QString& text) {
@@ -188,7 +173,7 @@ QStringList TimedChargeTest::ClickCross(TForm4::CloseAnswer answer, bool closes)
     return asked;
 }
 
-void TimedChargeTest::closeDuringCountdownAsks_data()
+void StripLimitTest::closeDuringCountdownAsks_data()
 {
     QTest::addColumn<TForm4::CloseAnswer>("answer");
     QTest::addColumn<bool>("closes");
@@ -201,7 +186,7 @@ void TimedChargeTest::closeDuringCountdownAsks_data()
     QTest::newRow("cancel") << TForm4::CloseAnswer::Cancel << false << QStringList{} << true;
 }
 
-void TimedChargeTest::closeDuringCountdownAsks()
+void StripLimitTest::closeDuringCountdownAsks()
 {
     QFETCH(TForm4::CloseAnswer, answer);
     QFETCH(bool, closes);
@@ -220,7 +205,7 @@ void TimedChargeTest::closeDuringCountdownAsks()
     QCOMPARE(form_->CountdownClock()->isActive(), !closes);
 }
 
-void TimedChargeTest::stopAndCloseWaitsForTheCharger()
+void StripLimitTest::stopAndCloseWaitsForTheCharger()
 {
     form_->StartCountdown(45, "45");
     QTRY_VERIFY(!form_->CommandsRunner().Busy());
@@ -245,7 +230,7 @@ void TimedChargeTest::stopAndCloseWaitsForTheCharger()
     QVERIFY(!QFile::exists("countdown.txt"));
 }
 
-void TimedChargeTest::crossDuringRetriesAsks_data()
+void StripLimitTest::crossDuringRetriesAsks_data()
 {
     QTest::addColumn<TForm4::CloseAnswer>("answer");
     QTest::addColumn<bool>("closes");
@@ -253,7 +238,7 @@ void TimedChargeTest::crossDuringRetriesAsks_data()
     QTest::newRow("cancel") << TForm4::CloseAnswer::Cancel << false;
 }
 
-void TimedChargeTest::crossDuringRetriesAsks()
+void StripLimitTest::crossDuringRetriesAsks()
 {
     QFETCH(TForm4::CloseAnswer, answer);
     QFETCH(bool, closes);
@@ -267,7 +252,7 @@ void TimedChargeTest::crossDuringRetriesAsks()
     QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
 }
 
-void TimedChargeTest::timerStopsWithoutNotificationService()
+void StripLimitTest::timerStopsWithoutNotificationService()
 {
     notifications_.reset();
     form_->StartCountdown(1, "1");
@@ -280,5 +265,5 @@ void TimedChargeTest::timerStopsWithoutNotificationService()
     notifications_ = std::make_unique<NotificationService>();
 }
 
-TOLVANE_TEST_MAIN(TimedChargeTest)
-#include "TimedChargeTest.moc"
+TOLVANE_TEST_MAIN(StripLimitTest)
+#include "StripLimitTest.moc"

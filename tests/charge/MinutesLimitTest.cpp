@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTimer>
 
-class TimedChargeTest : public QObject, private CoreFixture {
+class MinutesLimitTest : public QObject, private CoreFixture {
     Q_OBJECT
 private slots:
     void init() { SetUp(); }
@@ -18,7 +18,7 @@ private slots:
     void unreachableChargerIsToldOnce();
 };
 
-void TimedChargeTest::countsDownAndStopsCharging_data()
+void MinutesLimitTest::countsDownAndStopsCharging_data()
 {
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("typed");
@@ -30,7 +30,7 @@ void TimedChargeTest::countsDownAndStopsCharging_data()
     QTest::newRow("negative: red 0, then stop") << -3 << "-3" << QStringList{"0", "0"};
 }
 
-void TimedChargeTest::countsDownAndStopsCharging()
+void MinutesLimitTest::countsDownAndStopsCharging()
 {
     QFETCH(int, minutes);
     QFETCH(QString, typed);
@@ -77,7 +77,7 @@ void TimedChargeTest::countsDownAndStopsCharging()
     QCOMPARE(notes_.notes, stopped); // once, not per poll
 }
 
-void TimedChargeTest::sleepDoesNotStretchTheCharge()
+void MinutesLimitTest::sleepDoesNotStretchTheCharge()
 {
     QSignalSpy figure(core_.get(), &ChargeControl::FigureShown);
     core_->SetCharger({"alpha", "pa"});
@@ -95,7 +95,7 @@ void TimedChargeTest::sleepDoesNotStretchTheCharge()
     QVERIFY(!core_->MinuteClock()->isActive());
 }
 
-void TimedChargeTest::resumesAtStartUp_data()
+void MinutesLimitTest::resumesAtStartUp_data()
 {
     QTest::addColumn<QByteArray>("saved"); // the file's content; "+N" / "-N": minutes from now
     QTest::addColumn<QString>("figure"); // empty: none shown
@@ -108,7 +108,7 @@ void TimedChargeTest::resumesAtStartUp_data()
     QTest::newRow("corrupt file") << QByteArray("tomorrow") << "" << QStringList{"alpha/pa/stop"};
 }
 
-void TimedChargeTest::resumesAtStartUp()
+void MinutesLimitTest::resumesAtStartUp()
 {
     QFETCH(QByteArray, saved);
     QFETCH(QString, figure);
@@ -149,7 +149,7 @@ void TimedChargeTest::resumesAtStartUp()
     }
 }
 
-void TimedChargeTest::unreachableChargerIsToldOnce()
+void MinutesLimitTest::unreachableChargerIsToldOnce()
 {
     core_->SetCharger({"alpha", "pa"});
     core_->StartCountdown(30, "30");
@@ -174,5 +174,5 @@ void TimedChargeTest::unreachableChargerIsToldOnce()
     QCOMPARE(notes_.topics.last(), notes_.topics.first()); // in its place on the desktop
 }
 
-TOLVANE_CORE_TEST_MAIN(TimedChargeTest)
-#include "TimedChargeTest.moc"
+TOLVANE_CORE_TEST_MAIN(MinutesLimitTest)
+#include "MinutesLimitTest.moc"
