@@ -24,18 +24,8 @@ close_program
 
 # The meter after the Start, the bad reading left out: Stop follows the
 # first reading 0.05 above the first, before the next one.
-awk -v bad="$bad" '
-  function kwh(text) { gsub(/,/, ".", text); return text + 0 }
-  / start -> OK/ { started = 1; next }
-  started && / whatisenergy -> / {
-    if ($NF == bad) { glitches++; next }
-    e = kwh($NF)
-    if (!based) { base = e; based = 1 } else if (!reached && e - base >= 0.05 - 1e-9) { reached = NR }
-    if (reached && NR > reached && !stopped) { print "a reading after the limit was reached came before the Stop"; exit 1 }
-  }
-  started && / stop -> / { if (!reached) { print "stopped before the limit"; exit 1 }; stopped = 1 }
-  END { if (bad != "" && !glitches) { print "the bad reading never came"; exit 1 } }
-' simulator.log || fail "the Stop was not within one poll of the limit"
+awk -v amount=0.05 -v bad="$bad" -f "$stories/stop_within_a_poll.awk" simulator.log ||
+  fail "the Stop was not within one poll of the limit"
 
 "$program" --export-history sessions.csv > export.log 2>&1 || { cat export.log; fail "the export failed"; }
 cat sessions.csv

@@ -30,12 +30,9 @@ next_minute=$(date -d "$zone_from 1 min" +%H:%M)
   fail "started at $started, the cheap hours begin at $zone_from"
 wait_for ' stop -> OK' simulator.log 600
 
-# The Stop follows the first reading 0.05 kWh above the first one.
-awk '
-  / start -> OK/ { started = 1; next }
-  started && / whatisenergy -> / { e = $NF + 0; if (!based) { base = e; based = 1 } else if (!reached && e - base >= 0.05 - 1e-9) { reached = NR } ; if (reached && NR > reached) { print "a reading after the amount came before the Stop"; exit 1 } }
-  started && / stop -> / { if (!reached) { print "stopped before the amount"; exit 1 } ; exit 0 }
-' simulator.log || fail "the Stop was not within one poll of the amount"
+# The Stop follows the first reading 0.05 kWh above the baseline.
+awk -v amount=0.05 -f "$stories/stop_within_a_poll.awk" simulator.log ||
+  fail "the Stop was not within one poll of the amount"
 [ "$(count ' start -> ')" -eq 1 ] || fail "more than one Start"
 wait_gone countdown.txt 30
 close_program

@@ -4,6 +4,7 @@
 # keyring needed. A story may set story_screen (as "640x480x24") first.
 set -euo pipefail
 program="$1" simulator="$2"
+stories="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d)"
 sim=""
 widget=""
