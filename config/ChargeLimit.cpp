@@ -17,7 +17,8 @@ struct LimitText {
 QString Kinds()
 {
     return LimitText::tr(
-        "Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.");
+        "Type a number of minutes, an energy such as 10 kWh, a clock time such as 06:30, or an "
+        "amount by a time such as 20 kWh by 07:00.");
 }
 
 std::optional<ChargeLimit> Refuse(QString* why, const QString& reason)

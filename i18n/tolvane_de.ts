@@ -861,10 +861,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
 <context>
     <name>LimitText</name>
     <message>
-        <source>Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.</source>
-        <translation>Minuten, eine Energiemenge wie 10 kWh oder eine Uhrzeit wie 06:30 eingeben.</translation>
-    </message>
-    <message>
         <source>The energy must be more than 0 kWh.</source>
         <translation>Die Energie muss mehr als 0 kWh sein.</translation>
     </message>
@@ -939,6 +935,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Add %1 kWh by %2</source>
         <translation>%1 kWh bis %2 laden</translation>
+    </message>
+    <message>
+        <source>Type a number of minutes, an energy such as 10 kWh, a clock time such as 06:30, or an amount by a time such as 20 kWh by 07:00.</source>
+        <translation>Minuten, eine Energiemenge wie 10 kWh, eine Uhrzeit wie 06:30 oder eine Menge bis zu einer Uhrzeit wie 20 kWh by 07:00 eingeben.</translation>
     </message>
 </context>
 <context>
@@ -1386,8 +1386,8 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <translation>180 min</translation>
     </message>
     <message>
-        <source>Minutes, an energy such as 10 kWh, or a stop time such as 06:30</source>
-        <translation>Minuten, eine Energiemenge wie 10 kWh oder eine Endzeit wie 06:30</translation>
+        <source>Minutes (45), an energy (10 kWh), a clock time (06:30) or 20 kWh by 07:00</source>
+        <translation>Minuten (45), Energie (10 kWh), eine Uhrzeit (06:30) oder 20 kWh by 07:00</translation>
     </message>
 </context>
 <context>

@@ -112,7 +112,8 @@ void ChargeLimitTest::refused_data()
     QTest::addColumn<QString>("why"); // the whole reason given
 
     const QString kinds =
-        "Type a number of minutes, an energy such as 10 kWh, or a clock time such as 06:30.";
+        "Type a number of minutes, an energy such as 10 kWh, a clock time such as "
+        "06:30, or an amount by a time such as 20 kWh by 07:00.";
     const QString number = "An energy is a number and kWh, such as 10 kWh or 7,5 kWh.";
     const QString positive = "The energy must be more than 0 kWh.";
     const QString range = "A clock time runs from 00:00 to 23:59.";

@@ -112,8 +112,8 @@ void GermanTextsTest::windowTexts_data()
     QTest::newRow("timer hint")
         << "TForm1"
         << "Label1"
-        << "Minuten, eine Energiemenge wie 10 kWh oder eine Endzeit wie 06:30"
-        << "Minutes, an energy such as 10 kWh, or a stop time such as 06:30";
+        << "Minuten (45), Energie (10 kWh), eine Uhrzeit (06:30) oder 20 kWh by 07:00"
+        << "Minutes (45), an energy (10 kWh), a clock time (06:30) or 20 kWh by 07:00";
     QTest::newRow("strip volts") << "TForm4"
                                  << "Label1"
                                  << "Volt"
