@@ -687,7 +687,7 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
     return End(db, ok);
 }
 
-QHash<qint64, SessionCost> HistoryStore::Costs()
+QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
 {
     QHash<qint64, SessionCost> costs;
     if (!open_ || fileVersion_ < 2)
@@ -697,9 +697,12 @@ QHash<qint64, SessionCost> HistoryStore::Costs()
     select.prepare(
         QStringLiteral(
             "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1 FROM sessions s"
-            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL"
+            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL%2"
             " ORDER BY s.id, c.month, c.micro_per_kwh")
-            .arg(fileVersion_ >= 3 ? QStringLiteral("s.priced_to_utc") : QStringLiteral("NULL")));
+            .arg(fileVersion_ >= 3 ? QStringLiteral("s.priced_to_utc") : QStringLiteral("NULL"),
+                session ? QStringLiteral(" AND s.id = :id") : QString()));
+    if (session)
+        select.bindValue(QStringLiteral(":id"), *session);
     if (!Run(select))
         return costs;
     while (select.next()) {

@@ -87,7 +87,8 @@ public:
     // priced whole. False, and nothing changed, when a whole one is kept.
     bool SaveCost(qint64 sessionId, const SessionCost& cost);
     // The kept costs by session id.
-    QHash<qint64, SessionCost> Costs();
+    // Of every session, or of the one given.
+    QHash<qint64, SessionCost> Costs(std::optional<qint64> session = std::nullopt);
 
 private:
     enum class Opened { Ok, Damaged, Failed };

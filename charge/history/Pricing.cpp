@@ -65,8 +65,14 @@ const DatedTariff* TariffOn(const QList<DatedTariff>& tariffs, const QDate& day)
 }
 
 void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord>& samples,
-    const std::function<void(const QDateTime& local, qint64 wh)>& minute)
+    const std::function<void(const QDateTime& local, qint64 wh)>& minute, const QDateTime& from)
 {
+    // Compared as instants before any local time is made: a local time
+    // costs a look at the system's zone.
+    const auto call = [&](const QDateTime& utc, qint64 wh) {
+        if (!from.isValid() || utc >= from)
+            minute(utc.toLocalTime(), wh);
+    };
     qint64 counted = 0;
     for (const SampleRecord& sample : samples) {
         if (!sample.energyKwh)
@@ -74,14 +80,14 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
         const qint64 wh = WholeWh(*sample.energyKwh) - counted;
         if (wh == 0)
             continue;
-        minute(sample.utc.toLocalTime(), wh);
+        call(sample.utc, wh);
         counted += wh;
     }
     const qint64 rest = WholeWh(session.energyKwh) - counted;
     if (rest != 0) {
         const QDateTime last = session.lastReading.isValid() ? session.lastReading : session.start;
         const qint64 seconds = last.toSecsSinceEpoch();
-        minute(QDateTime::fromSecsSinceEpoch(seconds - seconds % 60, Qt::UTC).toLocalTime(), rest);
+        call(QDateTime::fromSecsSinceEpoch(seconds - seconds % 60, Qt::UTC), rest);
     }
 }
 
@@ -100,18 +106,20 @@ std::optional<SessionCost> PriceSession(const SessionRecord& session,
         cost.currency = atStart->tariff.currency;
     }
     bool priced = true;
-    ForEachChargedMinute(session, samples, [&](const QDateTime& local, qint64 wh) {
-        if (kept && local < kept->pricedTo)
-            return;
-        const DatedTariff* tariff = TariffOn(tariffs, local.date());
-        if (!tariff || (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
-            priced = false;
-            return;
-        }
-        cost.currency = tariff->tariff.currency;
-        const int minuteOfDay = local.time().hour() * 60 + local.time().minute();
-        whByMonthAndPrice[{MonthOf(local.date()), tariff->tariff.MicroPerKwhAt(minuteOfDay)}] += wh;
-    });
+    ForEachChargedMinute(
+        session, samples,
+        [&](const QDateTime& local, qint64 wh) {
+            const DatedTariff* tariff = TariffOn(tariffs, local.date());
+            if (!tariff || (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
+                priced = false;
+                return;
+            }
+            cost.currency = tariff->tariff.currency;
+            const int minuteOfDay = local.time().hour() * 60 + local.time().minute();
+            whByMonthAndPrice[{MonthOf(local.date()), tariff->tariff.MicroPerKwhAt(minuteOfDay)}] +=
+                wh;
+        },
+        kept ? kept->pricedTo : QDateTime());
     if (!priced || cost.currency.isEmpty())
         return std::nullopt;
     for (const auto& [key, wh] : whByMonthAndPrice)
@@ -153,7 +161,9 @@ QString AveragePriceText(Nanos cost, qint64 wh)
 QHash<qint64, SessionCost> CostsOf(
     HistoryStore& store, const QList<SessionRecord>& sessions, bool keep)
 {
-    QHash<qint64, SessionCost> costs = store.Costs();
+    // The running session's cost, asked every minute, reads its own row only.
+    QHash<qint64, SessionCost> costs =
+        sessions.size() == 1 ? store.Costs(sessions.constFirst().id) : store.Costs();
     const QList<DatedTariff> tariffs = store.Tariffs();
     if (tariffs.isEmpty())
         return costs;

@@ -57,9 +57,12 @@ const DatedTariff* TariffOn(const QList<DatedTariff>& tariffs, const QDate& day)
 // energy was added, and the whole Wh added in it: a sample's energy minus
 // the one before it, each rounded to whole Wh once, so that the minutes add
 // up to the session's energy. What came after the last sample counts in the
-// minute of the last reading.
+// minute of the last reading. Minutes before `from`, when given, still count
+// towards the later ones but are not called: a running session priced every
+// minute costs the new minutes only.
 void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord>& samples,
-    const std::function<void(const QDateTime& local, qint64 wh)>& minute);
+    const std::function<void(const QDateTime& local, qint64 wh)>& minute,
+    const QDateTime& from = {});
 
 // Each charged minute at the price in force in that local minute. No cost
 // (nullopt) when a minute with energy falls before the first tariff, or
@@ -87,9 +90,9 @@ QList<CurrencyAmount> MonthlyFees(const QDate& month, const QList<DatedTariff>& 
 // energy.
 QString AveragePriceText(Nanos cost, qint64 wh);
 
-// The costs of sessions by id: what the store keeps, and for the others
-// what the tariffs price now. With `keep`, what is priced now is stored:
-// a closed session's cost never to change again, a running one's for the
-// minutes written so far.
+// The costs of the sessions by id: what the store keeps, and for the others
+// what the tariffs price now (one session's reads that one's alone). With `keep`, what is priced
+// now is stored: a closed session's cost never to change again, a running one's for the minutes
+// written so far.
 QHash<qint64, SessionCost> CostsOf(
     HistoryStore& store, const QList<SessionRecord>& sessions, bool keep);

@@ -196,6 +196,25 @@ void PricingTest::stories()
     }
     QCOMPARE(shares, cost->Total());
     QCOMPARE(wh, cost->Wh());
+
+    // Priced as a running session is, its first half kept: the same cost,
+    // and the second pricing looks at the later minutes alone.
+    const int kept = minutes / 2;
+    SessionRecord firstHalf = session;
+    firstHalf.energyKwh = kept > 0 ? *samples[kept - 1].energyKwh : 0;
+    std::optional<SessionCost> through =
+        PriceSession(firstHalf, samples.mid(0, kept), Tariffs(tariffs));
+    if (!through)
+        return;
+    through->pricedTo = start.addSecs(60 * kept);
+    const std::optional<SessionCost> again =
+        PriceSession(session, samples, Tariffs(tariffs), &*through);
+    QVERIFY(again);
+    QCOMPARE(PartsText(*again), parts);
+    int looked = 0;
+    ForEachChargedMinute(
+        session, samples, [&looked](const QDateTime&, qint64) { ++looked; }, through->pricedTo);
+    QVERIFY2(looked <= minutes - kept + 1, qPrintable(QString::number(looked)));
 }
 
 void PricingTest::monthlyFee_data()
