@@ -264,8 +264,9 @@ void BusInterfaceTest::nameAsTheRecipeGivesIt_data()
     QTest::newRow("ends with a line break") << QByteArray("two\n");
 }
 
-// The README's shell recipe and the program name the same service in every
-// folder, whatever bytes its name holds; a link to it counts as the folder.
+// The shell recipe of docs/command-line.md and the program name the same
+// service in every folder, whatever bytes its name holds; a link to it counts
+// as the folder.
 void BusInterfaceTest::nameAsTheRecipeGivesIt()
 {
     QFETCH(QByteArray, folder);
