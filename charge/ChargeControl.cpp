@@ -13,8 +13,7 @@
 #include <utility>
 
 namespace {
-// A charge's notes name their charger whenever the user might take them for
-// the shown one's: when it is not shown, or others are watched beside it.
+// A charge's notes, named as NamesCharger says.
 class ChargerNotes : public QObject, public Notes {
 public:
     ChargerNotes(QString id, Notes& notes, std::function<bool(const QString&)> named)
@@ -92,8 +91,8 @@ Charge& ChargeControl::ChargeOf(const QString& id)
         return *charge;
     const bool isShown = id == charger_.id;
     const Charger who = isShown ? charger_ : Charger{id, QString()};
-    auto* notes = new ChargerNotes(id, *notes_,
-        [this](const QString& charger) { return charger != charger_.id || charges_.size() > 1; });
+    auto* notes = new ChargerNotes(
+        id, *notes_, [this](const QString& charger) { return NamesCharger(charger); });
     auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes, history_);
     Charge* c = charge.get();
     notes->setParent(c); // goes with the charge that speaks through it
@@ -191,6 +190,13 @@ bool ChargeControl::PinPending(const QString& charger) const
     return charge && charge->PinPending();
 }
 
+// Notes name their charger whenever the user might take them for the shown
+// one's: when it is not shown, or others are watched beside it.
+bool ChargeControl::NamesCharger(const QString& id) const
+{
+    return id != charger_.id || charges_.size() > 1;
+}
+
 void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
 {
     // A switch from one charger to another, not the first charger of a run.
@@ -230,9 +236,13 @@ void ChargeControl::SetPinLookup(PinLookup lookup)
 void ChargeControl::AttachHistory(ChargeHistory* history)
 {
     history_ = history;
-    connect(
-        history_, &ChargeHistory::Note, this, [this](const QString& summary, const QString& body) {
-            notes_->Notify(Notes::Topic::Charging, summary, body);
+    connect(history_, &ChargeHistory::Note, this,
+        [this](const QString& charger, const QString& summary, const QString& body) {
+            notes_->Notify(Notes::Topic::Charging,
+                NamesCharger(charger)
+                    ? tr("%1: %2", "a note's charger and summary").arg(charger, summary)
+                    : summary,
+                body);
         });
     connect(history_, &ChargeHistory::RunningCost, this,
         [this](const QString& charger, const QString& cost) { costSoFar_.insert(charger, cost); });

@@ -184,6 +184,7 @@ private:
     void LookUpPin(Charge& charge);
     void PinAnswered(const QString& id, const QString& pin, const QString& problem);
     Charge* Find(const QString& id) const;
+    bool NamesCharger(const QString& id) const;
     Charge* Shown() const { return Find(charger_.id); }
     // An empty id is the shown charger; none when there is none, or its PIN
     // is still being read.

@@ -410,7 +410,7 @@ void ChargeHistory::WatchStart(const PollSample& sample, bool above)
     const QDateTime start = startWatched_;
     startWatched_ = QDateTime();
     notCharging_ = true;
-    emit Note(tr("Not charging"),
+    emit Note(selected_, tr("Not charging"),
         tr("Start was accepted at %1, but no current flows. The car may be full, "
            "unplugged or waiting for its own schedule.")
             .arg(LocalClock(start)));
@@ -563,7 +563,7 @@ void ChargeHistory::Close(const QDateTime& end, EndReason why)
     stopReason_.reset();
     firstAbove_.reset();
     if (keep && why == EndReason::ChargerStopped) {
-        emit Note(tr("Charging ended"),
+        emit Note(selected_, tr("Charging ended"),
             tr("%1 kWh in %2. The charger stopped by itself.")
                 .arg(QLocale().toString(closed.energyKwh, 'f', 1),
                     DurationText(closed.chargingSeconds)));

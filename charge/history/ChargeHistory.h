@@ -106,8 +106,8 @@ public:
         const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error);
 
 signals:
-    // A desktop note: "Charging ended", "Not charging".
-    void Note(const QString& summary, const QString& body);
+    // A desktop note about a charger: "Charging ended", "Not charging".
+    void Note(const QString& charger, const QString& summary, const QString& body);
     // A reading above zero followed "Not charging".
     void NotChargingCleared();
     // Sessions or their figures changed.

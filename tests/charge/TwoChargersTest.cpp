@@ -232,6 +232,15 @@ void TwoChargersTest::historySessionOfTheOtherChargerStaysOpen()
     QVERIFY(history.SessionOpen("alpha"));
     QVERIFY(!history.SessionOpen("beta"));
     QCOMPARE(core_->OtherCharges(), QStringList{"alpha"});
+    // Alpha stops by itself behind the strip's back: the note names it.
+    for (int tick = 0; tick < 14 && history.SessionOpen("alpha"); ++tick) {
+        clock_.Advance(50000);
+        core_->PollTick();
+        AnswerReads("alpha", {"230", "0", "0", "10.1"});
+    }
+    QVERIFY(!history.SessionOpen("alpha"));
+    QVERIFY2(notes_.notes.size() == 1 && notes_.notes[0].startsWith("alpha: Charging ended: "),
+        qPrintable(notes_.notes.join('|')));
     core_.reset(); // before the history it feeds
 }
 

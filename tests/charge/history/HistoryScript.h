@@ -87,7 +87,7 @@ private:
     {
         history_ = std::make_unique<ChargeHistory>(file_);
         QObject::connect(history_.get(), &ChargeHistory::Note,
-            [this](const QString& summary, const QString& body) {
+            [this](const QString&, const QString& summary, const QString& body) {
                 notes_ << summary + QStringLiteral(": ") + body;
             });
         QObject::connect(
