@@ -86,6 +86,13 @@ close_program() {
   local code=0
   wait "$widget" || code=$?
   widget=""
+  # LeakSanitizer's own tracer sometimes crashes at exit (its "fatal error",
+  # not a leak found): that says nothing of the program. A leak found fails.
+  if [ "$code" -eq 23 ] && grep -q 'LeakSanitizer has encountered a fatal error' program.log &&
+    ! grep -q 'LeakSanitizer: detected memory leaks' program.log; then
+    echo "note: LeakSanitizer's tracer failed at the program's exit; no leak was reported"
+    return 0
+  fi
   [ "$code" -eq 0 ] || fail "the program closed with exit code $code"
 }
 program_gone() { ! kill -0 "$widget" 2>/dev/null; }
