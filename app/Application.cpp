@@ -8,7 +8,7 @@
 #include "charge/history/ChargeHistory.h"
 #include "config/Autostart.h"
 #include "config/ConfigFile.h"
-#include "config/PinStore.h"
+#include "config/Settings.h"
 #include "dialogs/HistoryWindow.h"
 #include "dialogs/ShowModal.h"
 #include "dialogs/TariffDialog.h"
@@ -238,13 +238,12 @@ void TApplication::SwitchCharger(const QString& id)
         return;
     // The last charger chosen is the one switched to.
     const quint64 read = ++switchRead_;
-    PinStore::ReadPinLater(
-        id, widget, [this, id, read](const QString& pin, const QString& problem) {
-            ErrorReport::Guard([&] {
-                if (read == switchRead_)
-                    SwitchChargerWithPin(id, pin, problem);
-            });
+    LookUpPinLater(id, widget, [this, id, read](const PinLookup& found) {
+        ErrorReport::Guard([&] {
+            if (read == switchRead_)
+                SwitchChargerWithPin(id, found.pin, found.problem);
         });
+    });
 }
 
 void TApplication::SwitchChargerWithPin(

@@ -4,7 +4,7 @@
 #include "charge/ChargeControl.h"
 #include "charge/ReadingPoll.h"
 #include "config/ChargeLimit.h"
-#include "config/PinStore.h"
+#include "config/Settings.h"
 #include "service/ServiceUrl.h"
 
 #include <QCryptographicHash>
@@ -274,17 +274,16 @@ void BusInterface::ReadOnce(const QString& charger)
             bus_.send(call.createErrorReply(QString::fromLatin1(Bus::Refused),
                 tr("no readings came within %1 seconds").arg(ReadOnceMs / 1000)));
     });
-    PinStore::ReadPinLater(
-        charger, this, [this, charger, tag, call](const QString& pin, const QString& problem) {
-            ErrorReport::Guard([&] {
-                if (problem.isEmpty())
-                    return ReadWithPin(charger, pin, tag);
-                if (Unread(tag))
-                    bus_.send(call.createErrorReply(QString::fromLatin1(Bus::NoPin),
-                        tr("no PIN for %1 can be read from the keyring: %2; nothing was sent")
-                            .arg(charger, problem)));
-            });
+    LookUpPinLater(charger, this, [this, charger, tag, call](const PinLookup& found) {
+        ErrorReport::Guard([&] {
+            if (found.problem.isEmpty() || found.configured)
+                return ReadWithPin(charger, found.pin, tag);
+            if (Unread(tag))
+                bus_.send(call.createErrorReply(QString::fromLatin1(Bus::NoPin),
+                    tr("no PIN for %1 can be read from the keyring: %2; nothing was sent")
+                        .arg(charger, found.problem)));
         });
+    });
 }
 
 // All four at once, as the command line does without a strip: a charger

@@ -4,14 +4,13 @@
 #include "charge/history/ChargeHistory.h"
 #include "charge/history/HistoryCsv.h"
 #include "config/ConfigFile.h"
-#include "config/PinStore.h"
+#include "config/Settings.h"
 #include "service/HtmlText.h"
 #include "service/RequestRunner.h"
 #include "service/ServiceUrl.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +18,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -49,15 +51,6 @@ struct Access {
     QString pin;
 };
 
-QStringList ReadConfigLinesOrNone()
-{
-    try {
-        return ReadConfigLines();
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 QString Folder()
 {
     return QDir::toNativeSeparators(QDir::currentPath());
@@ -71,73 +64,91 @@ QString NoPin(const QString& problem)
         u'\n';
 }
 
-// The charger and PIN as the strip would use them; false, with the reason
-// on `err`, when the folder holds no usable settings. A charger `asked` for
-// by name needs no settings, and has no PIN but its own keyring entry's:
-// without one, nothing is sent.
-bool ReadAccess(Access* access, const QString& asked, QTextStream& err)
+using Finish = std::function<void(int exitCode)>;
+
+// Carries a command out in the process's one event loop: `work` gets the
+// way to end it, from the loop or at once.
+int RunToEnd(const std::function<void(const Finish&)>& work)
 {
-    if (!asked.isEmpty() &&
-        (!ConfigFileExists() || ConfigLine(ReadConfigLinesOrNone(), 0) != asked)) {
-        access->charger = asked;
-        QString problem;
-        access->pin = PinStore::ReadPin(asked, &problem);
-        if (problem.isEmpty())
-            return true;
-        err << StatusText::tr("tolvane: no PIN for %1 can be read from the keyring: %2; nothing "
-                              "was sent")
-                   .arg(Printable(asked), problem)
-            << '\n';
-        return false;
-    }
-    if (!ConfigFileExists()) {
-        err << StatusText::tr(
-                   "tolvane: no settings in %1: start Tolvane there once and enter the charger "
-                   "and PIN")
-                   .arg(Folder())
-            << '\n';
-        return false;
-    }
-    QStringList lines;
-    try {
-        lines = ReadConfigLines();
-    } catch (const std::exception& e) {
-        err << StatusText::tr("tolvane: cannot read the settings: %1")
-                   .arg(ErrorReport::MessageOf(e))
-            << '\n';
-        return false;
-    }
-    access->charger = ConfigLine(lines, 0);
-    if (access->charger.isEmpty()) {
-        err << StatusText::tr("tolvane: the settings in %1 name no charger").arg(Folder()) << '\n';
-        return false;
-    }
-    // Older files hold the PIN on line 2; the strip still takes it from there.
-    access->pin = ConfigLine(lines, 1);
-    if (access->pin.isEmpty()) {
-        QString problem;
-        access->pin = PinStore::ReadConfiguredPin(access->charger, &problem);
-        if (!problem.isEmpty())
-            err << NoPin(problem);
-    }
-    return true;
+    // Shared: a runner going away later answers what it still holds.
+    struct State {
+        std::optional<int> exitCode;
+        bool looping = false;
+    };
+    const auto state = std::make_shared<State>();
+    work([state](int code) {
+        if (state->exitCode)
+            return;
+        state->exitCode = code;
+        if (state->looping)
+            QCoreApplication::exit(code);
+    });
+    if (state->exitCode)
+        return *state->exitCode;
+    state->looping = true;
+    return QCoreApplication::exec();
 }
 
-int SendCommand(bool start, const QString& charger, QTextStream& err)
+// The charger and PIN as the strip would use them, to `use`; the exit code
+// to `finish`, with the reason on `err`, when the folder holds no usable
+// settings. A charger `asked` for by name needs no settings, and has no PIN
+// but its own keyring entry's: without one, nothing is sent.
+void ReadAccess(const QString& asked, QTextStream& err, QObject* context, const Finish& finish,
+    std::function<void(const Access&)> use)
 {
-    Access access;
-    if (!ReadAccess(&access, charger, err))
-        return ExitFailed;
-    RequestRunner runner;
-    const ServiceAnswer answer = runner.NavigateAndWait(BuildServiceUrl(access.charger, access.pin,
-        start ? QStringLiteral("start=true") : QStringLiteral("stop=true")));
-    if (answer.ok)
-        return ExitOk;
-    err << (start ? StatusText::tr("tolvane: Start failed: %1")
-                  : StatusText::tr("tolvane: Stop failed: %1"))
-               .arg(ShownReason(answer.reason))
-        << '\n';
-    return ExitFailed;
+    QString charger = asked;
+    if (asked.isEmpty()) {
+        if (!ConfigFileExists()) {
+            err << StatusText::tr("tolvane: no settings in %1: start Tolvane there once and enter "
+                                  "the charger and PIN")
+                       .arg(Folder())
+                << '\n';
+            return finish(ExitFailed);
+        }
+        try {
+            charger = ReadStoredSettings().charger;
+        } catch (const std::exception& e) {
+            err << StatusText::tr("tolvane: cannot read the settings: %1")
+                       .arg(ErrorReport::MessageOf(e))
+                << '\n';
+            return finish(ExitFailed);
+        }
+        if (charger.isEmpty()) {
+            err << StatusText::tr("tolvane: the settings in %1 name no charger").arg(Folder())
+                << '\n';
+            return finish(ExitFailed);
+        }
+    }
+    LookUpPinLater(
+        charger, context, [&err, finish, use = std::move(use), charger](const PinLookup& found) {
+            if (!found.problem.isEmpty() && !found.configured) {
+                err << StatusText::tr("tolvane: no PIN for %1 can be read from the keyring: %2; "
+                                      "nothing was sent")
+                           .arg(Printable(charger), found.problem)
+                    << '\n';
+                return finish(ExitFailed);
+            }
+            if (!found.problem.isEmpty())
+                err << NoPin(found.problem);
+            use(Access{charger, found.pin});
+        });
+}
+
+void SendCommand(bool start, const QString& charger, QTextStream& err, RequestRunner& runner,
+    const Finish& finish)
+{
+    ReadAccess(charger, err, &runner, finish, [start, &err, &runner, finish](const Access& access) {
+        runner.Get(BuildServiceUrl(access.charger, access.pin,
+                       start ? QStringLiteral("start=true") : QStringLiteral("stop=true")),
+            [start, &err, finish](const ServiceAnswer& answer) {
+                if (!answer.ok)
+                    err << (start ? StatusText::tr("tolvane: Start failed: %1")
+                                  : StatusText::tr("tolvane: Stop failed: %1"))
+                               .arg(ShownReason(answer.reason))
+                        << '\n';
+                finish(answer.ok ? ExitOk : ExitFailed);
+            });
+    });
 }
 
 // A reading as the strip takes it, and what --status prints: the answer's
@@ -165,40 +176,35 @@ QJsonValue JsonReading(const QString& text)
     return IsNumber(text) ? QJsonValue(text.toDouble()) : QJsonValue(text);
 }
 
-int ShowStatus(bool json, const QString& charger, QTextStream& out, QTextStream& err)
+void ShowStatus(bool json, const QString& charger, QTextStream& out, QTextStream& err,
+    RequestRunner& runner, const Finish& finish)
 {
-    Access access;
-    if (!ReadAccess(&access, charger, err))
-        return ExitFailed;
-
-    // All four at once: a service that does not answer costs one time
-    // limit, not four.
-    std::array<Polled, ReadingSteps.size()> polled;
-    int left = int(ReadingSteps.size());
-    QEventLoop loop;
-    // Last in, first out: a runner going away answers what is left while
-    // the rest is still there.
-    RequestRunner runner;
-    for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
-        runner.Get(BuildServiceUrl(
-                       access.charger, access.pin, QString::fromLatin1(ReadingSteps[i].action)),
-            [&, i](const ServiceAnswer& answer) {
-                polled[i] = Take(int(i), answer, access.pin);
-                if (--left == 0)
-                    loop.quit();
-            });
-    }
-    if (left > 0)
-        loop.exec();
-
-    StatusReport report;
-    report.charger = access.charger;
-    for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
-        report.readings[i] = polled[i].text;
-        report.problems[i] = polled[i].problem;
-        report.shownProblems[i] = polled[i].shownProblem;
-    }
-    return PrintStatus(report, json, out, err);
+    ReadAccess(charger, err, &runner, finish, [=, &out, &err, &runner](const Access& access) {
+        // All four at once: a service that does not answer costs one time
+        // limit, not four.
+        struct Poll {
+            std::array<Polled, ReadingSteps.size()> polled;
+            int left = int(ReadingSteps.size());
+        };
+        auto poll = std::make_shared<Poll>();
+        for (std::size_t i = 0; i < ReadingSteps.size(); ++i) {
+            runner.Get(BuildServiceUrl(
+                           access.charger, access.pin, QString::fromLatin1(ReadingSteps[i].action)),
+                [=, &out, &err](const ServiceAnswer& answer) {
+                    poll->polled[i] = Take(int(i), answer, access.pin);
+                    if (--poll->left > 0)
+                        return;
+                    StatusReport report;
+                    report.charger = access.charger;
+                    for (std::size_t k = 0; k < ReadingSteps.size(); ++k) {
+                        report.readings[k] = poll->polled[k].text;
+                        report.problems[k] = poll->polled[k].problem;
+                        report.shownProblems[k] = poll->polled[k].shownProblem;
+                    }
+                    finish(PrintStatus(report, json, out, err));
+                });
+        }
+    });
 }
 
 } // namespace
@@ -208,11 +214,16 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     using Action = CommandLineRequest::Action;
     switch (request.action) {
     case Action::Start:
-        return SendCommand(true, request.charger, err);
     case Action::Stop:
-        return SendCommand(false, request.charger, err);
-    case Action::Status:
-        return ShowStatus(request.json, request.charger, out, err);
+    case Action::Status: {
+        RequestRunner runner;
+        return RunToEnd([&](const Finish& finish) {
+            if (request.action == Action::Status)
+                ShowStatus(request.json, request.charger, out, err, runner, finish);
+            else
+                SendCommand(request.action == Action::Start, request.charger, err, runner, finish);
+        });
+    }
     case Action::Charge:
         if (oneRuns)
             err << StatusText::tr("tolvane: the Tolvane running in %1 did not take the charge over")

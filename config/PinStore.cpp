@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,8 +19,6 @@ struct PinText {
     Q_DECLARE_TR_FUNCTIONS(PinText)
 };
 std::chrono::milliseconds deadline{60000};
-// Set while a OneDeadline lives.
-std::optional<QDeadlineTimer> shared;
 
 struct Outcome {
     bool finished = false;
@@ -60,60 +57,6 @@ QString Reason(const Outcome& outcome)
     return PinText::tr("the keyring answered \"%1\"").arg(outcome.errorString);
 }
 
-// Runs a keychain job and waits for it in an event loop of its own: only
-// where no other runs yet, as on the command line. A job
-// whose deadline passes is abandoned, not deleted: it deletes itself when it
-// finally ends. Once a shared deadline has passed, no job starts at all.
-Outcome Run(QKeychain::Job* job, bool read)
-{
-    Outcome outcome;
-    const QDeadlineTimer until = shared ? *shared : QDeadlineTimer(deadline);
-    if (until.hasExpired()) {
-        delete job;
-        return outcome;
-    }
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(
-        job, &QKeychain::Job::finished, &loop, [&outcome, &loop, read](QKeychain::Job* j) {
-            outcome = OutcomeOf(j, read);
-            loop.quit();
-        });
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    job->start();
-    if (!outcome.finished) {
-        timer.start(std::max<qint64>(0, until.remainingTime()));
-        loop.exec();
-    }
-    // The loop goes with this frame: the abandoned job must not reach it.
-    QObject::disconnect(job, &QKeychain::Job::finished, &loop, nullptr);
-    return outcome;
-}
-
-Outcome Read(const QString& key)
-{
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(key);
-    return Run(job, true);
-}
-
-Outcome Write(const QString& key, const QString& text)
-{
-    auto* job = new QKeychain::WritePasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(key);
-    job->setTextData(text);
-    return Run(job, false);
-}
-
-Outcome Erase(const QString& key)
-{
-    auto* job = new QKeychain::DeletePasswordJob(QString::fromLatin1(ServiceName));
-    job->setKey(key);
-    return Run(job, false);
-}
 } // namespace
 
 QString EntryKey(const QString& charger)
@@ -126,19 +69,6 @@ void SetDeadline(std::chrono::milliseconds d)
     deadline = d;
 }
 
-OneDeadline::OneDeadline()
-    : outermost_(!shared)
-{
-    if (outermost_)
-        shared = QDeadlineTimer(deadline);
-}
-
-OneDeadline::~OneDeadline()
-{
-    if (outermost_)
-        shared.reset();
-}
-
 namespace {
 QString PinOf(const Outcome& outcome, QString* problem)
 {
@@ -148,20 +78,6 @@ QString PinOf(const Outcome& outcome, QString* problem)
     return why.isEmpty() ? outcome.text : QString();
 }
 } // namespace
-
-QString ReadPin(const QString& charger, QString* problem)
-{
-    return PinOf(Read(EntryKey(charger)), problem);
-}
-
-QString ReadConfiguredPin(const QString& charger, QString* problem)
-{
-    OneDeadline one;
-    Outcome outcome = Read(EntryKey(charger));
-    if (outcome.NotFound())
-        outcome = Read(QString::fromLatin1(LegacyEntryKey));
-    return PinOf(outcome, problem);
-}
 
 namespace {
 // Runs a keychain job without waiting: `done` gets the outcome from the
@@ -259,7 +175,7 @@ void ReadPinLater(const QString& charger, QObject* context,
 void ReadConfiguredPinLater(const QString& charger, QObject* context,
     std::function<void(const QString& pin, const QString& problem)> done)
 {
-    // Both reads share one deadline, as ReadConfiguredPin's do.
+    // Both reads share one deadline: the fallback waits no longer.
     const QDeadlineTimer until(deadline);
     auto finish = Answer(std::move(done));
     ReadLater(EntryKey(charger), context, until,
@@ -269,14 +185,6 @@ void ReadConfiguredPinLater(const QString& charger, QObject* context,
             else
                 finish(own);
         });
-}
-
-void WritePin(const QString& charger, const QString& pin)
-{
-    const Outcome outcome =
-        pin.isEmpty() ? Erase(EntryKey(charger)) : Write(EntryKey(charger), pin);
-    if (const QString problem = WriteProblem(outcome, pin.isEmpty()); !problem.isEmpty())
-        throw PinStoreError(problem);
 }
 
 void WritePinLater(const QString& charger, const QString& pin, QObject* context,

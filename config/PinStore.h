@@ -37,37 +37,26 @@ private:
     QString reason_;
 };
 
-// The charger's own stored PIN; empty when there is none or no keyring
-// answers in time. `problem`, when given, says why no PIN could be read
-// (empty when one was). It waits in an event loop of its own: for the
-// command line, before any other loop runs; a program with a window reads
-// with ReadPinLater.
-QString ReadPin(const QString& charger, QString* problem = nullptr);
-// The same for the charger config.txt names: without an entry of its own,
-// the one stored the old way is its PIN.
-QString ReadConfiguredPin(const QString& charger, QString* problem = nullptr);
-// ReadPin without waiting: `done` gets the PIN and the problem once the
-// keyring has answered, or its deadline has passed, from the event loop;
-// never once `context` is gone.
+// The charger's own stored PIN, read without waiting: `done` gets the PIN
+// and why there is none (empty when one was read) once the keyring has
+// answered, or its deadline has passed, from the event loop; never once
+// `context` is gone.
 void ReadPinLater(const QString& charger, QObject* context,
     std::function<void(const QString& pin, const QString& problem)> done);
-// ReadConfiguredPin without waiting, in the same way.
+// The same for the charger config.txt names: without an entry of its own,
+// the one stored the old way is its PIN.
 void ReadConfiguredPinLater(const QString& charger, QObject* context,
     std::function<void(const QString& pin, const QString& problem)> done);
-// The problem ReadPin gives when the keyring answered and holds no PIN for
+// The problem a read gives when the keyring answered and holds no PIN for
 // the charger: one that needs none, or one whose PIN it could not keep.
 inline constexpr auto NoneStored = "none is stored";
-
-// Stores the charger's PIN; an empty one removes the entry (none stored is
-// no error). Throws PinStoreError naming the reason when it cannot. Waits as
-// ReadPin does: a program with a window writes with WritePinLater.
-void WritePin(const QString& charger, const QString& pin);
 
 // The deadline of keyring calls begun now: a save that needs several calls
 // gives each the same one, and waits no longer than for one.
 QDeadlineTimer NewDeadline();
-// WritePin without waiting: `done` gets why the PIN could not be stored,
-// empty when it was, from the event loop; never once `context` is gone.
+// Stores the charger's PIN; an empty one removes the entry (none stored is
+// no error). `done` gets why the PIN could not be stored, empty when it
+// was, from the event loop; never once `context` is gone.
 void WritePinLater(const QString& charger, const QString& pin, QObject* context,
     QDeadlineTimer until, std::function<void(const QString& problem)> done);
 
@@ -82,18 +71,5 @@ void RetireLegacyPinLater(const QString& owner, const QString& saved, QObject* c
 
 // How long a keyring call may take: long enough for an unlock prompt.
 void SetDeadline(std::chrono::milliseconds deadline);
-
-// While one lives, every keyring call in this thread shares a single
-// deadline: a save that needs several calls waits no longer than one.
-class OneDeadline {
-public:
-    OneDeadline();
-    ~OneDeadline();
-    OneDeadline(const OneDeadline&) = delete;
-    OneDeadline& operator=(const OneDeadline&) = delete;
-
-private:
-    bool outermost_;
-};
 
 } // namespace PinStore

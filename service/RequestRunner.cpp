@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QPointer>
 #include <QUrl>
 
@@ -372,35 +371,6 @@ void RequestRunner::RunCallback(const PendingPtr& pending)
     pending->done(pending->answer);
 }
 
-ServiceAnswer RequestRunner::NavigateAndWait(const QString& url)
-{
-    // On the heap: a wait cut short leaves the request to finish later.
-    struct Wait {
-        bool done = false;
-        ServiceAnswer answer;
-        QEventLoop loop;
-    };
-    auto wait = std::make_shared<Wait>();
-    const QPointer<RequestRunner> self(this);
-    ++waiting_;
-    const PendingPtr pending = Start(url, [wait](const ServiceAnswer& answer) {
-        wait->answer = answer;
-        wait->done = true;
-        wait->loop.quit();
-    });
-    if (!wait->done)
-        wait->loop.exec();
-    if (!wait->done) {
-        // The application is quitting: its event loops no longer run.
-        if (self)
-            Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled"))));
-        wait->answer = Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "cancelled")));
-    }
-    if (self)
-        --waiting_;
-    return wait->answer;
-}
-
 void RequestRunner::CancelAll()
 {
     // Callbacks are only queued, so the list stays as it is meanwhile.
@@ -410,7 +380,7 @@ void RequestRunner::CancelAll()
 
 bool RequestRunner::Busy() const
 {
-    return !pending_.empty() || waiting_ > 0;
+    return !pending_.empty();
 }
 
 QString GetDocumentHtml(const ServiceAnswer& answer)

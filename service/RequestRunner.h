@@ -41,17 +41,11 @@ public:
     // it at once with the reason "cancelled".
     void Get(const QString& url, Callback done);
 
-    // Sends the request and waits for its own answer in an event loop of
-    // its own: for the command line, where no other loop runs; a window's
-    // handlers use Get. Should the application quit during the wait, it
-    // gives up: "cancelled".
-    ServiceAnswer NavigateAndWait(const QString& url);
-
     // Ends every request under way at once with the reason "cancelled" and
     // closes its connection; the callbacks run from the event loop as usual.
     void CancelAll();
 
-    // True while a request is under way or a NavigateAndWait is waiting.
+    // True while a request is under way.
     bool Busy() const;
 
     // For requests started from now on.
@@ -84,7 +78,6 @@ private:
     std::chrono::milliseconds timeLimit_{10000};
     QByteArray caFile_;
     std::vector<PendingPtr> pending_;
-    int waiting_ = 0;
     bool destroying_ = false;
 };
 

@@ -152,11 +152,16 @@ void ApplicationTest::settingsOkTakesEffectAtOnce()
     QVERIFY(widget()->PollClock()->isActive());
     QCOMPARE(widget()->MemoLines(), (QStringList{"bay 2", "", "0", "30", "40"}));
 
-    // The next poll asks with the new settings.
+    // The next poll asks with the new settings. A slow keyring lets the
+    // clock poll meanwhile: only what comes from now on counts.
+    service_.ClearTargets();
     widget()->PollButton()->click();
-    QTRY_COMPARE(service_.Targets().size(), 4);
-    QCOMPARE(service_.Targets().first(),
-        QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask"));
+    QTRY_VERIFY(service_.Targets().size() >= 4);
+    QVERIFY(service_.Targets().contains(
+        QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask")));
+    for (const QString& target : service_.Targets())
+        QVERIFY2(target.startsWith(QStringLiteral("/api.php?charger=bay%202&pin=s3cret&")),
+            qPrintable(target));
     widget()->PollClock()->stop();
     widget()->SetCharger("c", "p");
     widget()->SetAlphaBlendValue(TForm4::InitialAlpha);

@@ -1,4 +1,5 @@
 #include "Programs.h"
+#include "support/PinWait.h"
 #include "support/ScriptedService.h"
 #include "support/TestMain.h"
 
@@ -32,7 +33,7 @@ void DirectCommandTest::initTestCase()
 {
     QVERIFY(!qEnvironmentVariable("TOLVANE_BINARY").isEmpty());
     QVERIFY(!qEnvironmentVariable("TOLVANE_SIMULATOR").isEmpty());
-    PinStore::WritePin(Charger, Pin);
+    TestPins::Write(Charger, Pin);
 }
 
 void DirectCommandTest::withoutRunningTolvane_data()

@@ -1,4 +1,5 @@
 #include "Programs.h"
+#include "support/PinWait.h"
 #include "support/TestMain.h"
 
 #include "config/PinStore.h"
@@ -113,7 +114,7 @@ void HandOverTest::initTestCase()
 {
     QVERIFY(!qEnvironmentVariable("TOLVANE_BINARY").isEmpty());
     QVERIFY(!qEnvironmentVariable("TOLVANE_SIMULATOR").isEmpty());
-    PinStore::WritePin(Charger, Pin);
+    TestPins::Write(Charger, Pin);
 }
 
 void HandOverTest::init()
@@ -323,12 +324,12 @@ void HandOverTest::secondStartRaisesTheStrip()
 void HandOverTest::pinPerCharger()
 {
     const QString work = QStringLiteral("work");
-    PinStore::WritePin(Charger, QString());
+    TestPins::Write(Charger, QString());
     QVERIFY(WriteLegacyPin(Pin));
     const auto restore = qScopeGuard([&] {
         WriteLegacyPin(QString());
-        PinStore::WritePin(Charger, Pin);
-        PinStore::WritePin(work, QString());
+        TestPins::Write(Charger, Pin);
+        TestPins::Write(work, QString());
     });
     QVERIFY(simulator_->Start({"--charger", "work:2222"}));
     const auto workAsked = [&] { return simulator_->Log().contains("[work] "); };
@@ -361,7 +362,7 @@ void HandOverTest::pinPerCharger()
 
     // With a PIN of its own, work is read once while the strip runs: it has
     // no charge there.
-    PinStore::WritePin(work, QStringLiteral("2222"));
+    TestPins::Write(work, QStringLiteral("2222"));
     const Run status = RunTolvane({"--status", "--charger", work}, folder_->path());
     QCOMPARE(status.exitCode, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^Charger: work\nVoltage: \\d+ V\nCurrent: [\\d.]+ "

@@ -1,6 +1,7 @@
 #include "CoreFixture.h"
 
 #include "config/PinStore.h"
+#include "support/PinWait.h"
 #include "support/SecretServiceStub.h"
 
 #include <QScopeGuard>
@@ -85,11 +86,11 @@ void PinLookupTest::callsWhileTheKeyringAnswersFindOneCharge()
         QVERIFY(stub->Registered());
         PinStore::SetDeadline(std::chrono::seconds(keyring == "hanging" ? 2 : 20));
     } else {
-        PinStore::WritePin(Other, keyring == "stored" ? OtherPin : QString());
+        TestPins::Write(Other, keyring == "stored" ? OtherPin : QString());
     }
     const auto forget = qScopeGuard([&] {
         if (!child)
-            PinStore::WritePin(Other, QString());
+            TestPins::Write(Other, QString());
     });
 
     core_->SetPinLookup(PinStore::ReadPinLater);

@@ -1,3 +1,4 @@
+#include "support/PinWait.h"
 #include "support/SecretServiceStub.h"
 #include "support/TestMain.h"
 
@@ -208,11 +209,11 @@ void ConfigFileTest::savesFiveLinesAndKeepsPinOutOfFile()
     QCOMPARE(SaveConfig(garage, "9876", 200, -5, 1700), QString());
     QCOMPARE(ReadBytes("config.txt"),
         QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge 1\r\n\r\n200\r\n-5\r\n1700"));
-    QCOMPARE(PinStore::ReadPin(garage), QStringLiteral("9876"));
+    QCOMPARE(TestPins::Read(garage), QStringLiteral("9876"));
 
     QCOMPARE(SaveConfig(garage, QString(), 0, 0, 0), QString());
     QCOMPARE(ReadBytes("config.txt"), QByteArray("\xEF\xBB\xBFGar\xC3\xA4ge 1\r\n\r\n0\r\n0\r\n0"));
-    QCOMPARE(PinStore::ReadPin(garage), QString());
+    QCOMPARE(TestPins::Read(garage), QString());
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 
@@ -241,7 +242,7 @@ void ConfigFileTest::saveWritesOneLine()
     QCOMPARE(SaveConfig(charger, "1\n", 9, 8, 7), QString());
     QCOMPARE(ReadBytes("config.txt"), "\xEF\xBB\xBF" + line + "\r\n\r\n9\r\n8\r\n7");
     QCOMPARE(ReadConfigLines(), (QStringList{saved, "", "9", "8", "7"}));
-    QCOMPARE(PinStore::ReadPin(saved), QStringLiteral("1"));
+    QCOMPARE(TestPins::Read(saved), QStringLiteral("1"));
     QCOMPARE(SaveConfig(saved, QString(), 9, 8, 7), QString());
 }
 
@@ -336,10 +337,10 @@ void ConfigFileTest::twoChargersKeepTheirPins()
         TestSupport::TempWorkDir second;
         QCOMPARE(SaveConfig("two-pins-b", "2222", 1, 2, 3), QString());
     }
-    QCOMPARE(PinStore::ReadPin("two-pins-a"), QStringLiteral("1111"));
-    QCOMPARE(PinStore::ReadPin("two-pins-b"), QStringLiteral("2222"));
-    PinStore::WritePin("two-pins-a", QString());
-    PinStore::WritePin("two-pins-b", QString());
+    QCOMPARE(TestPins::Read("two-pins-a"), QStringLiteral("1111"));
+    QCOMPARE(TestPins::Read("two-pins-b"), QStringLiteral("2222"));
+    TestPins::Write("two-pins-a", QString());
+    TestPins::Write("two-pins-b", QString());
 }
 
 // A file of the first format is the only place its charger's PIN lives: a
@@ -361,10 +362,10 @@ void ConfigFileTest::pinOnLineTwoMovesBeforeASwitch()
         output.constData());
     QVERIFY(!output.contains("5678"));
     QCOMPARE(SaveConfig("line-two-b", "2222", 1, 2, 3), QString());
-    QCOMPARE(PinStore::ReadPin("line-two-a"), QStringLiteral("5678"));
+    QCOMPARE(TestPins::Read("line-two-a"), QStringLiteral("5678"));
     QCOMPARE(ConfigLine(ReadConfigLines(), 1), QString());
-    PinStore::WritePin("line-two-a", QString());
-    PinStore::WritePin("line-two-b", QString());
+    TestPins::Write("line-two-a", QString());
+    TestPins::Write("line-two-b", QString());
 }
 
 void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
@@ -372,23 +373,23 @@ void ConfigFileTest::oldPinCountsForItsChargerAndMoves()
     TestSupport::TempWorkDir dir;
     WriteBytes("config.txt", "old-way-a\r\n\r\n1\r\n2\r\n3");
     WriteLegacyPin("4711");
-    QCOMPARE(PinStore::ReadConfiguredPin("old-way-a"), QStringLiteral("4711"));
+    QCOMPARE(TestPins::ReadConfigured("old-way-a"), QStringLiteral("4711"));
 
     // Another charger: the old PIN goes to the charger it was saved with.
     QCOMPARE(SaveConfig("old-way-b", "2222", 1, 2, 3), QString());
-    QCOMPARE(PinStore::ReadPin("old-way-a"), QStringLiteral("4711"));
-    QCOMPARE(PinStore::ReadPin("old-way-b"), QStringLiteral("2222"));
+    QCOMPARE(TestPins::Read("old-way-a"), QStringLiteral("4711"));
+    QCOMPARE(TestPins::Read("old-way-b"), QStringLiteral("2222"));
     QString problem;
-    QCOMPARE(PinStore::ReadPin("old-way-c", &problem), QString());
+    QCOMPARE(TestPins::Read("old-way-c", &problem), QString());
     QCOMPARE(problem, QStringLiteral("none is stored"));
 
     // The same charger: the PIN saved now replaces the old one, even empty.
     WriteLegacyPin("4711");
-    QCOMPARE(PinStore::ReadPin("old-way-b"), QStringLiteral("2222"));
+    QCOMPARE(TestPins::Read("old-way-b"), QStringLiteral("2222"));
     QCOMPARE(SaveConfig("old-way-b", "", 1, 2, 3), QString());
-    QCOMPARE(PinStore::ReadPin("old-way-b", &problem), QString());
+    QCOMPARE(TestPins::Read("old-way-b", &problem), QString());
     QCOMPARE(problem, QStringLiteral("none is stored"));
-    PinStore::WritePin("old-way-a", QString());
+    TestPins::Write("old-way-a", QString());
 }
 
 void ConfigFileTest::pinLookup_data()
@@ -411,11 +412,11 @@ void ConfigFileTest::pinLookup()
     QFETCH(QString, pin);
     WriteLegacyPin("4711");
     if (own)
-        PinStore::WritePin("lookup", "own-1");
+        TestPins::Write("lookup", "own-1");
     QString problem;
-    const QString read = configured ? PinStore::ReadConfiguredPin("lookup", &problem)
-                                    : PinStore::ReadPin("lookup", &problem);
-    PinStore::WritePin("lookup", QString());
+    const QString read = configured ? TestPins::ReadConfigured("lookup", &problem)
+                                    : TestPins::Read("lookup", &problem);
+    TestPins::Write("lookup", QString());
     EraseLegacyPin();
     QCOMPARE(read, pin);
     QCOMPARE(problem, pin.isEmpty() ? QStringLiteral("none is stored") : QString());
@@ -444,7 +445,7 @@ void ConfigFileTest::fullDiskLeavesOldFileAndPin()
     std::signal(SIGXFSZ, previousHandler);
     QCOMPARE(error, QStringLiteral("Stream write error"));
     QCOMPARE(ReadBytes("config.txt"), old);
-    QCOMPARE(PinStore::ReadPin("old"), QStringLiteral("1111"));
+    QCOMPARE(TestPins::Read("old"), QStringLiteral("1111"));
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{"config.txt"});
 }
 

@@ -1,3 +1,4 @@
+#include "support/PinWait.h"
 #include "support/SecretServiceStub.h"
 #include "support/TestMain.h"
 
@@ -103,7 +104,7 @@ void SettingsDialogTest::okSavesAndReportsWhatWasConfirmed()
     QCOMPARE(ReadBytes("config.txt"),
         QByteArray("\xEF\xBB\xBF"
                    "bay 2\r\n\r\n0\r\n30\r\n40"));
-    QCOMPARE(PinStore::ReadPin("bay 2"), QStringLiteral("s3cret"));
+    QCOMPARE(TestPins::Read("bay 2"), QStringLiteral("s3cret"));
     const auto* scratch = dialog_.findChild<QPlainTextEdit*>("Memo1");
     QVERIFY(!scratch->toPlainText().contains("s3cret"));
     QCOMPARE(confirmed.size(), 1);

@@ -3,6 +3,7 @@
 #include "support/HttpTestServer.h"
 #include "support/TestMain.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -58,6 +60,20 @@ std::shared_ptr<Outcome> StartGet(RequestRunner& runner, const QString& url)
         outcome->answer = answer;
     });
     return outcome;
+}
+
+// Waits for the answer in a loop of the test's own.
+ServiceAnswer AnswerOf(RequestRunner& runner, const QString& url)
+{
+    std::optional<ServiceAnswer> answer;
+    QEventLoop loop;
+    runner.Get(url, [&](const ServiceAnswer& a) {
+        answer = a;
+        loop.quit();
+    });
+    if (!answer)
+        loop.exec();
+    return *answer;
 }
 
 // Answers whatever bytes it is given to every request, then closes: for
@@ -263,7 +279,7 @@ void RequestRunnerTest::answerReachesCaller()
     RequestRunner runner;
     ServiceAnswer answer;
     if (wait) {
-        answer = runner.NavigateAndWait(url);
+        answer = AnswerOf(runner, url);
     } else {
         const auto outcome = StartGet(runner, url);
         QCOMPARE(outcome->calls, 0); // never from inside Get
@@ -308,7 +324,7 @@ void RequestRunnerTest::secondRequestInsideWait()
     QTimer::singleShot(0, &runner, [&] {
         const QString url = server.BaseUrl() + "/second" + Query;
         if (secondWaits) {
-            second->answer = runner.NavigateAndWait(url);
+            second->answer = AnswerOf(runner, url);
             ++second->calls;
             server.Release("first");
         } else {
@@ -319,7 +335,7 @@ void RequestRunnerTest::secondRequestInsideWait()
             });
         }
     });
-    const ServiceAnswer first = runner.NavigateAndWait(server.BaseUrl() + "/first" + Query);
+    const ServiceAnswer first = AnswerOf(runner, server.BaseUrl() + "/first" + Query);
 
     QCOMPARE(second->calls, 1);
     QVERIFY2(second->answer.ok, qPrintable(second->answer.reason));
@@ -432,7 +448,7 @@ void RequestRunnerTest::closedMidAnswer()
     RawServer server(response);
     QVERIFY(server.isListening());
     RequestRunner runner;
-    const ServiceAnswer answer = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    const ServiceAnswer answer = AnswerOf(runner, server.BaseUrl() + "/api.php" + Query);
     QVERIFY(!answer.ok);
     QCOMPARE(answer.reason, QStringLiteral("connection closed"));
     QVERIFY(answer.document.isEmpty());
@@ -493,7 +509,7 @@ void RequestRunnerTest::charset()
     QVERIFY(server.Start() > 0);
 
     RequestRunner runner;
-    const ServiceAnswer answer = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    const ServiceAnswer answer = AnswerOf(runner, server.BaseUrl() + "/api.php" + Query);
     QVERIFY2(answer.ok, qPrintable(answer.reason));
     QCOMPARE(answer.document, document);
 }
@@ -550,7 +566,7 @@ void RequestRunnerTest::redirect()
     });
 
     RequestRunner runner;
-    const ServiceAnswer answer = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    const ServiceAnswer answer = AnswerOf(runner, server.BaseUrl() + "/api.php" + Query);
     if (reason.isEmpty()) {
         QVERIFY2(answer.ok, qPrintable(answer.reason));
         QCOMPARE(answer.document, QStringLiteral("arrived"));
@@ -577,8 +593,8 @@ void RequestRunnerTest::nothingCached()
 
     RequestRunner runner;
     const QString url = server.BaseUrl() + "/api.php" + Query;
-    QCOMPARE(runner.NavigateAndWait(url).document, QStringLiteral("1"));
-    QCOMPARE(runner.NavigateAndWait(url).document, QStringLiteral("2"));
+    QCOMPARE(AnswerOf(runner, url).document, QStringLiteral("1"));
+    QCOMPARE(AnswerOf(runner, url).document, QStringLiteral("2"));
 }
 
 void RequestRunnerTest::connectionKeptAlive()
@@ -596,7 +612,7 @@ void RequestRunnerTest::connectionKeptAlive()
     RequestRunner runner;
     const QString url = server.BaseUrl() + "/api.php" + Query;
     for (int i = 0; i < 3; ++i)
-        QVERIFY(runner.NavigateAndWait(url).ok);
+        QVERIFY(AnswerOf(runner, url).ok);
     std::lock_guard lock(mutex);
     QCOMPARE(clientPorts.size(), size_t(3));
     QCOMPARE(clientPorts[1], clientPorts[0]);
@@ -623,7 +639,7 @@ void RequestRunnerTest::busy()
 
     bool busyWhileWaiting = false;
     QTimer::singleShot(0, &runner, [&] { busyWhileWaiting = runner.Busy(); });
-    QVERIFY(runner.NavigateAndWait(server.BaseUrl() + "/quick" + Query).ok);
+    QVERIFY(AnswerOf(runner, server.BaseUrl() + "/quick" + Query).ok);
     QVERIFY(busyWhileWaiting);
     // The held request is still under way: not idle yet.
     QVERIFY(runner.Busy());
@@ -634,8 +650,8 @@ void RequestRunnerTest::busy()
     QTRY_COMPARE_WITH_TIMEOUT(held->calls, 1, WaitMs);
     QVERIFY(!runner.Busy());
 
-    // A wait on its own: not busy afterwards.
-    QVERIFY(runner.NavigateAndWait(server.BaseUrl() + "/quick" + Query).ok);
+    // A request on its own: not busy afterwards.
+    QVERIFY(AnswerOf(runner, server.BaseUrl() + "/quick" + Query).ok);
     QVERIFY(!runner.Busy());
 }
 
@@ -663,7 +679,7 @@ void RequestRunnerTest::destroyedRunner()
     if (waiting) {
         // As when the window closes from a click handled inside the wait.
         QTimer::singleShot(0, [runner] { delete runner; });
-        answer = runner->NavigateAndWait(url);
+        answer = AnswerOf(*runner, url);
     } else {
         const auto outcome = StartGet(*runner, url);
         delete runner;
@@ -703,7 +719,7 @@ void RequestRunnerTest::cancelAll()
 
     if (waiting) {
         QTimer::singleShot(0, &runner, [&] { runner.CancelAll(); });
-        const ServiceAnswer answer = runner.NavigateAndWait(url);
+        const ServiceAnswer answer = AnswerOf(runner, url);
         QCOMPARE(answer.reason, QStringLiteral("cancelled"));
     } else {
         runner.CancelAll();
@@ -718,7 +734,7 @@ void RequestRunnerTest::cancelAll()
     QTRY_VERIFY_WITH_TIMEOUT(!runner.Busy(), WaitMs);
 
     // Nothing is left behind that would spoil the next request.
-    const ServiceAnswer next = runner.NavigateAndWait(server.BaseUrl() + "/api.php" + Query);
+    const ServiceAnswer next = AnswerOf(runner, server.BaseUrl() + "/api.php" + Query);
     QVERIFY2(next.ok, qPrintable(next.reason));
     QCOMPARE(next.document, QStringLiteral("230"));
 }
@@ -825,7 +841,7 @@ void RequestRunnerTest::secureConnection()
     if (trustTestAuthority)
         runner.SetCaFile(certificates.CaFile());
     const ServiceAnswer answer =
-        runner.NavigateAndWait(QStringLiteral("https://%1:%2/api.php").arg(host).arg(port) + Query);
+        AnswerOf(runner, QStringLiteral("https://%1:%2/api.php").arg(host).arg(port) + Query);
     if (reason.isEmpty()) {
         QVERIFY2(answer.ok, qPrintable(answer.reason));
         QCOMPARE(answer.document, QStringLiteral("230"));

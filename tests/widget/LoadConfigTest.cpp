@@ -1,3 +1,4 @@
+#include "support/PinWait.h"
 #include "support/TestMain.h"
 
 #include "charge/ChargeControl.h"
@@ -47,7 +48,7 @@ void LoadConfigTest::initTestCase()
     form_ = std::make_unique<TForm4>(*core_);
     settingsShown_ = std::make_unique<QSignalSpy>(form_.get(), &TForm4::SettingsRequested);
     if (!TestSupport::WithoutKeyring())
-        PinStore::WritePin("c", QString());
+        TestPins::Write("c", QString());
 }
 
 void LoadConfigTest::init()
@@ -148,7 +149,7 @@ void LoadConfigTest::loads()
 void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
 {
     TestSupport::TempWorkDir dir;
-    PinStore::WritePin("c", "from-keyring");
+    TestPins::Write("c", "from-keyring");
     QFile config("config.txt");
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write("c\r\n\r\n128\r\n0\r\n0");
@@ -211,13 +212,13 @@ void LoadConfigTest::missingPinIsExplained()
     config.write("c\r\n\r\n128\r\n0\r\n0");
     config.close();
     // None stored: a charger that needs none; nobody is asked.
-    PinStore::WritePin("c", QString());
+    TestPins::Write("c", QString());
     form_->LoadConfig();
     QTRY_COMPARE(form_->ChargerLabel()->toolTip(),
         QStringLiteral("No PIN could be read from the keyring: none is stored. Requests go "
                        "without one."));
     QVERIFY(!SettingsShown());
-    PinStore::WritePin("c", "1234");
+    TestPins::Write("c", "1234");
     form_->LoadConfig();
     QTRY_COMPARE(form_->ChargerPin(), QStringLiteral("1234"));
     QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
