@@ -4,11 +4,12 @@
 #include "ErrorBox.h"
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
-#include "charge/KeepAwake.h"
 #include "charge/history/ChargeHistory.h"
 #include "config/Autostart.h"
 #include "config/ConfigFile.h"
 #include "config/Settings.h"
+#include "desktop/KeepAwake.h"
+#include "desktop/Notifier.h"
 #include "dialogs/HistoryWindow.h"
 #include "dialogs/ShowModal.h"
 #include "dialogs/TariffDialog.h"
@@ -86,7 +87,8 @@ TApplication::~TApplication()
 void TApplication::CreateForms()
 {
     history_ = std::make_unique<ChargeHistory>(QString::fromLatin1(HistoryFileName));
-    core_ = std::make_unique<ChargeControl>();
+    notifier_ = std::make_unique<Notifier>();
+    core_ = std::make_unique<ChargeControl>(Clock::System(), nullptr, notifier_.get());
     core_->AttachHistory(history_.get());
     form4_ = std::make_unique<TForm4>(*core_);
     form5_ = std::make_unique<TForm5>();
@@ -289,6 +291,7 @@ void TApplication::DestroyForms()
     form5_.reset();
     form4_.reset();
     core_.reset();
+    notifier_.reset();
     history_.reset();
 }
 

@@ -13,6 +13,7 @@ class TForm4;
 class TForm5;
 class TariffDialog;
 class KeepAwake;
+class Notifier;
 class TrayIcon;
 
 // The application object: owns the charge core and the three windows for
@@ -56,6 +57,8 @@ private:
     void SwitchChargerWithPin(const QString& id, const QString& pin, const QString& problem);
 
     std::unique_ptr<ChargeHistory> history_;
+    // Before the core, which notes through it to the end.
+    std::unique_ptr<Notifier> notifier_;
     std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;

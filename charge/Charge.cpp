@@ -1,7 +1,7 @@
 #include "Charge.h"
 
 #include "Clock.h"
-#include "Notifier.h"
+#include "Notes.h"
 #include "ReadingPoll.h"
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"

@@ -1,6 +1,6 @@
 #include "ChargeControl.h"
 
-#include "Notifier.h"
+#include "Notes.h"
 #include "Transport.h"
 #include "base/ErrorReport.h"
 #include "charge/history/ChargeHistory.h"
@@ -46,12 +46,23 @@ QString ListOf(const QStringList& names)
 }
 } // namespace
 
+namespace {
+Notes& DroppedNotes()
+{
+    struct Dropped : Notes {
+        void Notify(Topic, const QString&, const QString&) override { }
+    };
+    static Dropped dropped;
+    return dropped;
+}
+} // namespace
+
 ChargeControl::ChargeControl(
     const Clock& clock, std::unique_ptr<Transport> transport, Notes* notes, QObject* parent)
     : QObject(parent)
     , clock_(clock)
     , transport_(transport ? std::move(transport) : std::make_unique<RunnerTransport>())
-    , notes_(notes ? notes : new Notifier(this))
+    , notes_(notes ? notes : &DroppedNotes())
     , pinLookup_(PinStore::ReadPinLater)
     , pollClock_(new QTimer(this))
     , minuteClock_(new QTimer(this))

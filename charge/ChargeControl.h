@@ -52,8 +52,8 @@ public:
     enum class Tone { Keep, Plain, Green, Red };
     Q_ENUM(Tone)
 
-    // With no transport or notes given, the service is reached over HTTP
-    // and notes go to the desktop.
+    // With no transport given, the service is reached over HTTP; with no
+    // notes, they go nowhere: the application gives the desktop's.
     explicit ChargeControl(const Clock& clock = Clock::System(),
         std::unique_ptr<Transport> transport = {}, Notes* notes = nullptr,
         QObject* parent = nullptr);

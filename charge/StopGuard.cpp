@@ -2,7 +2,7 @@
 
 #include "Clock.h"
 #include "CommandQueue.h"
-#include "Notifier.h"
+#include "Notes.h"
 
 namespace {
 // A Stop unconfirmed this long is told to the desktop.

@@ -152,9 +152,8 @@ void ApplicationTest::settingsOkTakesEffectAtOnce()
     QVERIFY(widget()->PollClock()->isActive());
     QCOMPARE(widget()->MemoLines(), (QStringList{"bay 2", "", "0", "30", "40"}));
 
-    // The next poll asks with the new settings. A slow keyring lets the
-    // clock poll meanwhile: only what comes from now on counts.
-    service_.ClearTargets();
+    // Every poll since asks with the new settings; a slow keyring lets the
+    // clock poll more than once meanwhile.
     widget()->PollButton()->click();
     QTRY_VERIFY(service_.Targets().size() >= 4);
     QVERIFY(service_.Targets().contains(

@@ -7,7 +7,7 @@
 #include "support/TestMain.h"
 
 #include "charge/ChargeControl.h"
-#include "charge/Notifier.h"
+#include "charge/Notes.h"
 #include "charge/Transport.h"
 
 #include <QDateTime>

@@ -5,6 +5,7 @@
 
 #include "charge/ChargeControl.h"
 #include "config/CountdownFile.h"
+#include "desktop/Notifier.h"
 #include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<TestSupport::TempWorkDir> dir_;
     TestClock clock_;
+    Notifier notifier_;
     std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
 };
@@ -78,7 +80,7 @@ void StripLimitTest::init()
     service_.Set("whatispower", "0");
     service_.Set("whatisenergy", "12.4");
     form_.reset();
-    core_ = std::make_unique<ChargeControl>(clock_);
+    core_ = std::make_unique<ChargeControl>(clock_, nullptr, &notifier_);
     form_ = std::make_unique<TForm4>(*core_);
     form_->SetCharger("c", "p");
     form_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));

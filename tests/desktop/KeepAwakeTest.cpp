@@ -1,6 +1,6 @@
 #include "support/TestMain.h"
 
-#include "charge/KeepAwake.h"
+#include "desktop/KeepAwake.h"
 
 #include <QCoreApplication>
 #include <QDBusContext>

@@ -1,6 +1,6 @@
 #include "support/NotificationService.h"
 
-#include "charge/Notifier.h"
+#include "desktop/Notifier.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charge/Notes.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -9,14 +11,6 @@
 #include <optional>
 
 class QDBusPendingCallWatcher;
-
-// Where the charge core's notes go: the desktop, or a test's record.
-class Notes {
-public:
-    enum class Topic { Stop, StillCharging, Reachability, Charging };
-    virtual ~Notes() = default;
-    virtual void Notify(Topic topic, const QString& summary, const QString& body) = 0;
-};
 
 // Desktop notifications through the freedesktop notification service on the
 // session bus. A note replaces the one its topic showed before, once the
