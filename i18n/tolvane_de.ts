@@ -1825,6 +1825,26 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Add a price without a time range for the rest of the day, such as &quot;, 0.30&quot;.</source>
         <translation>Einen Preis ohne Zeitraum für den Rest des Tages hinzufügen, wie „, 0.30“.</translation>
     </message>
+    <message>
+        <source>VAT is written at the end as + 19% or + 7.7%.</source>
+        <translation>Die Mehrwertsteuer steht am Ende als + 19% oder + 7.7%.</translation>
+    </message>
+    <message>
+        <source>VAT can be at most 100%.</source>
+        <translation>Die Mehrwertsteuer kann höchstens 100% sein.</translation>
+    </message>
+    <message>
+        <source>The only floor is zero: min 0.</source>
+        <translation>Die einzige Untergrenze ist null: min 0.</translation>
+    </message>
+    <message>
+        <source>In a market tariff each price is market, with optional charges per kWh and a time range, such as market + 0.08 23:00-07:00 (not &quot;%1&quot;).</source>
+        <translation>In einem Börsentarif ist jeder Preis market, wahlweise mit Aufschlägen pro kWh und einem Zeitbereich, etwa market + 0.08 23:00-07:00 (nicht „%1“).</translation>
+    </message>
+    <message>
+        <source>Charges per kWh</source>
+        <translation>Der Aufschlag pro kWh</translation>
+    </message>
 </context>
 <context>
     <name>TimedChargeText</name>
