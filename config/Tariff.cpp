@@ -131,6 +131,18 @@ bool AddRate(Tariff& tariff, qint64 micro, const QRegularExpressionMatch& match,
     return true;
 }
 
+// "0,30" where "0.30" was meant; why says so.
+bool HasDecimalComma(const QString& text, QString* why)
+{
+    static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
+    if (!decimalComma.match(text).hasMatch())
+        return false;
+    Refuse(why,
+        TariffText::tr("Write prices with a decimal point, such as 0.30: a comma separates one "
+                       "price from the next."));
+    return true;
+}
+
 bool CoversTheRest(const Tariff& tariff, QString* why)
 {
     if (std::all_of(tariff.rates.cbegin(), tariff.rates.cend(),
@@ -164,11 +176,8 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
     } else if (rest.contains(u'+')) {
         return Refuse(why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
     }
-    static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
-    if (decimalComma.match(rest).hasMatch())
-        return Refuse(why,
-            TariffText::tr("Write prices with a decimal point, such as 0.30: a comma separates "
-                           "one price from the next."));
+    if (HasDecimalComma(rest, why))
+        return std::nullopt;
 
     static const QRegularExpression code = Pattern(R"(^([A-Za-z]{3})(?:\s+|$))");
     static const QRegularExpression symbol = Pattern(R"(^[^0-9.\s-]+)");
@@ -281,11 +290,8 @@ std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLoca
         }
         rest = rest.left(match.capturedStart()).trimmed();
     }
-    static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
-    if (decimalComma.match(rest).hasMatch())
-        return Refuse(why,
-            TariffText::tr("Write prices with a decimal point, such as 0.30: a comma separates "
-                           "one price from the next."));
+    if (HasDecimalComma(rest, why))
+        return std::nullopt;
 
     static const QRegularExpression code = Pattern(R"(^([A-Za-z]{3})\s+)");
     if (const auto match = code.match(rest); match.hasMatch()) {

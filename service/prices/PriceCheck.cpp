@@ -32,8 +32,7 @@ std::optional<QString> CheckPriceDay(
     if (given.isEmpty())
         return PriceCheckText::tr("There are no prices for %1.").arg(date);
     QList<PriceSlot> prices = given;
-    std::stable_sort(prices.begin(), prices.end(),
-        [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
+    SortByStart(prices);
     const qint64 length = prices.first().start.secsTo(prices.first().end);
     if (length != 15 * 60 && length != 30 * 60 && length != 60 * 60)
         return PriceCheckText::tr("The prices for %1 hold for %2 minutes each; 15, 30 or 60 "
@@ -78,8 +77,7 @@ std::optional<QString> CheckNotRepeated(
     if (day.isEmpty() || day.size() != dayBefore.size())
         return std::nullopt;
     auto sorted = [](QList<PriceSlot> prices) {
-        std::stable_sort(prices.begin(), prices.end(),
-            [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
+        SortByStart(prices);
         return prices;
     };
     const QList<PriceSlot> a = sorted(day);

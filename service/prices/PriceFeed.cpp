@@ -121,8 +121,7 @@ bool EndAtNextStart(QList<PriceSlot>& prices)
 
 PriceAnswer Finished(QList<PriceSlot> prices)
 {
-    std::stable_sort(prices.begin(), prices.end(),
-        [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
+    SortByStart(prices);
     for (const PriceSlot& slot : std::as_const(prices))
         if (!(slot.start < slot.end))
             return Refused(PriceFeedText::tr("The price server gave a price that ends before it "
@@ -177,8 +176,7 @@ PriceAnswer EnergyCharts(const QJsonObject& root)
         slot.unit = PriceUnit::PerMwh;
         prices << slot;
     }
-    std::stable_sort(prices.begin(), prices.end(),
-        [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
+    SortByStart(prices);
     if (!EndAtNextStart(prices))
         return Refused(PriceFeedText::tr("The price server gave one price alone, without a "
                                          "length."));
@@ -374,8 +372,7 @@ PriceAnswer Json(const JsonPriceMapping& map, const QJsonValue& root)
                 one.outcome != PriceAnswer::Outcome::Slots)
                 return one;
     }
-    std::stable_sort(prices.begin(), prices.end(),
-        [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
+    SortByStart(prices);
     if (map.endField.isEmpty() && map.minutes == 0 && !EndAtNextStart(prices))
         return Refused(PriceFeedText::tr("The price server gave one price alone, without a "
                                          "length."));

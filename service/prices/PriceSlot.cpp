@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,4 +108,10 @@ std::optional<PriceUnit> PriceUnitFromWord(const QString& word)
         if (word.compare(PriceUnitWord(unit), Qt::CaseInsensitive) == 0)
             return unit;
     return std::nullopt;
+}
+
+void SortByStart(QList<PriceSlot>& prices)
+{
+    std::stable_sort(prices.begin(), prices.end(),
+        [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
 }

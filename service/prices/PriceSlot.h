@@ -31,6 +31,9 @@ struct PriceSlot {
     bool operator==(const PriceSlot&) const = default;
 };
 
+// Orders prices by their start, keeping the order of equal starts.
+void SortByStart(QList<PriceSlot>& prices);
+
 // The largest figure a feed may give, in any unit: far above any real
 // price, low enough that every conversion stays inside 64 bits.
 inline constexpr qint64 MaxPriceFigure = 999'999'999;
