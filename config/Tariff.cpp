@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <bitset>
 
 namespace {
@@ -90,6 +91,69 @@ std::bitset<MinutesPerDay> Minutes(const TariffRate& rate)
     return minutes;
 }
 
+// Appends a rate whose time range, if any, is captured at `first` and
+// first + 1 of match; refuses empty or overlapping ranges and a second rate
+// without one.
+bool AddRate(Tariff& tariff, qint64 micro, const QRegularExpressionMatch& match, int first,
+    std::bitset<MinutesPerDay>& covered, QString* why)
+{
+    TariffRate r;
+    r.microPerKwh = micro;
+    if (match.hasCaptured(first)) {
+        r.fromMinute = MinuteOfDay(match.captured(first));
+        r.toMinute = MinuteOfDay(match.captured(first + 1));
+        if (!r.fromMinute || !r.toMinute)
+            return Refuse(why,
+                TariffText::tr("A time range runs between clock times from 00:00 to 23:59, "
+                               "such as 23:00-07:00."))
+                .has_value();
+        if (*r.fromMinute == *r.toMinute)
+            return Refuse(why,
+                TariffText::tr("The range %1 is empty: give it different start and end.")
+                    .arg(RangeText(r)))
+                .has_value();
+        const std::bitset<MinutesPerDay> minutes = Minutes(r);
+        if ((covered & minutes).any()) {
+            for (const TariffRate& earlier : std::as_const(tariff.rates))
+                if (earlier.fromMinute && (Minutes(earlier) & minutes).any())
+                    return Refuse(why,
+                        TariffText::tr("The ranges %1 and %2 overlap.")
+                            .arg(RangeText(earlier), RangeText(r)))
+                        .has_value();
+        }
+        covered |= minutes;
+    } else if (std::any_of(tariff.rates.cbegin(), tariff.rates.cend(),
+                   [](const TariffRate& other) { return !other.fromMinute; })) {
+        return Refuse(why, TariffText::tr("Only one price may go without a time range."))
+            .has_value();
+    }
+    tariff.rates.append(r);
+    return true;
+}
+
+// "0,30" where "0.30" was meant; why says so.
+bool HasDecimalComma(const QString& text, QString* why)
+{
+    static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
+    if (!decimalComma.match(text).hasMatch())
+        return false;
+    Refuse(why,
+        TariffText::tr("Write prices with a decimal point, such as 0.30: a comma separates one "
+                       "price from the next."));
+    return true;
+}
+
+bool CoversTheRest(const Tariff& tariff, QString* why)
+{
+    if (std::all_of(tariff.rates.cbegin(), tariff.rates.cend(),
+            [](const TariffRate& r) { return r.fromMinute.has_value(); }))
+        return Refuse(why,
+            TariffText::tr("Add a price without a time range for the rest of the day, such as "
+                           "\", 0.30\"."))
+            .has_value();
+    return true;
+}
+
 std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& locale)
 {
     QString rest = text.trimmed();
@@ -112,11 +176,8 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
     } else if (rest.contains(u'+')) {
         return Refuse(why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
     }
-    static const QRegularExpression decimalComma = Pattern(R"((?:^|\s)[0-9]+,[0-9])");
-    if (decimalComma.match(rest).hasMatch())
-        return Refuse(why,
-            TariffText::tr("Write prices with a decimal point, such as 0.30: a comma separates "
-                           "one price from the next."));
+    if (HasDecimalComma(rest, why))
+        return std::nullopt;
 
     static const QRegularExpression code = Pattern(R"(^([A-Za-z]{3})(?:\s+|$))");
     static const QRegularExpression symbol = Pattern(R"(^[^0-9.\s-]+)");
@@ -150,43 +211,130 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
                                "23:00-07:00 (not \"%1\").")
                     .arg(part.trimmed()));
         }
-        TariffRate r;
         const std::optional<qint64> micro =
             Micro(match.captured(1), TariffText::tr("A price per kWh"), why);
-        if (!micro)
+        if (!micro || !AddRate(tariff, *micro, match, 2, covered, why))
             return std::nullopt;
-        r.microPerKwh = *micro;
-        if (match.hasCaptured(2)) {
-            r.fromMinute = MinuteOfDay(match.captured(2));
-            r.toMinute = MinuteOfDay(match.captured(3));
-            if (!r.fromMinute || !r.toMinute)
-                return Refuse(why,
-                    TariffText::tr("A time range runs between clock times from 00:00 to 23:59, "
-                                   "such as 23:00-07:00."));
-            if (*r.fromMinute == *r.toMinute)
-                return Refuse(why,
-                    TariffText::tr("The range %1 is empty: give it different start and end.")
-                        .arg(RangeText(r)));
-            const std::bitset<MinutesPerDay> minutes = Minutes(r);
-            if ((covered & minutes).any()) {
-                for (const TariffRate& earlier : std::as_const(tariff.rates))
-                    if (earlier.fromMinute && (Minutes(earlier) & minutes).any())
-                        return Refuse(why,
-                            TariffText::tr("The ranges %1 and %2 overlap.")
-                                .arg(RangeText(earlier), RangeText(r)));
-            }
-            covered |= minutes;
-        } else if (std::any_of(tariff.rates.cbegin(), tariff.rates.cend(),
-                       [](const TariffRate& other) { return !other.fromMinute; })) {
-            return Refuse(why, TariffText::tr("Only one price may go without a time range."));
-        }
-        tariff.rates.append(r);
     }
-    if (std::all_of(tariff.rates.cbegin(), tariff.rates.cend(),
-            [](const TariffRate& r) { return r.fromMinute.has_value(); }))
-        return Refuse(why,
-            TariffText::tr("Add a price without a time range for the rest of the day, such as "
-                           "\", 0.30\"."));
+    if (!CoversTheRest(tariff, why))
+        return std::nullopt;
+    return tariff;
+}
+
+// "19" or "7.7" percent as hundredths of a percent.
+std::optional<int> VatBasisPoints(const QString& number, QString* why)
+{
+    static const QRegularExpression percent = Pattern(R"(^([0-9]{1,3})(?:\.([0-9]{1,2}))?$)");
+    const auto match = percent.match(number);
+    if (!match.hasMatch()) {
+        Refuse(why, TariffText::tr("VAT is written at the end as + 19% or + 7.7%."));
+        return std::nullopt;
+    }
+    const int points =
+        match.captured(1).toInt() * 100 + QString(match.captured(2)).leftJustified(2, u'0').toInt();
+    if (points > MaxVatBasisPoints) {
+        Refuse(why, TariffText::tr("VAT can be at most 100%."));
+        return std::nullopt;
+    }
+    return points;
+}
+
+QString VatText(int points)
+{
+    QString text = QStringLiteral("%1.%2").arg(points / 100).arg(points % 100, 2, 10, QChar(u'0'));
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text + u'%';
+}
+
+// The same grammar with "market" where each price stood: market [+ CHARGES]
+// [RANGE], then, in any order at the end, + VAT%, min 0 and + FEE/month.
+std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLocale& locale)
+{
+    QString rest = text.trimmed();
+    Tariff tariff;
+    tariff.market = true;
+    static const QRegularExpression fee = Pattern(R"(\+\s*([^+\s]*)\s*/\s*(\S*)\s*$)");
+    static const QRegularExpression vat = Pattern(R"(\+\s*([^+\s%]*)\s*%\s*$)");
+    static const QRegularExpression floor = Pattern(R"((?:^|\s)min\s+(\S*)\s*$)");
+    bool feeSeen = false;
+    bool vatSeen = false;
+    bool floorSeen = false;
+    for (;;) {
+        QRegularExpressionMatch match;
+        if (match = fee.match(rest); match.hasMatch() && !feeSeen) {
+            if (match.captured(2).compare(QLatin1String("month"), Qt::CaseInsensitive) != 0)
+                return Refuse(
+                    why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
+            const std::optional<qint64> micro =
+                Micro(match.captured(1), TariffText::tr("The monthly fee"), why);
+            if (!micro)
+                return std::nullopt;
+            tariff.monthlyFeeMicro = *micro;
+            feeSeen = true;
+        } else if (match = vat.match(rest); match.hasMatch() && !vatSeen) {
+            const std::optional<int> points = VatBasisPoints(match.captured(1), why);
+            if (!points)
+                return std::nullopt;
+            tariff.vatBasisPoints = *points;
+            vatSeen = true;
+        } else if (match = floor.match(rest); match.hasMatch() && !floorSeen) {
+            if (Micro(match.captured(1), QString(), nullptr) != 0)
+                return Refuse(why, TariffText::tr("The only floor is zero: min 0."));
+            tariff.floorAtZero = true;
+            floorSeen = true;
+        } else {
+            break;
+        }
+        rest = rest.left(match.capturedStart()).trimmed();
+    }
+    if (HasDecimalComma(rest, why))
+        return std::nullopt;
+
+    static const QRegularExpression code = Pattern(R"(^([A-Za-z]{3})\s+)");
+    if (const auto match = code.match(rest); match.hasMatch()) {
+        tariff.currency = match.captured(1).toUpper();
+        rest = rest.mid(match.capturedEnd());
+    } else if (!rest.startsWith(QLatin1String("market"), Qt::CaseInsensitive)) {
+        return Refuse(
+            why, TariffText::tr("Write the currency as its three-letter code, such as EUR 0.30."));
+    } else {
+        tariff.currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
+        if (tariff.currency.isEmpty())
+            return Refuse(why,
+                TariffText::tr("The language settings name no currency: write its code first, "
+                               "such as EUR 0.30."));
+    }
+
+    static const QRegularExpression rate =
+        Pattern(R"(^\s*market(?:\s*\+\s*(\S+?))?(?:\s+(\S+?)\s*-\s*(\S+?))?\s*$)");
+    std::bitset<MinutesPerDay> covered;
+    for (const QString& part : rest.split(u',')) {
+        const auto match = rate.match(part);
+        if (!match.hasMatch()) {
+            if (part.trimmed().isEmpty())
+                return Refuse(why, TariffText::tr("A comma must be followed by a price."));
+            return Refuse(why,
+                TariffText::tr("In a market tariff each price is market, with optional charges "
+                               "per kWh and a time range, such as market + 0.08 23:00-07:00 (not "
+                               "\"%1\").")
+                    .arg(part.trimmed()));
+        }
+        qint64 charges = 0;
+        if (match.hasCaptured(1)) {
+            const std::optional<qint64> micro =
+                Micro(match.captured(1), TariffText::tr("Charges per kWh"), why);
+            if (!micro)
+                return std::nullopt;
+            charges = *micro;
+        }
+        if (!AddRate(tariff, charges, match, 2, covered, why))
+            return std::nullopt;
+    }
+    if (!CoversTheRest(tariff, why))
+        return std::nullopt;
     return tariff;
 }
 
@@ -212,7 +360,9 @@ qint64 Tariff::MicroPerKwhAt(int minuteOfDay) const
 
 std::optional<Tariff> ParseTariff(const QString& text, QString* why, const QLocale& locale)
 {
-    std::optional<Tariff> tariff = Parse(text, why, locale);
+    static const QRegularExpression market = Pattern(R"(\bmarket\b)");
+    std::optional<Tariff> tariff =
+        market.match(text).hasMatch() ? ParseMarket(text, why, locale) : Parse(text, why, locale);
     if (tariff && why)
         why->clear();
     return tariff;
@@ -239,8 +389,43 @@ QString MoneyText(Nanos amount)
         .arg(cents % 100, 2, 10, QChar(u'0'));
 }
 
+qint64 Tariff::MarketMicroPerKwhAt(
+    int minuteOfDay, qint64 marketMicroPerKwh, bool marketVatIncluded) const
+{
+    const qint64 market =
+        std::clamp(marketMicroPerKwh, -MaxPriceMicro * 1000, MaxPriceMicro * 1000);
+    const qint64 withVat = MaxVatBasisPoints + vatBasisPoints;
+    // The sum in ten-thousandths of a micro-unit is exact; it is rounded
+    // once, to the micro-unit, half away from zero.
+    const qint64 scaled = market * (marketVatIncluded ? MaxVatBasisPoints : withVat) +
+        MicroPerKwhAt(minuteOfDay) * withVat;
+    const qint64 half = MaxVatBasisPoints / 2;
+    const qint64 total =
+        scaled >= 0 ? (scaled + half) / MaxVatBasisPoints : -((-scaled + half) / MaxVatBasisPoints);
+    return floorAtZero && total < 0 ? 0 : total;
+}
+
 QString TariffText(const Tariff& tariff)
 {
+    if (tariff.market) {
+        QStringList rates;
+        for (const TariffRate& rate : tariff.rates) {
+            QString text = QStringLiteral("market");
+            if (rate.microPerKwh > 0)
+                text += QStringLiteral(" + ") + MicroText(rate.microPerKwh);
+            if (rate.fromMinute)
+                text += u' ' + RangeText(rate);
+            rates << text;
+        }
+        QString text = tariff.currency + u' ' + rates.join(QStringLiteral(", "));
+        if (tariff.vatBasisPoints > 0)
+            text += QStringLiteral(" + ") + VatText(tariff.vatBasisPoints);
+        if (tariff.floorAtZero)
+            text += QStringLiteral(" min 0");
+        if (tariff.monthlyFeeMicro > 0)
+            text += QStringLiteral(" + %1/month").arg(MicroText(tariff.monthlyFeeMicro));
+        return text;
+    }
     QStringList rates;
     for (const TariffRate& rate : tariff.rates)
         rates << (rate.fromMinute ? MicroText(rate.microPerKwh) + u' ' + RangeText(rate)

@@ -987,6 +987,155 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>PriceCheckText</name>
+    <message>
+        <source>There are no prices for %1.</source>
+        <translation>Für %1 gibt es keine Preise.</translation>
+    </message>
+    <message>
+        <source>The prices for %1 hold for %2 minutes each; 15, 30 or 60 are taken.</source>
+        <translation>Die Preise für %1 gelten je %2 Minuten; angenommen werden 15, 30 oder 60.</translation>
+    </message>
+    <message>
+        <source>The prices do not cover all of %1.</source>
+        <translation>Die Preise decken %1 nicht ganz ab.</translation>
+    </message>
+    <message>
+        <source>The prices for %1 hold for different lengths of time.</source>
+        <translation>Die Preise für %1 gelten verschieden lange.</translation>
+    </message>
+    <message>
+        <source>Two prices for %1 overlap at %2.</source>
+        <translation>Zwei Preise für %1 überschneiden sich um %2.</translation>
+    </message>
+    <message>
+        <source>The prices for %1 have a gap at %2.</source>
+        <translation>Den Preisen für %1 fehlt einer um %2.</translation>
+    </message>
+    <message>
+        <source>A price for %1 is no number.</source>
+        <translation>Ein Preis für %1 ist keine Zahl.</translation>
+    </message>
+    <message>
+        <source>The prices for %1 mix currencies, units or VAT.</source>
+        <translation>Die Preise für %1 mischen Währungen, Einheiten oder Mehrwertsteuer.</translation>
+    </message>
+    <message>
+        <source>%1 has %2 hours and so %3 prices, not %4.</source>
+        <translation>%1 hat %2 Stunden und damit %3 Preise, nicht %4.</translation>
+    </message>
+    <message>
+        <source>The new prices repeat the day before&apos;s figure for figure: the server likely gave the same day twice.</source>
+        <translation>Die neuen Preise wiederholen die des Vortags Zahl für Zahl: Der Server hat wohl denselben Tag zweimal geliefert.</translation>
+    </message>
+</context>
+<context>
+    <name>PriceFeedText</name>
+    <message>
+        <source>The prices are not published yet.</source>
+        <translation>Die Preise sind noch nicht veröffentlicht.</translation>
+    </message>
+    <message>
+        <source>The price server&apos;s answer lacks %1 or gives it in another form.</source>
+        <translation>Der Antwort des Preisservers fehlt %1, oder sie gibt es in anderer Form.</translation>
+    </message>
+    <message>
+        <source>The price server gave a price that ends before it starts.</source>
+        <translation>Der Preisserver nannte einen Preis, der endet, bevor er beginnt.</translation>
+    </message>
+    <message>
+        <source>The price server gave a price that is no number.</source>
+        <translation>Der Preisserver nannte einen Preis, der keine Zahl ist.</translation>
+    </message>
+    <message>
+        <source>The price server&apos;s answer holds too many prices.</source>
+        <translation>Die Antwort des Preisservers enthält zu viele Preise.</translation>
+    </message>
+    <message>
+        <source>The price server gave a different number of times and prices.</source>
+        <translation>Der Preisserver nannte verschieden viele Zeiten und Preise.</translation>
+    </message>
+    <message>
+        <source>The price server gave prices in %1, not EUR/MWh.</source>
+        <translation>Der Preisserver nannte Preise in %1, nicht in EUR/MWh.</translation>
+    </message>
+    <message>
+        <source>The price server gave one price alone, without a length.</source>
+        <translation>Der Preisserver nannte einen einzelnen Preis ohne Dauer.</translation>
+    </message>
+    <message>
+        <source>The price server gave prices in %1, not %2.</source>
+        <translation>Der Preisserver nannte Preise in %1, nicht in %2.</translation>
+    </message>
+    <message>
+        <source>The price server answered with HTTP status %1.</source>
+        <translation>Der Preisserver antwortete mit HTTP-Status %1.</translation>
+    </message>
+    <message>
+        <source>The price server&apos;s answer is too large.</source>
+        <translation>Die Antwort des Preisservers ist zu groß.</translation>
+    </message>
+    <message>
+        <source>The price server&apos;s answer is no JSON: %1.</source>
+        <translation>Die Antwort des Preisservers ist kein JSON: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>PriceSourceText</name>
+    <message>
+        <source>A json source starts with its http:// or https:// address.</source>
+        <translation>Eine json-Quelle beginnt mit ihrer http://- oder https://-Adresse.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no KEY=VALUE of a json source, or its key is given twice.</source>
+        <translation>„%1“ ist kein SCHLÜSSEL=WERT einer json-Quelle, oder der Schlüssel steht doppelt.</translation>
+    </message>
+    <message>
+        <source>A json source has no key &quot;%1&quot;.</source>
+        <translation>Eine json-Quelle kennt den Schlüssel „%1“ nicht.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a value the json source&apos;s %2 takes.</source>
+        <translation>„%1“ ist kein Wert, den %2 einer json-Quelle annimmt.</translation>
+    </message>
+    <message>
+        <source>A json source needs start=, value=, unit= and currency=.</source>
+        <translation>Eine json-Quelle braucht start=, value=, unit= und currency=.</translation>
+    </message>
+    <message>
+        <source>A json source takes end= or minutes=, not both.</source>
+        <translation>Eine json-Quelle nimmt end= oder minutes=, nicht beides.</translation>
+    </message>
+    <message>
+        <source>The price source is too long.</source>
+        <translation>Die Preisquelle ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Name the prices&apos; source: energy-charts:ZONE, nordpool:AREA:CURRENCY, energidataservice:AREA, octopus:PRODUCT:REGION or json:URL.</source>
+        <translation>Nennen Sie die Quelle der Preise: energy-charts:ZONE, nordpool:GEBIET:WÄHRUNG, energidataservice:GEBIET, octopus:PRODUKT:REGION oder json:URL.</translation>
+    </message>
+    <message>
+        <source>After @ comes an http:// or https:// address without a query, such as http://127.0.0.1:8080.</source>
+        <translation>Nach @ folgt eine http://- oder https://-Adresse ohne Abfrage, etwa http://127.0.0.1:8080.</translation>
+    </message>
+    <message>
+        <source>energy-charts takes a bidding zone: energy-charts:DE-LU.</source>
+        <translation>energy-charts nimmt eine Gebotszone: energy-charts:DE-LU.</translation>
+    </message>
+    <message>
+        <source>nordpool takes an area and a currency: nordpool:SE3:SEK.</source>
+        <translation>nordpool nimmt ein Gebiet und eine Währung: nordpool:SE3:SEK.</translation>
+    </message>
+    <message>
+        <source>energidataservice takes an area and optionally DKK or EUR: energidataservice:DK1.</source>
+        <translation>energidataservice nimmt ein Gebiet und wahlweise DKK oder EUR: energidataservice:DK1.</translation>
+    </message>
+    <message>
+        <source>octopus takes a product and a region letter A to P: octopus:AGILE-24-10-01:C.</source>
+        <translation>octopus nimmt ein Produkt und einen Regionsbuchstaben von A bis P: octopus:AGILE-24-10-01:C.</translation>
+    </message>
+</context>
+<context>
     <name>ReadingText</name>
     <message>
         <source>Voltage</source>
@@ -1675,6 +1824,26 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Add a price without a time range for the rest of the day, such as &quot;, 0.30&quot;.</source>
         <translation>Einen Preis ohne Zeitraum für den Rest des Tages hinzufügen, wie „, 0.30“.</translation>
+    </message>
+    <message>
+        <source>VAT is written at the end as + 19% or + 7.7%.</source>
+        <translation>Die Mehrwertsteuer steht am Ende als + 19% oder + 7.7%.</translation>
+    </message>
+    <message>
+        <source>VAT can be at most 100%.</source>
+        <translation>Die Mehrwertsteuer kann höchstens 100% sein.</translation>
+    </message>
+    <message>
+        <source>The only floor is zero: min 0.</source>
+        <translation>Die einzige Untergrenze ist null: min 0.</translation>
+    </message>
+    <message>
+        <source>In a market tariff each price is market, with optional charges per kWh and a time range, such as market + 0.08 23:00-07:00 (not &quot;%1&quot;).</source>
+        <translation>In einem Börsentarif ist jeder Preis market, wahlweise mit Aufschlägen pro kWh und einem Zeitbereich, etwa market + 0.08 23:00-07:00 (nicht „%1“).</translation>
+    </message>
+    <message>
+        <source>Charges per kWh</source>
+        <translation>Der Aufschlag pro kWh</translation>
     </message>
 </context>
 <context>

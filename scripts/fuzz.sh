@@ -27,6 +27,8 @@ targets=(
   "fuzz_config_reader 500000 config_reader.dict"
   "fuzz_html_text 15000 html_text.dict"
   "fuzz_charge_limit 1000000 charge_limit.dict"
+  "fuzz_price_feed 100000 price_feed.dict"
+  "fuzz_market_tariff 300000 market_tariff.dict"
 )
 
 status=0

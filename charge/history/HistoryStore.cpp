@@ -83,6 +83,22 @@ const char* const Migrations[][5] = {
         "ALTER TABLE sessions ADD COLUMN priced_to_utc INTEGER",
         nullptr,
     },
+    {
+        // Market prices as their source gave them, kept for good: what a
+        // session was priced by can be shown again. One per source and
+        // start; the figure is the feed's own text, so nothing is rounded.
+        "CREATE TABLE price_slots ("
+        " source TEXT NOT NULL,"
+        " start_utc INTEGER NOT NULL,"
+        " end_utc INTEGER NOT NULL,"
+        " value TEXT NOT NULL,"
+        " currency TEXT NOT NULL,"
+        " unit TEXT NOT NULL,"
+        " vat_included INTEGER NOT NULL,"
+        " fetched_utc INTEGER NOT NULL,"
+        " PRIMARY KEY (source, start_utc)) WITHOUT ROWID",
+        nullptr,
+    },
 };
 constexpr int MigrationCount = int(sizeof Migrations / sizeof Migrations[0]);
 static_assert(MigrationCount == HistoryStore::SchemaVersion);
@@ -685,6 +701,69 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
         ok = Run(part);
     }
     return End(db, ok);
+}
+
+bool HistoryStore::KeepPrices(
+    const QString& source, const QList<PriceSlot>& prices, const QDateTime& fetchedUtc)
+{
+    if (!open_ || fileVersion_ < 4)
+        return false;
+    QSqlDatabase db = Database();
+    if (!Begin(db))
+        return false;
+    QSqlQuery insert(db);
+    // A price kept once stays: a later fetch of the same start adds nothing.
+    insert.prepare(
+        QStringLiteral("INSERT INTO price_slots (source, start_utc, end_utc, value, currency, unit,"
+                       " vat_included, fetched_utc) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+                       " ON CONFLICT (source, start_utc) DO NOTHING"));
+    bool ok = true;
+    for (qsizetype i = 0; ok && i < prices.size(); ++i) {
+        const PriceSlot& slot = prices[i];
+        insert.addBindValue(source);
+        insert.addBindValue(Seconds(slot.start));
+        insert.addBindValue(Seconds(slot.end));
+        insert.addBindValue(slot.value);
+        insert.addBindValue(slot.currency);
+        insert.addBindValue(PriceUnitWord(slot.unit));
+        insert.addBindValue(slot.vatIncluded ? 1 : 0);
+        insert.addBindValue(Seconds(fetchedUtc));
+        ok = Run(insert);
+    }
+    return End(db, ok);
+}
+
+QList<PriceSlot> HistoryStore::Prices(
+    const QString& source, const QDateTime& from, const QDateTime& before)
+{
+    QList<PriceSlot> prices;
+    if (!open_ || fileVersion_ < 4)
+        return prices;
+    QSqlQuery select(Database());
+    select.setForwardOnly(true);
+    select.prepare(QStringLiteral(
+        "SELECT start_utc, end_utc, value, currency, unit, vat_included FROM price_slots"
+        " WHERE source = ? AND start_utc >= ? AND start_utc < ? ORDER BY start_utc"));
+    select.addBindValue(source);
+    select.addBindValue(Seconds(from));
+    select.addBindValue(Seconds(before));
+    if (!Run(select))
+        return prices;
+    while (select.next()) {
+        PriceSlot slot;
+        slot.start = Time(select.value(0));
+        slot.end = Time(select.value(1));
+        slot.value = select.value(2).toString();
+        slot.currency = select.value(3).toString();
+        slot.vatIncluded = select.value(5).toInt() != 0;
+        // A row another program changed into nonsense is left out.
+        const std::optional<PriceUnit> unit = PriceUnitFromWord(select.value(4).toString());
+        if (!unit || !slot.start.isValid() || !slot.end.isValid())
+            continue;
+        slot.unit = *unit;
+        prices.append(slot);
+    }
+    return prices;
 }
 
 QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)

@@ -3,6 +3,8 @@
 #include "HistoryRecord.h"
 #include "Pricing.h"
 
+#include "service/prices/PriceSlot.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -20,7 +22,7 @@ class QSqlQuery;
 class HistoryStore {
 public:
     // The schema this build writes; PRAGMA user_version holds the file's.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
 
     explicit HistoryStore(QString path);
     ~HistoryStore();
@@ -89,6 +91,14 @@ public:
     // The kept costs by session id.
     // Of every session, or of the one given.
     QHash<qint64, SessionCost> Costs(std::optional<qint64> session = std::nullopt);
+
+    // Market prices of a fetch that passed its checks, kept for good under
+    // the source's text, all or none. A price already kept for the source
+    // and start stays as it was first fetched.
+    bool KeepPrices(
+        const QString& source, const QList<PriceSlot>& prices, const QDateTime& fetchedUtc);
+    // The source's kept prices that start in [from, before), oldest first.
+    QList<PriceSlot> Prices(const QString& source, const QDateTime& from, const QDateTime& before);
 
 private:
     enum class Opened { Ok, Damaged, Failed };

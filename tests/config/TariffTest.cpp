@@ -20,6 +20,12 @@ Tariff Make(const QString& currency, QList<TariffRate> rates, qint64 feeMicro = 
     return Tariff{currency, std::move(rates), feeMicro};
 }
 
+Tariff Market(const QString& currency, QList<TariffRate> charges, int vatBasisPoints = 0,
+    bool floorAtZero = false, qint64 feeMicro = 0)
+{
+    return Tariff{currency, std::move(charges), feeMicro, true, vatBasisPoints, floorAtZero};
+}
+
 constexpr int H = 60;
 
 } // namespace
@@ -35,6 +41,8 @@ private slots:
     void priceByMinute();
     void money_data();
     void money();
+    void marketPrice_data();
+    void marketPrice();
 };
 
 void TariffTest::accepted_data()
@@ -66,6 +74,26 @@ void TariffTest::accepted_data()
         << Make("EUR", {Rate(100000, 0, 12 * H), Rate(200000, 12 * H, 0), Rate(300000)})
         << "EUR 0.10 00:00-12:00, 0.20 12:00-00:00, 0.30";
     QTest::newRow("free") << "0" << Make("EUR", {Rate(0)}) << "EUR 0.00";
+
+    QTest::newRow("the market price alone")
+        << "EUR market" << Market("EUR", {Rate(0)}) << "EUR market";
+    QTest::newRow("market, the locale's currency, zero charges dropped")
+        << "Market + 0" << Market("EUR", {Rate(0)}) << "EUR market";
+    QTest::newRow("market with charges, VAT and a fee")
+        << "EUR market + 0.15 + 19% + 9.90/month"
+        << Market("EUR", {Rate(150000)}, 1900, false, 9900000)
+        << "EUR market + 0.15 + 19% + 9.90/month";
+    QTest::newRow("market charges by zone")
+        << "EUR market + 0.08 23:00-07:00, market + 0.15 + 19%"
+        << Market("EUR", {Rate(80000, 23 * H, 7 * H), Rate(150000)}, 1900)
+        << "EUR market + 0.08 23:00-07:00, market + 0.15 + 19%";
+    QTest::newRow("market endings in any order, tight, floor")
+        << "sek MARKET 22:00-06:00,market+0.5 +9.9/month min 0 +25.5 %"
+        << Market("SEK", {Rate(0, 22 * H, 6 * H), Rate(500000)}, 2550, true, 9900000)
+        << "SEK market 22:00-06:00, market + 0.50 + 25.5% min 0 + 9.90/month";
+    QTest::newRow("market, VAT with two decimals, floor written 0.00")
+        << "CHF market + 0.1 + 8.25% min 0.00" << Market("CHF", {Rate(100000)}, 825, true)
+        << "CHF market + 0.10 + 8.25% min 0";
 }
 
 void TariffTest::accepted()
@@ -140,6 +168,47 @@ void TariffTest::refused_data()
                                   << "A monthly fee is written at the end as + 9.90/month.";
     QTest::newRow("negative fee") << "0.30 + -9.90/month" << german
                                   << "The monthly fee cannot be below 0.";
+
+    QTest::newRow("market mixed with a fixed price")
+        << "EUR 0.12 23:00-07:00, market" << german
+        << "In a market tariff each price is market, with optional charges per kWh and a time "
+           "range, such as market + 0.08 23:00-07:00 (not \"0.12 23:00-07:00\").";
+    QTest::newRow("market minus charges")
+        << "EUR market - 0.02" << german
+        << "In a market tariff each price is market, with optional charges per kWh and a time "
+           "range, such as market + 0.08 23:00-07:00 (not \"market - 0.02\").";
+    QTest::newRow("market with negative charges")
+        << "EUR market + -0.02" << german << "Charges per kWh cannot be below 0.";
+    QTest::newRow("market VAT in words") << "EUR market + 0.15 + nineteen%" << german
+                                         << "VAT is written at the end as + 19% or + 7.7%.";
+    QTest::newRow("market VAT over 100")
+        << "EUR market + 150%" << german << "VAT can be at most 100%.";
+    QTest::newRow("market VAT with three decimals")
+        << "EUR market + 7.125%" << german << "VAT is written at the end as + 19% or + 7.7%.";
+    QTest::newRow("a floor other than zero")
+        << "EUR market min 0.05" << german << "The only floor is zero: min 0.";
+    QTest::newRow("market fee per year") << "EUR market + 99/year" << german
+                                         << "A monthly fee is written at the end as + 9.90/month.";
+    QTest::newRow("market, no rest of the day")
+        << "EUR market + 0.08 23:00-07:00" << german
+        << "Add a price without a time range for the rest of the day, such as \", 0.30\".";
+    QTest::newRow("market twice without range")
+        << "EUR market, market + 0.1" << german << "Only one price may go without a time range.";
+    QTest::newRow("market ranges overlap")
+        << "EUR market 23:00-07:00, market + 0.1 06:00-08:00, market" << german
+        << "The ranges 23:00-07:00 and 06:00-08:00 overlap.";
+    QTest::newRow("market, a symbol") << "€ market" << german
+                                      << "Write the currency as its three-letter code, such as "
+                                         "EUR 0.30.";
+    QTest::newRow("market, no currency in the locale")
+        << "market" << QLocale::c()
+        << "The language settings name no currency: write its code first, such as EUR 0.30.";
+    QTest::newRow("market, decimal comma")
+        << "EUR market + 0,15" << german
+        << "Write prices with a decimal point, such as 0.30: a comma separates one price from the "
+           "next.";
+    QTest::newRow("market, trailing comma")
+        << "EUR market," << german << "A comma must be followed by a price.";
 }
 
 void TariffTest::refused()
@@ -195,6 +264,49 @@ void TariffTest::money()
     QFETCH(qint64, nanos);
     QFETCH(QString, text);
     QCOMPARE(MoneyText(nanos), text);
+}
+
+void TariffTest::marketPrice_data()
+{
+    QTest::addColumn<QString>("tariff");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<qint64>("market");
+    QTest::addColumn<bool>("marketVatIncluded");
+    QTest::addColumn<qint64>("total");
+
+    const QString zones = QStringLiteral("EUR market + 0.08 23:00-07:00, market + 0.15 + 19%");
+    QTest::newRow("market alone") << "EUR market" << 0 << qint64(85320) << false << qint64(85320);
+    QTest::newRow("charges and VAT: (0.08532 + 0.15) x 1.19")
+        << "EUR market + 0.15 + 19%" << 12 * H << qint64(85320) << false << qint64(280031);
+    QTest::newRow("night charges") << zones << 23 * H << qint64(85320) << false << qint64(196731);
+    QTest::newRow("day charges") << zones << 7 * H << qint64(85320) << false << qint64(280031);
+    QTest::newRow("VAT already in the market price: on the charges alone")
+        << "GBP market + 0.02 + 5%" << 0 << qint64(241505) << true << qint64(262505);
+    QTest::newRow("negative market price")
+        << zones << 12 * H << qint64(-200000) << false << qint64(-59500);
+    QTest::newRow("negative, floored at zero")
+        << "EUR market + 0.15 + 19% min 0" << 12 * H << qint64(-200000) << false << qint64(0);
+    QTest::newRow("floor leaves a positive price alone")
+        << "EUR market + 0.15 + 19% min 0" << 12 * H << qint64(-100000) << false << qint64(59500);
+    QTest::newRow("half a micro rounds up")
+        << "EUR market + 25%" << 0 << qint64(2) << false << qint64(3);
+    QTest::newRow("half a micro below zero rounds down")
+        << "EUR market + 25%" << 0 << qint64(-2) << false << qint64(-3);
+    QTest::newRow("one rounding for the sum: 1.5 + 1.5 is 3, not 2 + 2")
+        << "EUR market + 0.000001 + 50%" << 0 << qint64(1) << false << qint64(3);
+}
+
+void TariffTest::marketPrice()
+{
+    QFETCH(QString, tariff);
+    QFETCH(int, minute);
+    QFETCH(qint64, market);
+    QFETCH(bool, marketVatIncluded);
+    QFETCH(qint64, total);
+    const std::optional<Tariff> parsed = ParseTariff(tariff);
+    QVERIFY(parsed);
+    QVERIFY(parsed->market);
+    QCOMPARE(parsed->MarketMicroPerKwhAt(minute, market, marketVatIncluded), total);
 }
 
 TOLVANE_CORE_TEST_MAIN(TariffTest)
