@@ -727,6 +727,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>The charging history has no session of charger &apos;%1&apos;; it knows %2.</source>
         <translation>Der Ladeverlauf hat keine Sitzung der Ladestation „%1“; er kennt %2.</translation>
     </message>
+    <message>
+        <source>a market tariff needs a price feed, and none is set</source>
+        <translation>ein Börsentarif braucht eine Preisquelle, und keine ist eingestellt</translation>
+    </message>
 </context>
 <context>
     <name>HistoryWindow</name>
@@ -837,25 +841,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Charger</source>
         <translation>Ladestation</translation>
-    </message>
-</context>
-<context>
-    <name>KeepAwake</name>
-    <message>
-        <source>The computer must stay awake until the limit ends: there is no system bus to ask the login manager.</source>
-        <translation>Der Computer muss wach bleiben, bis das Limit endet: Es gibt keinen Systembus, über den die Anmeldeverwaltung gefragt werden kann.</translation>
-    </message>
-    <message>
-        <source>A charge runs by a limit whose Stop this computer sends</source>
-        <translation>Ein Laden mit Limit läuft, dessen Stopp dieser Computer sendet</translation>
-    </message>
-    <message>
-        <source>The computer must stay awake until the limit ends: the login manager cannot keep it awake (%1).</source>
-        <translation>Der Computer muss wach bleiben, bis das Limit endet: Die Anmeldeverwaltung kann ihn nicht wach halten (%1).</translation>
-    </message>
-    <message>
-        <source>no file came</source>
-        <translation>keine Datei erhalten</translation>
     </message>
 </context>
 <context>

@@ -642,6 +642,12 @@ bool HistoryStore::AddTariff(const QDate& from, const Tariff& tariff, const QDat
 {
     if (!open_)
         return false;
+    // Its minutes could only be priced with market prices, and none are
+    // fetched: the cost would be the charges alone, kept for good.
+    if (tariff.market) {
+        error_ = HistoryText::tr("a market tariff needs a price feed, and none is set");
+        return false;
+    }
     QSqlQuery insert(Database());
     insert.prepare(
         QStringLiteral("INSERT INTO tariffs (from_day, tariff, set_utc) VALUES (?, ?, ?)"));

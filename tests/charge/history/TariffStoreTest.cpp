@@ -226,6 +226,11 @@ void TariffStoreTest::runningCostKeepsItsMinutes()
     QStringList shown;
     QObject::connect(&history, &ChargeHistory::RunningCost,
         [&shown](const QString&, const QString& cost) { shown << cost; });
+    // Until market prices are fetched, a market tariff would price minutes
+    // with its charges alone, for good: it is refused, saying why.
+    QString why;
+    QVERIFY(!history.SetTariff(QDate(2025, 3, 1), Parsed("EUR market + 0.15 + 19%"), &why));
+    QVERIFY2(why.contains(QStringLiteral("needs a price feed")), qPrintable(why));
     QVERIFY(history.SetTariff(QDate(2025, 3, 1), Parsed("EUR 0.30"), nullptr));
     // Two minutes written, 0.46 kWh, shown at 0.30.
     story.Run("polls 0-120 16 11 3+0.02");
