@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -137,6 +138,7 @@ TrayIcon::TrayIcon(ChargeControl& core, TForm4& strip, QObject* parent)
     , strip_(strip)
     , menu_(std::make_unique<QMenu>())
     , chargers_(new QMenu(QCoreApplication::translate("TrayIcon", "Chargers"), menu_.get()))
+    , lookLater_(new QTimer(this))
 {
     using ErrorReport::ConnectHandler;
     menu_->setObjectName(QStringLiteral("TrayMenu"));
@@ -173,14 +175,20 @@ TrayIcon::TrayIcon(ChargeControl& core, TForm4& strip, QObject* parent)
     showStrip_->setChecked(true);
     showStrip_->setEnabled(false);
 
-    connect(&core_, &ChargeControl::ChargerShown, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::ReadingShown, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::PollCompleted, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::FigureShown, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::FigureTipChanged, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::ChargesChanged, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::CommandAnsweredFor, this, &TrayIcon::Update);
-    connect(&core_, &ChargeControl::StopConfirmed, this, &TrayIcon::Update);
+    // A poll brings half a dozen of these at once: the look is worked out
+    // once they are all in, not for each.
+    lookLater_->setSingleShot(true);
+    lookLater_->setInterval(0);
+    connect(lookLater_, &QTimer::timeout, this, &TrayIcon::Update);
+    const auto later = [this] { lookLater_->start(); };
+    connect(&core_, &ChargeControl::ChargerShown, this, later);
+    connect(&core_, &ChargeControl::ReadingShown, this, later);
+    connect(&core_, &ChargeControl::PollCompleted, this, later);
+    connect(&core_, &ChargeControl::FigureShown, this, later);
+    connect(&core_, &ChargeControl::FigureTipChanged, this, later);
+    connect(&core_, &ChargeControl::ChargesChanged, this, later);
+    connect(&core_, &ChargeControl::CommandAnsweredFor, this, later);
+    connect(&core_, &ChargeControl::StopConfirmed, this, later);
     Update();
 
     if (!QSystemTrayIcon::isSystemTrayAvailable())

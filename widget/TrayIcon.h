@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QTimer;
+
 class ChargeControl;
 struct ChargeStatus;
 class QAction;
@@ -64,5 +66,6 @@ private:
     QMenu* chargers_;
     QAction* showStrip_;
     QSystemTrayIcon* icon_ = nullptr;
+    QTimer* lookLater_;
     TrayLook look_;
 };

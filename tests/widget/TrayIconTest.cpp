@@ -160,18 +160,18 @@ void TrayIconTest::lookFollowsTheCore()
     strip_->SetCharger("c1", "p1");
     QCOMPARE(tray_->Look().icon, QStringLiteral("tray-idle"));
     Poll();
-    QCOMPARE(tray_->Look().icon, QStringLiteral("tray-charging"));
+    QTRY_COMPARE(tray_->Look().icon, QStringLiteral("tray-charging"));
     QCOMPARE(tray_->Look().toolTip, QStringLiteral("Tolvane: c1\n3.6 kW, 12.4 kWh"));
 
     service_.Set("whatispower", ScriptedService::Answer{500, "busy", 0});
     Poll();
-    QCOMPARE(tray_->Look().icon, QStringLiteral("tray-attention"));
+    QTRY_COMPARE(tray_->Look().icon, QStringLiteral("tray-attention"));
     QCOMPARE(tray_->Look().toolTip,
         QStringLiteral("Tolvane: c1\n? kW, 12.4 kWh\nThe last poll got no answer"));
 
     service_.Set("whatispower", "0");
     Poll();
-    QCOMPARE(tray_->Look().icon, QStringLiteral("tray-idle"));
+    QTRY_COMPARE(tray_->Look().icon, QStringLiteral("tray-idle"));
 }
 
 void TrayIconTest::withoutTrayHostTheStripStays()
