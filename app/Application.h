@@ -39,7 +39,6 @@ public:
     // Created at its first opening: the window costs nothing until then.
     HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
     BusInterface* Bus() const { return bus_.get(); }
-    TrayIcon* Tray() const { return tray_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();

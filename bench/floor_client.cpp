@@ -2,8 +2,9 @@
 // after the other, over one kept-alive connection, and asleep in between.
 // scripts/measure-floor.sh holds the widget against it.
 //
-// floor_client [PORT]: polls the simulator's demo charger on 127.0.0.1
-// (port 8091 unless given) until it is stopped.
+// floor_client [PORT [CHARGER]]: polls a charger of the simulator on
+// 127.0.0.1 (port 8091 and demo unless given), with the simulator's test
+// PIN 1234, until it is stopped.
 
 #include <httplib.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 int main(int argc, char** argv)
@@ -20,13 +22,14 @@ int main(int argc, char** argv)
         std::fputs("floor_client: bad port\n", stderr);
         return 2;
     }
-    // The simulator's demo charger; its PIN is public.
-    constexpr std::array<const char*, 4> Targets{
-        "/api.php?charger=demo&pin=1234&whatisvoltage=ask",
-        "/api.php?charger=demo&pin=1234&whatiscurrent=ask",
-        "/api.php?charger=demo&pin=1234&whatispower=ask",
-        "/api.php?charger=demo&pin=1234&whatisenergy=ask",
-    };
+    // The simulator's test PIN is public. Identifiers the floor script
+    // gives are plain words.
+    const std::string charger = argc > 2 ? argv[2] : "demo";
+    std::array<std::string, 4> Targets;
+    const std::array<const char*, 4> Asks{
+        "whatisvoltage", "whatiscurrent", "whatispower", "whatisenergy"};
+    for (std::size_t i = 0; i < Targets.size(); ++i)
+        Targets[i] = "/api.php?charger=" + charger + "&pin=1234&" + Asks[i] + "=ask";
     const std::array<const char*, 4> Names{"voltage", "current", "power", "energy"};
 
     httplib::Client client("127.0.0.1", port);

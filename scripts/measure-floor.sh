@@ -19,9 +19,15 @@
 # still counts up to its last sample. With RUNS > 1 (default 1) the table
 # holds medians; the ratios are those of the medians.
 #
+# With --chargers N (default 1), the simulator has N chargers, all charging:
+# Tolvane shows demo and is handed a ten-hour limit on each of the others
+# (their PINs kept in the keyring by bench/store_pin), and N plain clients
+# poll one charger each: the floor is then the strip and N clients.
+#
 # Options (binaries default to a Release build in build-bench, as bench.sh):
-#   --build DIR        build tolvane, the simulator and both floor programs there
+#   --build DIR        build tolvane, the simulator and the floor programs there
 #   --tolvane BIN      --strip BIN      --client BIN      --simulator BIN
+#   --store-pin BIN    --chargers N
 # TOLVANE_FLOOR_KEEP=DIR keeps the last run's logs and samples in DIR, and each
 # program's /proc/PID/smaps at the end of the minute (*.smaps).
 # Runs in a private network namespace where one can be had (root), so port
@@ -31,7 +37,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 # ---- The inner part: one run, in its own D-Bus session and Xvfb screen. ----
 if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
-  tolvane="$1" strip="$2" client="$3" simulator="$4" results="$5"
+  tolvane="$1" strip="$2" client="$3" simulator="$4" results="$5" store_pin="$6"
+  chargers=(demo)
+  for k in $(seq 2 "${TOLVANE_FLOOR_CHARGERS:-1}"); do chargers+=("c$k"); done
   work="$(mktemp -d /tmp/tolvane-floor.XXXXXX)"
   pids=()
   cleanup() {
@@ -48,16 +56,19 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
   # fully opaque, at the top left.
   printf 'demo\r\n1234\r\n255\r\n0\r\n0' > config.txt
 
-  "$simulator" --port 8091 --charger demo --pin 1234 > simulator.log 2>&1 &
+  "$simulator" --port 8091 $(printf -- '--charger %s ' "${chargers[@]}") --pin 1234 \
+    > simulator.log 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do grep -q listening simulator.log && break; sleep 0.1; done
   grep -q listening simulator.log || { echo "floor: the simulator did not start" >&2; exit 1; }
   # A charging car: the readings change, so the widget has labels to repaint
   # as the strip has.
-  exec 3<> /dev/tcp/127.0.0.1/8091
-  printf 'GET /api.php?charger=demo&pin=1234&start=true HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
-  head -n 1 <&3 | grep -q ' 200 ' || { echo "floor: the simulator would not start charging" >&2; exit 1; }
-  exec 3<&-
+  for charger in "${chargers[@]}"; do
+    exec 3<> /dev/tcp/127.0.0.1/8091
+    printf 'GET /api.php?charger=%s&pin=1234&start=true HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' "$charger" >&3
+    head -n 1 <&3 | grep -q ' 200 ' || { echo "floor: the simulator would not start charging" >&2; exit 1; }
+    exec 3<&-
+  done
 
   # Every window mapped on the screen, stamped as it is reported.
   { xev -root -event substructure & echo $! > xev.pid; wait; } |
@@ -103,18 +114,32 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
   strip_pid="$started_pid" strip_shown="$shown_ms"
   start_windowed tolvane.log "$tolvane"
   tolvane_pid="$started_pid" tolvane_shown="$shown_ms"
-  "$client" 8091 > client.log 2>&1 &
-  client_pid=$!
-  pids+=("$client_pid")
+  # The other chargers' limits, handed to the running Tolvane.
+  for charger in "${chargers[@]:1}"; do
+    "$store_pin" "$charger" 1234
+    "$tolvane" --charge 600 --charger "$charger" >> tolvane.log 2>&1 ||
+      { echo "floor: Tolvane did not take a limit on $charger" >&2; cat tolvane.log >&2; exit 1; }
+  done
+  client_pids=()
+  for charger in "${chargers[@]}"; do
+    "$client" 8091 "$charger" >> client.log 2>&1 &
+    client_pids+=($!)
+    pids+=($!)
+  done
+  client_pid="${client_pids[0]}"
 
   # One line per thread: label, sample, thread id, run time ns, voluntary
   # and involuntary switches. A thread gone between the listing and the
   # reading is simply left out of that sample.
   sample() { # index
     local label pid
-    for label in tolvane strip client; do
-      pid="${label}_pid"
-      pid="${!pid}"
+    for label in tolvane strip "${client_pids[@]/#/client:}"; do
+      if [[ "$label" == client:* ]]; then
+        pid="${label#client:}" label=client
+      else
+        pid="${label}_pid"
+        pid="${!pid}"
+      fi
       kill -0 "$pid" 2>/dev/null || { echo "floor: $label has ended" >&2; cat "$label.log" >&2; exit 1; }
       grep -sH -e '' /proc/"$pid"/task/*/schedstat /proc/"$pid"/task/*/status |
         awk -F'[:/ \t]+' -v label="$label" -v i="$1" '
@@ -147,8 +172,9 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
     done
   fi
 
-  # Both pollers ask four readings every 5 s: 96 answers a minute.
-  expected=$((96 * seconds / 60))
+  # Every poller asks four readings every 5 s: 48 answers a minute, and
+  # Tolvane and the clients poll each charger.
+  expected=$((48 * 2 * ${#chargers[@]} * seconds / 60))
   [ "$readings" -ge $((expected - 8)) ] ||
     echo "floor: $readings readings answered, not about $expected; is every poller polling?" >&2
 
@@ -176,7 +202,8 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
 fi
 
 # ---- The outer part: build, run RUNS times, print the table. ----
-build="$root/build-bench" tolvane="" strip="" client="" simulator="" runs=1
+build="$root/build-bench" tolvane="" strip="" client="" simulator="" store_pin="" runs=1
+chargers=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
@@ -184,11 +211,14 @@ while [ $# -gt 0 ]; do
     --strip) strip="$2"; shift 2 ;;
     --client) client="$2"; shift 2 ;;
     --simulator) simulator="$2"; shift 2 ;;
+    --store-pin) store_pin="$2"; shift 2 ;;
+    --chargers) chargers="$2"; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) runs="$1"; shift ;;
   esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "floor: RUNS must be a positive number"; exit 2; }
+[[ "$chargers" =~ ^[1-9]$ ]] || { echo "floor: --chargers takes 1 to 9"; exit 2; }
 
 # Builds only what no binary was given for.
 targets=()
@@ -196,6 +226,7 @@ targets=()
 [ -n "$strip" ] || { strip="$build/bench/floor_strip"; targets+=(floor_strip); }
 [ -n "$client" ] || { client="$build/bench/floor_client"; targets+=(floor_client); }
 [ -n "$simulator" ] || { simulator="$build/simulator/tolvane-simulator"; targets+=(tolvane-simulator); }
+[ -n "$store_pin" ] || { store_pin="$build/bench/store_pin"; targets+=(store_pin); }
 if [ ${#targets[@]} -gt 0 ]; then
   # The floor programs are built with the benchmarks.
   if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -206,7 +237,7 @@ if [ ${#targets[@]} -gt 0 ]; then
   fi
   cmake --build "$build" -j 2 --target "${targets[@]}" > /dev/null
 fi
-for f in tolvane strip client simulator; do
+for f in tolvane strip client simulator store_pin; do
   declare "$f=$(realpath "${!f}")"
   [ -x "${!f}" ] || { echo "floor: ${!f} is missing"; exit 1; }
 done
@@ -222,18 +253,18 @@ fi
 
 results="$(mktemp /tmp/tolvane-floor-results.XXXXXX)"
 trap 'rm -f "$results"' EXIT
-export TOLVANE_FLOOR_INNER=1
+export TOLVANE_FLOOR_INNER=1 TOLVANE_FLOOR_CHARGERS="$chargers"
 for run in $(seq "$runs"); do
   echo "floor: run $run of $runs (about 70 s)" >&2
   before=$(wc -l < "$results")
   "${isolate[@]}" "$root/scripts/test-session.sh" "$root/tests/support/xvfb.sh" 1024x768x24 \
-    "$0" "$tolvane" "$strip" "$client" "$simulator" "$results"
+    "$0" "$tolvane" "$strip" "$client" "$simulator" "$results" "$store_pin"
   [ "$(wc -l < "$results")" -eq $((before + 3)) ] || { echo "floor: run $run failed"; exit 1; }
   [ "$runs" -gt 1 ] && tail -n 3 "$results" | sed "s/^/floor: run $run: /" >&2
 done
 
 # Medians per program and column, then the table and the ratios.
-awk -v runs="$runs" '
+awk -v runs="$runs" -v chargers="$chargers" '
   function median(list,   n, a, i, j, t) {
     n = split(list, a, " ")
     for (i = 2; i <= n; i++)
@@ -243,7 +274,9 @@ awk -v runs="$runs" '
   { for (c = 2; c <= 5; c++) v[$1, c] = v[$1, c] " " $c }
   END {
     split("tolvane strip client", order, " ")
-    title["tolvane"] = "Tolvane"; title["strip"] = "bare Qt strip"; title["client"] = "plain client"
+    title["tolvane"] = chargers > 1 ? "Tolvane, " chargers " chargers" : "Tolvane"
+    title["strip"] = "bare Qt strip"
+    title["client"] = chargers > 1 ? chargers " plain clients" : "plain client"
     for (i = 1; i <= 3; i++)
       for (c = 2; c <= 5; c++)
         m[order[i], c] = (order[i] == "client" && c == 5) ? "" : median(v[order[i], c])
@@ -258,7 +291,8 @@ awk -v runs="$runs" '
     }
     floor_cpu = m["strip", 2] + m["client", 2]
     floor_wake = m["strip", 3] + m["client", 3]
-    printf "| floor (strip + client) | %.0f ms | %.1f | | |\n", floor_cpu, floor_wake
+    printf "| floor (strip + %s) | %.0f ms | %.1f | | |\n",
+      chargers > 1 ? chargers " clients" : "client", floor_cpu, floor_wake
     print ""
     printf "Tolvane against the floor: CPU %.2fx, wake-ups %.2fx, memory %.2fx the strip'"'"'s," \
       " window shown after %.2fx the strip'"'"'s.\n",

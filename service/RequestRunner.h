@@ -50,7 +50,6 @@ public:
 
     // For requests started from now on.
     void SetTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
-    std::chrono::milliseconds TimeLimit() const { return timeLimit_; }
 
     // Trusts the certificate authorities in this PEM file instead of the
     // system's, for https:// requests started from now on. For tests with a
