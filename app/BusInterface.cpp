@@ -203,7 +203,7 @@ QString BusInterface::Charge(const QString& limit, const QString& charger)
         return {};
     }
     const QString id = ChargerOrShown(charger);
-    const bool plan = parsed->kind == ChargeLimit::Kind::ReadyBy;
+    const bool plan = !Limit::StartsAtOnce(*parsed);
     const quint64 tag = Await(id, Command::Start, plan);
     const QDBusMessage call = message();
     ErrorReport::Guard([&] { core_.StartLimit(*parsed, typed, id); });

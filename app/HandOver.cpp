@@ -2,6 +2,7 @@
 
 #include "BusInterface.h"
 #include "DirectCommand.h"
+#include "charge/Limit.h"
 #include "config/ChargeLimit.h"
 
 #include <QCoreApplication>
@@ -149,7 +150,7 @@ bool HandOverToRunning(const CommandLineRequest& request, int* exitCode)
         } else {
             // A plan says when it charges: it may wait for hours.
             const std::optional<ChargeLimit> limit = ParseChargeLimit(request.limit.trimmed());
-            if (limit && limit->kind == ChargeLimit::Kind::ReadyBy)
+            if (limit && !Limit::StartsAtOnce(*limit))
                 out << reply.arguments().value(0).toString() << '\n';
             *exitCode = ExitOk;
         }

@@ -21,13 +21,6 @@ QString Now()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-// Whole seconds: the two clocks drift by milliseconds, which is no reason
-// to write the file again.
-QDateTime ToSecond(const QDateTime& time)
-{
-    return time.addMSecs(-time.time().msec());
-}
-
 // A command's outcome: English for --status and its JSON, or as shown.
 QString Outcome(Wording wording, Command command, const ServiceAnswer& answer, const QString& at)
 {
@@ -159,36 +152,28 @@ void Charge::CancelPoll()
 
 void Charge::Tick()
 {
-    // The minute clock stands still while the machine sleeps; this one
-    // notices a passed end within one poll of waking.
-    if (LimitRunning() && limit_->CountsDown())
-        CheckLimit(false);
-    if (LimitRunning() && limit_->Planned())
-        FollowPlan();
+    if (LimitRunning())
+        Carry(limit_->PollTicked(shownMinutes_, StartQueued(), Replanning()));
     guard_->Tick();
 }
 
 void Charge::MinuteTick()
 {
-    if (LimitRunning() && limit_->CountsDown())
-        CheckLimit(true);
+    if (LimitRunning())
+        Carry(limit_->MinuteTicked(shownMinutes_));
 }
 
 void Charge::TakeReadings(const PollTexts& poll)
 {
-    // A plan taken up from disk: a charger still charging needs no Start.
-    if (std::exchange(awaitingFirstPoll_, false) && LimitRunning() && limit_->Planned()) {
-        if (poll.Charging())
-            limit_->StartAccepted();
-        FollowPlan();
-    }
+    if (LimitRunning())
+        Carry(limit_->FirstPoll(poll.Charging(), StartQueued(), Replanning()));
     if (LimitRunning() && limit_->StartUnconfirmed())
         WatchForFlow(poll);
-    if (LimitRunning() && !limit_->CountsDown() && limit_->Counting()) {
+    if (LimitRunning() && limit_->CountsReadings()) {
         limit_->Read(poll.Reading(PollTexts::Energy), poll.Reading(PollTexts::Power));
         WatchCounting();
         if (LimitRunning())
-            CheckLimit(false);
+            Carry(limit_->Checked(false, shownMinutes_));
     }
     if (history_) {
         auto number = [&poll](PollTexts::Step step) { return SignedReading(poll.Reading(step)); };
@@ -252,8 +237,8 @@ void Charge::WatchReachability(const ServiceAnswer& answer)
         return;
     }
     failingReason_ = answer.reason;
-    // Nothing tells whether a plan taken up is charging: its Start goes out.
-    awaitingFirstPoll_ = false;
+    if (limit_)
+        limit_->PollFailed();
     if (!LimitRunning()) {
         failingSinceMs_.reset();
         return;
@@ -326,19 +311,14 @@ void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
 void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
 {
     DropLimit();
-    const bool planned = limit.kind == ChargeLimit::Kind::ReadyBy;
-    // A plan sends its Start when its first run is due.
-    if (!planned)
+    if (Limit::StartsAtOnce(limit))
         SendStart();
     limit_.emplace(limit, clock_);
-    limit_->Begin();
-    if (planned) {
-        limit_->SetPlan(DrawPlan(history_, charger_.id, limit, clock_.NowUtc()));
-    }
+    limit_->Begin(PlanDrawing());
     firstFlowing_.reset();
     cannotCountSinceMs_.reset();
     cannotCountTold_ = false;
-    if (limit.kind == ChargeLimit::Kind::Minutes) {
+    if (limit_->ShowsTypedFirst()) {
         // Until the first tick the figure shows the field as typed.
         emit FigureShown(typed, Tone::Keep, QString());
         shownMinutes_ = limit_->MinutesLeft();
@@ -346,74 +326,49 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
         ShowLimit();
     }
     UpdateFigureTip();
-    if (planned)
-        FollowPlan();
+    Carry(limit_->FollowPlan(StartQueued(), Replanning()));
     emit Changed();
 }
 
-ChargePlan DrawPlan(
-    ChargeHistory* history, const QString& charger, const ChargeLimit& limit, const QDateTime& now)
+bool Charge::StartQueued() const
 {
-    const double power =
-        ExpectedPowerKw(history ? history->SessionPowersKw(charger) : QList<double>());
-    return PlanCharge(
-        limit.kwh, limit.clock, now, power, history ? history->Tariffs() : QList<DatedTariff>());
+    return commands_->Has(Command::Start, charger_);
 }
 
-QList<DatedTariff> Charge::Tariffs() const
+Limit::Draw Charge::PlanDrawing() const
 {
-    return history_ ? history_->Tariffs() : QList<DatedTariff>();
+    return [this](const ChargeLimit& chosen) {
+        return DrawPlan(history_, charger_.id, chosen, clock_.NowUtc());
+    };
 }
 
-// Each tick: a Start while a run is due, sent again until the charger takes
-// it (never after the deadline), a Stop through the guard at the run's end.
-void Charge::FollowPlan()
+Limit::Replan Charge::Replanning() const
 {
-    const QDateTime now = clock_.NowUtc();
-    const QDateTime deadline = limit_->Plan().deadline;
-    const int revision = limit_->PlanRevision();
-    const Limit::PlanStep step = limit_->PlanAt(now, [&](double kwh, double powerKw) {
-        return PlanCharge(kwh, deadline, now, powerKw, Tariffs());
-    });
-    if (step.giveUp) {
-        EndLimit(StopGuard::Cause::LimitEnd, step.note);
+    return [this](double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw) {
+        return PlanCharge(
+            kwh, deadline, now, powerKw, history_ ? history_->Tariffs() : QList<DatedTariff>());
+    };
+}
+
+void Charge::Carry(const Limit::Decision& decision)
+{
+    using Do = Limit::Decision::Command;
+    if (decision.command == Do::End) {
+        EndLimit(StopGuard::Cause::LimitEnd, decision.note);
         return;
     }
-    if (!step.note.isEmpty())
-        notes_.Notify(Notes::Topic::Charging, tr("Ready by a time"), step.note);
-    bool sent = false;
-    if (step.charge) {
-        if (!limit_->RunConfirmed() && !commands_->Has(Command::Start, charger_) &&
-            now < deadline && !awaitingFirstPoll_) {
-            limit_->RunAsked();
-            SendStart();
-            sent = true;
-        }
-    } else if (limit_->RunStartAsked() || limit_->RunConfirmed()) {
-        limit_->RunStopped();
+    if (!decision.note.isEmpty())
+        notes_.Notify(Notes::Topic::Charging, tr("Ready by a time"), decision.note);
+    if (decision.command == Do::Start)
+        SendStart();
+    else if (decision.command == Do::Pause)
         guard_->Begin(charger_, StopGuard::Cause::PlanPause);
-    }
-    UpdateFigureTip();
-    // Most ticks change nothing that is kept or listed.
-    if (sent || limit_->PlanRevision() != revision)
-        emit Changed();
-}
-
-// The minute's tick always shows the minutes left; a poll tick only when
-// they have changed, after a sleep, a late tick or a corrected clock.
-void Charge::CheckLimit(bool minuteTick)
-{
-    if (limit_->CheckReached()) {
-        EndLimit(StopGuard::Cause::LimitEnd);
-        return;
-    }
-    if (!limit_->CountsDown() || minuteTick || limit_->MinutesLeft() != shownMinutes_) {
+    if (decision.figure)
         ShowLimit();
+    if (decision.tip)
         UpdateFigureTip();
-    }
-    // A wall clock set back since the start would put a later end on disk;
-    // an energy count has moved on.
-    emit Changed();
+    if (decision.changed)
+        emit Changed();
 }
 
 void Charge::EndLimit(StopGuard::Cause cause, const QString& replacement)
@@ -434,15 +389,11 @@ void Charge::EndLimit(StopGuard::Cause cause, const QString& replacement)
 void Charge::ShowLimit()
 {
     const Limit::Figure figure = limit_->Shown();
-    if (limit_->CountsDown()) {
-        const int minutes = limit_->Running() ? limit_->MinutesLeft() : 0;
-        shownMinutes_ = minutes;
-        emit FigureShown(QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
-            Limit::MinutesLeftName(minutes));
-        emit MinutesLeftShown(minutes);
-        return;
-    }
     emit FigureShown(figure.text, ToneOf(figure.tone), figure.accessibleName);
+    if (figure.minutes) {
+        shownMinutes_ = *figure.minutes;
+        emit MinutesLeftShown(*figure.minutes);
+    }
 }
 
 void Charge::ShowPlain()
@@ -476,7 +427,8 @@ void Charge::UpdateFigureTip()
 
 const Countdown& Charge::LimitCountdown() const
 {
-    return limit_ && limit_->CountsDown() ? limit_->Timer() : idle_;
+    const Countdown* counter = limit_ ? limit_->Counter() : nullptr;
+    return counter ? *counter : idle_;
 }
 
 bool Charge::Owes() const
@@ -504,27 +456,8 @@ SavedCharge Charge::Saved() const
 {
     SavedCharge saved;
     saved.charger = charger_.id;
-    if (LimitRunning()) {
-        saved.limit = limit_->SavedName();
-        if (limit_->CountsDown()) {
-            saved.end = ToSecond(limit_->Timer().End());
-            saved.bootId = clock_.BootId();
-            saved.bootEndMs = limit_->Timer().BootEndMs();
-        }
-        if (const std::optional<EnergyCount::Saved> count = limit_->SavedCount()) {
-            saved.baseline = count->baseline;
-            saved.last = count->last;
-            saved.added = count->added;
-        }
-        if (limit_->Planned()) {
-            saved.deadline = limit_->Plan().deadline;
-            for (const PlanSlot& run : limit_->Plan().runs)
-                if (run.to > clock_.NowUtc())
-                    saved.runs.append({ToSecond(run.from), ToSecond(run.to)});
-            saved.planPowerKw = limit_->PlanPowerKw();
-            saved.late = limit_->Late();
-        }
-    }
+    if (LimitRunning())
+        limit_->Keep(saved);
     if (guard_->Unconfirmed()) {
         saved.stopOwed = StopGuard::CauseName(guard_->Why());
         saved.endText = guard_->EndText();
@@ -547,35 +480,16 @@ void Charge::Resume(const SavedCharge& saved)
         guard_->Begin(charger_,
             StopGuard::CauseFromName(saved.stopOwed).value_or(StopGuard::Cause::Button),
             saved.endText, true, saved.note);
-    std::optional<ChargeLimit> chosen;
-    if (saved.limit.isEmpty() && saved.end)
-        chosen = ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
-    else if (!saved.limit.isEmpty())
-        chosen = ParseChargeLimit(saved.limit);
+    const std::optional<ChargeLimit> chosen = Limit::SavedChoice(saved);
     if (!chosen) {
         emit Changed();
         return;
     }
     limit_.emplace(*chosen, clock_);
-    if (limit_->CountsEnergy()) {
-        limit_->ResumeCount(EnergyCount::Saved{saved.baseline, saved.last, saved.added});
-        if (saved.deadline && saved.planPowerKw > 0) {
-            ChargePlan plan;
-            plan.deadline = *saved.deadline;
-            plan.powerKw = saved.planPowerKw;
-            for (const auto& [from, to] : saved.runs)
-                plan.runs.append({from, to});
-            limit_->ResumePlan(plan, saved.late);
-            awaitingFirstPoll_ = true;
-        }
-    } else {
-        const std::optional<qint64> bootEnd =
-            saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
-        if (!saved.end || !limit_->Resume(*saved.end, bootEnd)) {
-            limit_.reset();
-            emit Changed();
-            return;
-        }
+    if (!limit_->TakeUp(saved)) {
+        limit_.reset();
+        emit Changed();
+        return;
     }
     if (limit_->CheckReached()) {
         EndLimit(StopGuard::Cause::EndedWhileClosed);
@@ -583,7 +497,6 @@ void Charge::Resume(const SavedCharge& saved)
     }
     ShowLimit();
     UpdateFigureTip();
-    if (limit_->Planned())
-        FollowPlan();
+    Carry(limit_->FollowPlan(StartQueued(), Replanning()));
     emit Changed();
 }

@@ -17,12 +17,6 @@ class Clock;
 class Notes;
 struct SavedCharge;
 
-// The plan of an amount ready by a time for `charger`, from `now`: the
-// power its latest sessions gave and the tariffs, both from the history
-// (without one: 11 kW, at once).
-ChargePlan DrawPlan(
-    ChargeHistory* history, const QString& charger, const ChargeLimit& limit, const QDateTime& now);
-
 // One charger's charge: its readings, its commands, its Stop guard and its
 // limit. Each charger that has something running or owed has its own, so
 // that nothing of one charger ever reaches another; the core shows one.
@@ -33,7 +27,7 @@ public:
         ChargeHistory* history, QObject* parent = nullptr);
     ~Charge() override;
 
-    const Charger& Who() const { return charger_; }
+    bool HasPin() const { return !charger_.pin.isEmpty(); }
     const QString& Id() const { return charger_.id; }
     // The PIN has become known, or changed: what waited for it goes out.
     void SetPin(const QString& pin);
@@ -111,12 +105,14 @@ private:
     void SendStart();
     // `replacement` replaces what the limit's end would tell the desktop.
     void EndLimit(StopGuard::Cause cause, const QString& replacement = {});
-    void FollowPlan();
-    QList<DatedTariff> Tariffs() const;
+    // Carries out what the limit decided.
+    void Carry(const Limit::Decision& decision);
+    bool StartQueued() const;
+    Limit::Draw PlanDrawing() const;
+    Limit::Replan Replanning() const;
     void WatchForFlow(const PollTexts& poll);
     void WatchCounting();
     void DropLimit();
-    void CheckLimit(bool minuteTick);
     void ShowLimit();
     void ShowPlain();
     void UpdateFigureTip();
@@ -144,7 +140,5 @@ private:
     std::optional<qint64> failingSinceMs_;
     QString failingReason_;
     bool unreachableNotified_ = false;
-    // A plan taken up from disk waits for a poll before it sends a Start.
-    bool awaitingFirstPoll_ = false;
     bool pinPending_ = false;
 };

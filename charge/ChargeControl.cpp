@@ -283,7 +283,7 @@ Charge* ChargeControl::Target(const QString& id)
     if (!charge.PinPending()) {
         // The lookup answered at once.
         startedAwaitingPin_.remove(id);
-        if (charge.Who().pin.isEmpty()) {
+        if (!charge.HasPin()) {
             Prune();
             return nullptr;
         }
@@ -363,7 +363,7 @@ bool ChargeControl::AnyLimitRunning() const
 void ChargeControl::WatchMinuteClock()
 {
     const bool counting = std::any_of(charges_.begin(), charges_.end(), [](const auto& c) {
-        return c.second->LimitRunning() && c.second->RunningLimit()->CountsDown();
+        return c.second->LimitRunning() && c.second->RunningLimit()->NeedsMinuteTicks();
     });
     if (counting && !minuteClock_->isActive() && !closing_)
         minuteClock_->start();
@@ -387,16 +387,11 @@ void ChargeControl::Stop(const QString& charger)
     ChargeOf(charger.isEmpty() ? charger_.id : charger).Stop();
 }
 
-void ChargeControl::StartCountdown(int minutes, const QString& typed)
-{
-    StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
-}
-
 QString ChargeControl::PlanPreview(const ChargeLimit& limit) const
 {
-    if (limit.kind != ChargeLimit::Kind::ReadyBy)
-        return {};
-    return DescribePlan(DrawPlan(history_, charger_.id, limit, clock_.NowUtc()));
+    return Limit::Preview(limit, [this](const ChargeLimit& chosen) {
+        return DrawPlan(history_, charger_.id, chosen, clock_.NowUtc());
+    });
 }
 
 void ChargeControl::StartLimit(

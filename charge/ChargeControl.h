@@ -92,9 +92,6 @@ public:
     // An empty charger is the shown one.
     void Start(const QString& charger = {});
     void Stop(const QString& charger = {});
-    // A countdown of `minutes`, the figure showing `typed` until the first
-    // tick.
-    void StartCountdown(int minutes, const QString& typed);
     // A timed charge with any limit the timer field takes.
     void StartLimit(const ChargeLimit& limit, const QString& typed, const QString& charger = {});
     // What an amount ready by a time would do on the shown charger if it

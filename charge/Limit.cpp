@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "charge/history/HistoryRecord.h"
 #include "charge/limits/StopTime.h"
+#include "config/CountdownFile.h"
 #include "config/PlainNumber.h"
 #include "service/RequestRunner.h"
 
@@ -15,6 +16,13 @@ namespace {
 constexpr qint64 PowerJudgedAfterMs = 10 * 60000;
 // Closer than this to the amount, a redraw would only plan a scrap.
 constexpr double KwhTolerance = 0.01;
+
+// Whole seconds: the two clocks drift by milliseconds, which is no reason
+// to write the file again.
+QDateTime ToSecond(const QDateTime& time)
+{
+    return time.addMSecs(-time.time().msec());
+}
 
 QString Hhmm(const QDateTime& utc)
 {
@@ -50,7 +58,17 @@ Limit::Limit(const ChargeLimit& chosen, const Clock& clock)
 {
 }
 
-void Limit::Begin()
+bool Limit::StartsAtOnce(const ChargeLimit& chosen)
+{
+    return chosen.kind != ChargeLimit::Kind::ReadyBy;
+}
+
+QString Limit::Preview(const ChargeLimit& chosen, const Draw& draw)
+{
+    return chosen.kind == ChargeLimit::Kind::ReadyBy ? DescribePlan(draw(chosen)) : QString();
+}
+
+void Limit::Begin(const Draw& draw)
 {
     switch (chosen_.kind) {
     case ChargeLimit::Kind::Minutes:
@@ -60,8 +78,11 @@ void Limit::Begin()
         countdown_.StartUntil(StopTime(chosen_.clock, clock_.NowUtc()));
         break;
     case ChargeLimit::Kind::Energy:
+        energy_.emplace(chosen_.kwh);
+        break;
     case ChargeLimit::Kind::ReadyBy:
         energy_.emplace(chosen_.kwh);
+        SetPlan(draw(chosen_));
         break;
     }
 }
@@ -70,8 +91,8 @@ void Limit::StartAccepted()
 {
     counting_ = true;
     startFailure_.clear();
-    if (plan_ && !runConfirmedMs_)
-        runConfirmedMs_ = clock_.SinceBootMs();
+    if (plan_ && run_ != Run::Late)
+        run_ = Run::Charging;
 }
 
 bool Limit::CannotCount() const
@@ -100,6 +121,35 @@ bool Limit::CheckReached()
     return reached;
 }
 
+Limit::Decision Limit::Checked(bool minuteTick, int shownMinutes)
+{
+    Decision decision;
+    if (CheckReached()) {
+        decision.command = Decision::Command::End;
+        return decision;
+    }
+    decision.figure = decision.tip =
+        CountsEnergy() || minuteTick || countdown_.MinutesLeft() != shownMinutes;
+    // A wall clock set back since the start would put a later end on disk;
+    // an energy count has moved on.
+    decision.changed = true;
+    return decision;
+}
+
+Limit::Decision Limit::PollTicked(int shownMinutes, bool startQueued, const Replan& replan)
+{
+    // The minute clock stands still while the machine sleeps; this one
+    // notices a passed end within one poll of waking.
+    if (CountsDown())
+        return Checked(false, shownMinutes);
+    return FollowPlan(startQueued, replan);
+}
+
+Limit::Decision Limit::MinuteTicked(int shownMinutes)
+{
+    return CountsDown() ? Checked(true, shownMinutes) : Decision{};
+}
+
 void Limit::Read(const QString& energy, const QString& power)
 {
     if (!energy_ || !counting_)
@@ -108,22 +158,22 @@ void Limit::Read(const QString& energy, const QString& power)
     energy_->Read(energy, lastPower_, clock_.SinceBootMs());
     // A run's power is judged from its first reading to its latest.
     lastReadMs_ = clock_.SinceBootMs();
-    if (plan_ && runConfirmedMs_ && !runFrom_)
+    if (plan_ && run_ == Run::Charging && !runFrom_)
         runFrom_ = RunMark{lastReadMs_, AddedKwh()};
 }
 
 Limit::Figure Limit::Shown() const
 {
     if (CannotCount())
-        return {QStringLiteral("?"), Tone::Red, TimedChargeText::tr("kWh left unknown")};
+        return {QStringLiteral("?"), Tone::Red, TimedChargeText::tr("kWh left unknown"), {}};
     if (energy_) {
         const double left = energy_->Left();
         return {Kwh(Wording::Shown, EnergyLeftText(left)), left > 0 ? Tone::Green : Tone::Red,
-            EnergyLeftAccessibleName(left)};
+            EnergyLeftAccessibleName(left), {}};
     }
-    const int minutes = countdown_.MinutesLeft();
-    return {
-        QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red, MinutesLeftName(minutes)};
+    const int minutes = Running() ? countdown_.MinutesLeft() : 0;
+    return {QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
+        MinutesLeftName(minutes), minutes};
 }
 
 QString Limit::Described(Wording wording) const
@@ -147,13 +197,13 @@ QString Limit::Described(Wording wording) const
 
 QString Limit::PlanTip(Wording wording) const
 {
-    if (late_)
+    if (run_ == Run::Late)
         return Say(wording,
             QT_TRANSLATE_NOOP(
                 "TimedChargeText", "Not ready by %1; charging goes on until the amount."))
             .arg(Hhmm(plan_->deadline));
     ChargePlan rest = *plan_;
-    rest.runs = rest.runs.mid(run_);
+    rest.runs = rest.runs.mid(runIndex_);
     rest.cost.reset();
     if (!rest.runs.isEmpty() && rest.runs.first().from < clock_.NowUtc())
         rest.runs.first().from = clock_.NowUtc();
@@ -238,36 +288,75 @@ EndReason Limit::Ending() const
     return EndReason::Timer;
 }
 
-QString Limit::SavedName() const
+void Limit::Keep(SavedCharge& saved) const
 {
+    // Minutes are named by their end alone.
     switch (chosen_.kind) {
     case ChargeLimit::Kind::Energy:
-        return QStringLiteral("%1 kWh").arg(FormatKwh(chosen_.kwh));
+        saved.limit = QStringLiteral("%1 kWh").arg(FormatKwh(chosen_.kwh));
+        break;
     case ChargeLimit::Kind::ClockTime:
-        return chosen_.clock.toString(QStringLiteral("HH:mm"));
+        saved.limit = chosen_.clock.toString(QStringLiteral("HH:mm"));
+        break;
     case ChargeLimit::Kind::ReadyBy:
-        return QStringLiteral("%1 kWh by %2")
-            .arg(FormatKwh(chosen_.kwh), chosen_.clock.toString(QStringLiteral("HH:mm")));
+        saved.limit =
+            QStringLiteral("%1 kWh by %2")
+                .arg(FormatKwh(chosen_.kwh), chosen_.clock.toString(QStringLiteral("HH:mm")));
+        break;
     case ChargeLimit::Kind::Minutes:
+        saved.limit.clear();
         break;
     }
-    return {};
+    if (CountsDown()) {
+        saved.end = ToSecond(countdown_.End());
+        saved.bootId = clock_.BootId();
+        saved.bootEndMs = countdown_.BootEndMs();
+    }
+    if (energy_) {
+        const EnergyCount::Saved count = energy_->Save();
+        saved.baseline = count.baseline;
+        saved.last = count.last;
+        saved.added = count.added;
+    }
+    if (plan_) {
+        saved.deadline = plan_->deadline;
+        for (const PlanSlot& run : plan_->runs)
+            if (run.to > clock_.NowUtc())
+                saved.runs.append({ToSecond(run.from), ToSecond(run.to)});
+        saved.planPowerKw = planPowerKw_;
+        saved.late = run_ == Run::Late;
+    }
 }
 
-std::optional<EnergyCount::Saved> Limit::SavedCount() const
+std::optional<ChargeLimit> Limit::SavedChoice(const SavedCharge& saved)
 {
-    return energy_ ? std::optional(energy_->Save()) : std::nullopt;
+    if (saved.limit.isEmpty() && saved.end)
+        return ChargeLimit{ChargeLimit::Kind::Minutes, 0, 0, {}};
+    if (!saved.limit.isEmpty())
+        return ParseChargeLimit(saved.limit);
+    return std::nullopt;
 }
 
-bool Limit::Resume(const QDateTime& end, std::optional<qint64> bootEndMs)
+bool Limit::TakeUp(const SavedCharge& saved)
 {
-    return countdown_.Resume(end, bootEndMs);
-}
-
-void Limit::ResumeCount(const EnergyCount::Saved& saved)
-{
-    energy_ = EnergyCount::Resume(chosen_.kwh, saved);
+    if (CountsDown()) {
+        const std::optional<qint64> bootEnd =
+            saved.bootId == clock_.BootId() ? saved.bootEndMs : std::nullopt;
+        return saved.end && countdown_.Resume(*saved.end, bootEnd);
+    }
+    energy_ = EnergyCount::Resume(
+        chosen_.kwh, EnergyCount::Saved{saved.baseline, saved.last, saved.added});
     counting_ = true;
+    if (saved.deadline && saved.planPowerKw > 0) {
+        ChargePlan plan;
+        plan.deadline = *saved.deadline;
+        plan.powerKw = saved.planPowerKw;
+        for (const auto& [from, to] : saved.runs)
+            plan.runs.append({from, to});
+        SetPlan(plan);
+        run_ = saved.late ? Run::Late : Run::Unknown;
+    }
+    return true;
 }
 
 // ---- An amount ready by a time ------------------------------------------------
@@ -276,28 +365,15 @@ void Limit::SetPlan(const ChargePlan& plan)
 {
     plan_ = plan;
     planPowerKw_ = plan.powerKw;
-    run_ = 0;
-    runEntered_ = false;
+    runIndex_ = 0;
+    runSeenDue_ = false;
     ++planRevision_;
-}
-
-void Limit::ResumePlan(const ChargePlan& plan, bool late)
-{
-    SetPlan(plan);
-    late_ = late;
-}
-
-void Limit::RunStopped()
-{
-    runAsked_ = false;
-    runConfirmedMs_.reset();
-    runFrom_.reset();
 }
 
 void Limit::Redraw(const QDateTime& now, double powerKw, const Replan& replan)
 {
-    const bool charging = RunConfirmed();
-    SetPlan(replan(LeftKwh(), powerKw));
+    const bool charging = run_ == Run::Charging;
+    SetPlan(replan(LeftKwh(), plan_->deadline, now, powerKw));
     // The run under way goes on: judged afresh from here.
     if (charging && !plan_->runs.isEmpty() && plan_->runs.first().from <= now)
         runFrom_ = RunMark{lastReadMs_, AddedKwh()};
@@ -311,70 +387,140 @@ std::optional<double> Limit::DeliveredKw() const
     return (AddedKwh() - runFrom_->addedKwh) / hours;
 }
 
-Limit::PlanStep Limit::PlanAt(const QDateTime& now, const Replan& replan)
+Limit::RunStep Limit::NextRun(Run run, const RunSituation& situation)
 {
-    PlanStep step;
-    if (late_) {
-        step.charge = true;
-        return step;
+    if (run == Run::Late)
+        return {Run::Late};
+    if (situation.pastDeadline) {
+        if (!situation.amountLeft)
+            return {run, RunOrder::Finish};
+        // Never a Start at or after the deadline: only a charging run goes on.
+        if (run == Run::Charging)
+            return {Run::Late, RunOrder::GoOnLate};
+        return {run, RunOrder::Finish};
     }
-    if (now >= plan_->deadline && LeftKwh() <= KwhTolerance) {
-        step.giveUp = true;
-        step.note = EndNote(false);
-        return step;
+    switch (run) {
+    case Run::Unknown:
+        return {Run::Unknown};
+    case Run::Charging:
+        return situation.due ? RunStep{Run::Charging} : RunStep{Run::Waiting, RunOrder::Pause};
+    case Run::Waiting:
+    case Run::Starting:
+        if (!situation.due)
+            return {Run::Waiting, run == Run::Starting ? RunOrder::Pause : RunOrder::None};
+        // Sent again each tick until the charger takes it.
+        if (situation.startQueued)
+            return {run};
+        return {Run::Starting, RunOrder::Start};
+    case Run::Late:
+        break;
     }
-    if (now >= plan_->deadline) {
-        const QString left = LocalDecimal(FormatKwh(std::round(LeftKwh() * 10) / 10));
-        if (RunConfirmed()) {
-            late_ = true;
-            ++planRevision_;
-            step.charge = true;
-            step.note =
-                TimedChargeText::tr("Not ready by %1: %2 kWh still to add; charging goes on.")
-                    .arg(Hhmm(plan_->deadline), left);
-        } else {
-            step.giveUp = true;
-            step.note = TimedChargeText::tr("Not ready by %1: %2 kWh still to add; the charger "
-                                            "did not start in time.")
-                            .arg(Hhmm(plan_->deadline), left);
-        }
-        return step;
-    }
+    return {run};
+}
+
+bool Limit::AdvancePlan(const QDateTime& now, const Replan& replan, QString& note)
+{
     QList<PlanSlot>& runs = plan_->runs;
-    while (run_ < runs.size() && now >= runs[run_].to) {
-        if (!std::exchange(runEntered_, false)) {
+    while (runIndex_ < runs.size() && now >= runs[runIndex_].to) {
+        if (!std::exchange(runSeenDue_, false)) {
             // No tick came while it was due: the computer slept or Tolvane
             // was closed. It runs its length from now.
-            PlanSlot& missed = runs[run_];
+            PlanSlot& missed = runs[runIndex_];
             missed = {now, now.addMSecs(missed.from.msecsTo(missed.to))};
             ++planRevision_;
-            while (run_ + 1 < runs.size() && runs[run_ + 1].from <= missed.to) {
-                missed.to = std::max(missed.to, runs[run_ + 1].to);
-                runs.removeAt(run_ + 1);
+            while (runIndex_ + 1 < runs.size() && runs[runIndex_ + 1].from <= missed.to) {
+                missed.to = std::max(missed.to, runs[runIndex_ + 1].to);
+                runs.removeAt(runIndex_ + 1);
             }
-            step.note = TimedChargeText::tr("A planned charge was missed while the computer "
-                                            "slept or Tolvane was closed; it starts now.");
+            note = TimedChargeText::tr("A planned charge was missed while the computer "
+                                       "slept or Tolvane was closed; it starts now.");
             continue;
         }
-        ++run_;
+        ++runIndex_;
         ++planRevision_;
         // What is left must fit the runs still planned; a redraw counts on
         // what this run really gave, when it gave less.
         double power = planPowerKw_;
         if (const std::optional<double> given = DeliveredKw(); given && *given > 0)
             power = std::min(power, *given);
-        if (LeftKwh() > PlannedKwh(runs.mid(run_), now, planPowerKw_) + KwhTolerance)
+        if (LeftKwh() > PlannedKwh(runs.mid(runIndex_), now, planPowerKw_) + KwhTolerance)
             Redraw(now, power, replan);
     }
     // A run that delivers less than planned: the plan is redrawn at the
     // power it really gives.
     const std::optional<double> delivered = DeliveredKw();
-    if (run_ < runs.size() && now >= runs[run_].from && delivered && *delivered > 0 &&
-        LeftKwh() > PlannedKwh(runs.mid(run_), now, *delivered) * 1.1 + KwhTolerance)
+    if (runIndex_ < runs.size() && now >= runs[runIndex_].from && delivered && *delivered > 0 &&
+        LeftKwh() > PlannedKwh(runs.mid(runIndex_), now, *delivered) * 1.1 + KwhTolerance)
         Redraw(now, *delivered, replan);
-    if (run_ < runs.size() && now >= runs[run_].from) {
-        runEntered_ = true;
-        step.charge = true;
+    if (runIndex_ < runs.size() && now >= runs[runIndex_].from) {
+        runSeenDue_ = true;
+        return true;
     }
-    return step;
+    return false;
+}
+
+// Each tick: a Start while a run is due, sent again until the charger takes
+// it (never after the deadline), a Stop through the guard at the run's end.
+Limit::Decision Limit::FollowPlan(bool startQueued, const Replan& replan)
+{
+    if (!plan_)
+        return {};
+    const QDateTime now = clock_.NowUtc();
+    const int revision = planRevision_;
+    RunSituation situation;
+    situation.pastDeadline = now >= plan_->deadline;
+    situation.amountLeft = LeftKwh() > KwhTolerance;
+    situation.startQueued = startQueued;
+    Decision decision;
+    if (run_ != Run::Late && !situation.pastDeadline)
+        situation.due = AdvancePlan(now, replan, decision.note);
+    const RunStep step = NextRun(run_, situation);
+    run_ = step.run;
+    if (run_ == Run::Waiting)
+        runFrom_.reset();
+    auto left = [this] { return LocalDecimal(FormatKwh(std::round(LeftKwh() * 10) / 10)); };
+    switch (step.order) {
+    case RunOrder::Finish:
+        decision.command = Decision::Command::End;
+        decision.note = !situation.amountLeft
+            ? EndNote(false)
+            : TimedChargeText::tr(
+                  "Not ready by %1: %2 kWh still to add; the charger did not start in time.")
+                  .arg(Hhmm(plan_->deadline), left());
+        return decision;
+    case RunOrder::GoOnLate:
+        ++planRevision_;
+        decision.note =
+            TimedChargeText::tr("Not ready by %1: %2 kWh still to add; charging goes on.")
+                .arg(Hhmm(plan_->deadline), left());
+        break;
+    case RunOrder::Start:
+        decision.command = Decision::Command::Start;
+        break;
+    case RunOrder::Pause:
+        decision.command = Decision::Command::Pause;
+        break;
+    case RunOrder::None:
+        break;
+    }
+    decision.tip = true;
+    // Most ticks change nothing that is kept or listed.
+    decision.changed = decision.command == Decision::Command::Start || planRevision_ != revision;
+    return decision;
+}
+
+Limit::Decision Limit::FirstPoll(bool charging, bool startQueued, const Replan& replan)
+{
+    if (!plan_ || run_ != Run::Unknown)
+        return {};
+    run_ = Run::Waiting;
+    if (charging)
+        StartAccepted();
+    return FollowPlan(startQueued, replan);
+}
+
+void Limit::PollFailed()
+{
+    if (run_ == Run::Unknown)
+        run_ = Run::Waiting;
 }

@@ -14,6 +14,7 @@
 
 class Clock;
 enum class EndReason;
+struct SavedCharge;
 
 // A running timed charge of one charger: what it counts towards and how far
 // it has got. The kind of limit is branched on here and nowhere else.
@@ -31,16 +32,46 @@ public:
         QString text;
         Tone tone = Tone::Plain;
         QString accessibleName;
+        // The minutes it shows, for the kinds that count down.
+        std::optional<int> minutes;
     };
+
+    // What the charge is to do for its limit, after a tick or a reading.
+    struct Decision {
+        enum class Command {
+            None,
+            Start, // the run now due
+            Pause, // a Stop through the guard at a run's end; the limit goes on
+            End, // a Stop through the guard at the limit's end
+        };
+        Command command = Command::None;
+        // End: replaces what the end's own note says; otherwise a note for
+        // the desktop, when not empty.
+        QString note;
+        bool figure = false; // the figure is to be shown anew
+        bool tip = false; // the figure's tooltip too
+        bool changed = false; // what is kept on disk or listed may have changed
+    };
+
+    // Draws a plan from the chosen limit, from now.
+    using Draw = std::function<ChargePlan(const ChargeLimit& chosen)>;
+    // Redraws a plan for an amount up to its deadline, from now, at a power.
+    using Replan = std::function<ChargePlan(
+        double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw)>;
 
     Limit(const ChargeLimit& chosen, const Clock& clock);
 
+    // A plan sends its Start when its first run is due; the others at once.
+    static bool StartsAtOnce(const ChargeLimit& chosen);
+    // What `chosen` would do if it began now, in words: "Charges 01:00–04:10,
+    // ready by 04:10, about 5.40 EUR"; empty for the kinds without a plan.
+    static QString Preview(const ChargeLimit& chosen, const Draw& draw);
+
     // Begins counting now: a countdown starts, an energy count waits for the
-    // Start to be accepted.
-    void Begin();
+    // Start to be accepted, an amount by a time draws its plan.
+    void Begin(const Draw& draw);
     // The Start for it was accepted: energy counts from the next reading.
     void StartAccepted();
-    bool Counting() const { return counting_; }
     // The Start's answer failed; the charger may have started all the same.
     // Counting begins once the readings show current flowing.
     void StartFailed(const QString& reason) { startFailure_ = reason; }
@@ -50,9 +81,6 @@ public:
     bool CannotCount() const;
     QString CannotCountReason() const;
 
-    const ChargeLimit& Chosen() const { return chosen_; }
-    ChargeLimit::Kind Kind() const { return chosen_.kind; }
-    Phase State() const { return phase_; }
     // Reached, Stop owed or done: the countdown stands still from here on.
     void SetState(Phase phase);
     bool Running() const { return phase_ == Phase::Running; }
@@ -60,21 +88,30 @@ public:
     // A countdown's end by either clock, an energy count's target; moves
     // the phase to Reached.
     bool CheckReached();
+    // Its end checked: the Stop when it is reached, else the figure when
+    // what it shows has moved on from `shownMinutes`, or at the minute's
+    // tick.
+    Decision Checked(bool minuteTick, int shownMinutes);
+    // Counts the readings of complete polls now.
+    bool CountsReadings() const { return energy_ && counting_; }
     // An energy reading of a complete poll, and the power with it.
     void Read(const QString& energy, const QString& power);
-    // An amount ready by a time counts its energy like an energy limit.
-    bool CountsEnergy() const
-    {
-        return chosen_.kind == ChargeLimit::Kind::Energy ||
-            chosen_.kind == ChargeLimit::Kind::ReadyBy;
-    }
-    bool CountsDown() const { return !CountsEnergy(); }
+
+    // What a tick of the poll clock means for it: a countdown checks its end
+    // by both clocks, a plan takes its step. The minute clock's tick only
+    // moves a countdown's figure; only they need that clock.
+    Decision PollTicked(int shownMinutes, bool startQueued, const Replan& replan);
+    Decision MinuteTicked(int shownMinutes);
+    bool NeedsMinuteTicks() const { return CountsDown(); }
     // Whole minutes left, for the kinds that count down.
     int MinutesLeft() const { return countdown_.MinutesLeft(); }
+    // The countdown of the kinds that count down; none for the others.
+    const Countdown* Counter() const { return CountsDown() ? &countdown_ : nullptr; }
+    // Until the first tick, the figure of a number of minutes shows the
+    // field as typed.
+    bool ShowsTypedFirst() const { return chosen_.kind == ChargeLimit::Kind::Minutes; }
 
     Figure Shown() const;
-    // The figure's accessible name while minutes count down.
-    static QString MinutesLeftName(int minutes);
     // "Charging stops at 22:40", "Charging stops after 10 kWh".
     QString Described(Wording wording) const;
     // "42 minutes", "3.4 kWh".
@@ -87,50 +124,70 @@ public:
     QString EndText() const;
     EndReason Ending() const;
 
-    // For countdown.txt: the limit as the field takes it ("" for minutes,
-    // which the end says), and the counts.
-    QString SavedName() const;
-    const Countdown& Timer() const { return countdown_; }
-    std::optional<EnergyCount::Saved> SavedCount() const;
+    // ---- countdown.txt --------------------------------------------------------
+    // Writes what the file keeps of it into `saved`.
+    void Keep(SavedCharge& saved) const;
+    // The limit a saved charge names, if any.
+    static std::optional<ChargeLimit> SavedChoice(const SavedCharge& saved);
     // Takes up what a saved charge held; false when it cannot be taken up
     // (an end beyond any countdown).
-    bool Resume(const QDateTime& end, std::optional<qint64> bootEndMs);
-    void ResumeCount(const EnergyCount::Saved& saved);
+    bool TakeUp(const SavedCharge& saved);
 
     // ---- An amount ready by a time, in the planned runs -------------------
-    // What the plan wants at a tick: charging or not, and what the desktop
-    // is to be told. `giveUp`: the deadline passed with the charger not
-    // charging, so the plan ends short of its amount.
-    struct PlanStep {
-        bool charge = false;
-        bool giveUp = false;
-        QString note;
+    // Where a planned run stands with the charger.
+    enum class Run {
+        Unknown, // taken up from disk: a poll first tells whether it charges
+        Waiting, // not asked to charge
+        Starting, // the run's Start is sent and not taken yet
+        Charging, // the charger took a Start
+        Late, // the deadline passed while charging: on until the amount
     };
-    // Redraws the plan for an amount from now at a power.
-    using Replan = std::function<ChargePlan(double kwh, double powerKw)>;
+    // What a plan's tick finds, as the run's step takes it.
+    struct RunSituation {
+        bool due = false; // a run of the plan is due now
+        bool pastDeadline = false;
+        bool amountLeft = true; // more than a scrap still to add
+        bool startQueued = false; // a Start for the charger is under way
+    };
+    enum class RunOrder {
+        None,
+        Start, // the charger is asked to charge
+        Pause, // the run ended: the charger is stopped until the next one
+        Finish, // the limit ends: at its amount, or not started by the deadline
+        GoOnLate, // the deadline passed while charging: said, and it charges on
+    };
+    struct RunStep {
+        Run run;
+        RunOrder order = RunOrder::None;
+    };
+    // The run's phase after a tick, and what follows from it.
+    static RunStep NextRun(Run run, const RunSituation& situation);
 
-    void SetPlan(const ChargePlan& plan);
-    bool Planned() const { return plan_.has_value(); }
-    const ChargePlan& Plan() const { return *plan_; }
-    double PlanPowerKw() const { return planPowerKw_; }
-    // After the deadline, charging on until the amount.
-    bool Late() const { return late_; }
-    PlanStep PlanAt(const QDateTime& now, const Replan& replan);
-    // Counts each change of the plan or of the run it is at: what is kept
-    // on disk and shown may then have changed.
-    int PlanRevision() const { return planRevision_; }
-    // The current run's Start was sent, and the charger took it.
-    void RunAsked() { runAsked_ = true; }
-    bool RunStartAsked() const { return runAsked_; }
-    bool RunConfirmed() const { return runConfirmedMs_.has_value(); }
-    // The current run's Stop is asked for.
-    void RunStopped();
-    double AddedKwh() const { return energy_ ? energy_->Added() : 0; }
-    double LeftKwh() const { return energy_ ? std::max(0.0, energy_->Left()) : 0; }
-    // Takes up a plan an earlier run left.
-    void ResumePlan(const ChargePlan& plan, bool late);
+    // A plan's step now; nothing for the other kinds.
+    Decision FollowPlan(bool startQueued, const Replan& replan);
+    // The first complete poll since it was taken up from disk: a charger
+    // still charging needs no Start. Nothing for the other kinds, or later.
+    Decision FirstPoll(bool charging, bool startQueued, const Replan& replan);
+    // A poll failed: nothing tells whether a plan taken up is charging, so
+    // its Start goes out.
+    void PollFailed();
 
 private:
+    // The figure's accessible name while minutes count down.
+    static QString MinutesLeftName(int minutes);
+    double AddedKwh() const { return energy_ ? energy_->Added() : 0; }
+    double LeftKwh() const { return energy_ ? std::max(0.0, energy_->Left()) : 0; }
+    // An amount ready by a time counts its energy like an energy limit.
+    bool CountsEnergy() const
+    {
+        return chosen_.kind == ChargeLimit::Kind::Energy ||
+            chosen_.kind == ChargeLimit::Kind::ReadyBy;
+    }
+    bool CountsDown() const { return !CountsEnergy(); }
+    void SetPlan(const ChargePlan& plan);
+    // Moves the plan on to `now`: runs ended, missed, redrawn. True when a
+    // run is due; `note` gets what the desktop is to be told.
+    bool AdvancePlan(const QDateTime& now, const Replan& replan, QString& note);
     // kW the run under way gives, once it has run long enough to tell.
     std::optional<double> DeliveredKw() const;
     QString PlanTip(Wording wording) const;
@@ -147,17 +204,15 @@ private:
 
     std::optional<ChargePlan> plan_;
     double planPowerKw_ = 0;
-    qsizetype run_ = 0; // the current or next run
-    bool runEntered_ = false; // a tick came while it was due
-    bool runAsked_ = false;
-    std::optional<qint64> runConfirmedMs_;
-    // The run's first reading: what it delivers is judged from there.
+    qsizetype runIndex_ = 0; // the current or next run of the plan
+    bool runSeenDue_ = false; // a tick came while it was due
+    Run run_ = Run::Waiting;
+    // The charging run's first reading: what it delivers is judged from there.
     struct RunMark {
         qint64 ms = 0;
         double addedKwh = 0;
     };
     std::optional<RunMark> runFrom_;
     qint64 lastReadMs_ = 0;
-    bool late_ = false;
     int planRevision_ = 0;
 };

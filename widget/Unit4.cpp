@@ -670,7 +670,7 @@ void TForm4::Button4Click()
 
 void TForm4::StartCountdown(int minutes, const QString& typed)
 {
-    core_.StartCountdown(minutes, typed);
+    core_.StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
 }
 
 void TForm4::StartLimit(const ChargeLimit& limit, const QString& typed)

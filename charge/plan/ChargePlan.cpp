@@ -1,6 +1,8 @@
 #include "ChargePlan.h"
 
+#include "charge/history/ChargeHistory.h"
 #include "charge/limits/StopTime.h"
+#include "config/ChargeLimit.h"
 #include "config/PlainNumber.h"
 
 #include <algorithm>
@@ -224,4 +226,13 @@ double PlannedKwh(const QList<PlanSlot>& runs, const QDateTime& from, double pow
         if (run.to > from)
             ms += std::max(from, run.from).msecsTo(run.to);
     return double(ms) / (60.0 * MinuteMs) * powerKw / Margin;
+}
+
+ChargePlan DrawPlan(
+    ChargeHistory* history, const QString& charger, const ChargeLimit& limit, const QDateTime& now)
+{
+    const double power =
+        ExpectedPowerKw(history ? history->SessionPowersKw(charger) : QList<double>());
+    return PlanCharge(
+        limit.kwh, limit.clock, now, power, history ? history->Tariffs() : QList<DatedTariff>());
 }

@@ -10,6 +10,9 @@
 
 #include <optional>
 
+class ChargeHistory;
+struct ChargeLimit;
+
 // One Start/Stop pair of a plan, in UTC: [from, to).
 struct PlanSlot {
     QDateTime from;
@@ -49,6 +52,12 @@ ChargePlan PlanCharge(double kwh, QTime clock, const QDateTime& now, double powe
 // a deadline passed gives one run from now.
 ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw,
     const QList<DatedTariff>& tariffs);
+
+// The plan of an amount ready by a time for `charger`, from `now`: the
+// power its latest sessions gave and the tariffs, both from the history
+// (without one: 11 kW, at once).
+ChargePlan DrawPlan(
+    ChargeHistory* history, const QString& charger, const ChargeLimit& limit, const QDateTime& now);
 
 // The kWh `runs` from `from` on deliver at `powerKw` less the margin.
 double PlannedKwh(const QList<PlanSlot>& runs, const QDateTime& from, double powerKw);

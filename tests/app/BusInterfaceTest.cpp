@@ -227,7 +227,7 @@ void BusInterfaceTest::statusAndRaise()
     QSignalSpy polled(core_.get(), &ChargeControl::PollCompleted);
     core_->Poll();
     QVERIFY(polled.wait());
-    core_->StartCountdown(30, QStringLiteral("30"));
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, QStringLiteral("30"));
 
     QDBusPendingReply<QVariantMap> status = Call(QStringLiteral("Status"));
     QTRY_VERIFY_WITH_TIMEOUT(status.isFinished(), 30'000);

@@ -72,7 +72,7 @@ void ChargeControlTest::stopStaysOwedUntilConfirmed()
     core_->SetCharger({"alpha", "pa"});
     QString end;
     if (byTimer) {
-        core_->StartCountdown(1, "1");
+        core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 1, 0, {}}, "1");
         AnswerCommand(true);
         end = LocalTime(core_->LimitCountdown().End());
         clock_.Advance(Minute);
@@ -117,7 +117,7 @@ void ChargeControlTest::stopStaysOwedUntilConfirmed()
 void ChargeControlTest::stopAndLimitBelongToTheirCharger()
 {
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(2, "2");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 2, 0, {}}, "2");
     AnswerCommand(true);
     QCOMPARE(LoadCharge()->charger, QStringLiteral("alpha"));
     // Settings -> beta -> OK: the timed charge stays alpha's.
@@ -159,7 +159,7 @@ void ChargeControlTest::wrongWallClockNeverStretchesTheCharge()
     QFETCH(bool, reboot);
     QFETCH(int, minutesLeft);
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(60, "60");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 60, 0, {}}, "60");
     AnswerCommand(true);
     clock_.Advance(10 * Minute);
     clock_.SetWall(wallSetMs);
@@ -199,7 +199,9 @@ void ChargeControlTest::endBeyondAnyCountdownIsCorrupt()
     QVERIFY(Commands().isEmpty());
 
     // The longest one the field starts counts down, and its figure fits.
-    core_->StartCountdown(std::numeric_limits<int>::max(), "2147483647");
+    core_->StartLimit(
+        ChargeLimit{ChargeLimit::Kind::Minutes, std::numeric_limits<int>::max(), 0, {}},
+        "2147483647");
     QCOMPARE(core_->LimitCountdown().MinutesLeft(), std::numeric_limits<int>::max());
 }
 
@@ -238,7 +240,7 @@ void ChargeControlTest::nothingGoesOutWithoutChargerOrPin()
     core_->Poll();
     core_->Start();
     core_->Stop();
-    core_->StartCountdown(5, "5");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 5, 0, {}}, "5");
     QVERIFY(log_.empty());
     // Known charger, PIN still being read from the keyring.
     core_->SetCharger({"alpha", ""}, false);

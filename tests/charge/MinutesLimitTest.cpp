@@ -42,7 +42,7 @@ void MinutesLimitTest::countsDownAndStopsCharging()
     core_->SetCharger({"alpha", "pa"});
     PollWith({"230", "0", "0", "12.4"}); // the energy the note tells
 
-    core_->StartCountdown(minutes, typed);
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
     AnswerCommand(true);
     QCOMPARE(Commands(), QStringList{"alpha/start"});
     QVERIFY(core_->MinuteClock()->isActive());
@@ -81,7 +81,7 @@ void MinutesLimitTest::sleepDoesNotStretchTheCharge()
 {
     QSignalSpy figure(core_.get(), &ChargeControl::FigureShown);
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(60, "60");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 60, 0, {}}, "60");
     AnswerCommand(true);
     // A late minute tick, after a sleep of half an hour: the real minutes left.
     clock_.Advance(30 * Minute + 30000);
@@ -152,7 +152,7 @@ void MinutesLimitTest::resumesAtStartUp()
 void MinutesLimitTest::unreachableChargerIsToldOnce()
 {
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(30, "30");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommand(true);
     const ServiceAnswer gateway = Refused("HTTP 502");
     const QList<ServiceAnswer> unreachable(4, gateway);

@@ -122,7 +122,7 @@ void TwoChargersTest::commandsOfTwoChargersNeverReplaceEachOther()
 void TwoChargersTest::closingStopsEveryLimitAndNamesTheChargers()
 {
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(30, "30");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommandOf("alpha", true);
     core_->SetCharger({"beta", "pb"});
     core_->StartLimit(*ParseChargeLimit("5 kWh"), "5 kWh");
@@ -184,7 +184,7 @@ void TwoChargersTest::closeQuestionNamesARefusedStopAndARunningLimit()
         AnswerCommandOf(refusing, false);
     }
     core_->SetCharger({limited, pin(limited)});
-    core_->StartCountdown(30, "30");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommandOf(limited, true);
     core_->SetCharger({shown, pin(shown)});
     const ChargeControl::CloseConcern concern = core_->WhatClosingLeaves();
@@ -197,7 +197,7 @@ void TwoChargersTest::closeQuestionNamesARefusedStopAndARunningLimit()
 void TwoChargersTest::restartFindsBothCharges()
 {
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(5, "5");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 5, 0, {}}, "5");
     AnswerCommandOf("alpha", true);
     core_->SetCharger({"beta", "pb"});
     core_->Stop();

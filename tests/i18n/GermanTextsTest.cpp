@@ -216,16 +216,18 @@ void GermanTextsTest::lowerLayerTexts_data()
     }) << "Lädt 01:00–02:00 und 03:00–04:10, fertig um 04:10, etwa 5,40 EUR";
     QTest::newRow("plan note: not ready by the deadline") << Worded([] {
         TestClock clock;
-        Limit limit(*ParseChargeLimit(QStringLiteral("7.5 kWh by 07:00")), clock);
-        limit.Begin();
         ChargePlan plan;
         plan.runs = {{clock.NowUtc().addSecs(-3600), clock.NowUtc().addSecs(600)}};
         plan.deadline = clock.NowUtc().addSecs(-60);
         plan.powerKw = 11;
-        limit.SetPlan(plan);
+        Limit limit(*ParseChargeLimit(QStringLiteral("7.5 kWh by 07:00")), clock);
+        limit.Begin([&](const ChargeLimit&) { return plan; });
         limit.StartAccepted();
         return WithoutTimes(
-            limit.PlanAt(clock.NowUtc(), [&](double, double) { return plan; }).note);
+            limit
+                .FollowPlan(
+                    false, [&](double, const QDateTime&, const QDateTime&, double) { return plan; })
+                .note);
     }) << "Nicht fertig bis HH:MM: noch 7,5 kWh zu laden; das Laden geht weiter.";
     QTest::newRow("--status")
         << Worded([] {

@@ -99,7 +99,7 @@ void ChargersMenuTest::longNameEndsShortOfTheFigure()
 void ChargersMenuTest::closeQuestionNamesTheChargers()
 {
     core_->SetCharger({"alpha", "pa"});
-    core_->StartCountdown(30, "30");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommand(true);
     core_->SetCharger({"beta", "pb"});
     QString asked;
@@ -124,7 +124,7 @@ void ChargersMenuTest::stopAndCloseEndsTheShownLimitBesideARefusedStop()
     core_->Stop();
     AnswerCommand(false, "HTTP 503");
     core_->SetCharger({"beta", "pb"});
-    core_->StartCountdown(30, "30");
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommand(true);
     QString asked;
     form_->SetCloseQuestion([&asked](const QString& text) {
