@@ -103,8 +103,6 @@ bool CloseFlow::AgreeToClose()
     if (question.isEmpty())
         return true;
     const bool limitsRunning = concern.LimitsRunning();
-    if (question_)
-        return Answered(stopOwed, limitsRunning, question_(question));
     // Asked without waiting: the window closes once the answer agrees.
     const auto answered = [this, stopOwed, limitsRunning](Answer answer) {
         if (Answered(stopOwed, limitsRunning, answer)) {

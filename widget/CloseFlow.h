@@ -16,17 +16,11 @@ class QWidget;
 class CloseFlow : public QObject {
     Q_OBJECT
 public:
-    enum class Answer { StopAndClose, KeepCharging, Cancel };
-    using Question = std::function<Answer(const QString& text)>;
-
     // The question is shown over `window`; the core outlives both.
     CloseFlow(ChargeControl& core, QWidget& window);
 
     // The question for what closing leaves; empty when nothing is left.
     static QString Worded(const ChargeControl::CloseConcern& concern);
-
-    // Answers the question in place of the box (tests).
-    void SetQuestion(Question question) { question_ = std::move(question); }
 
     // The window's close event: true when it may close now. Otherwise the
     // window stays until CloseAgain.
@@ -41,6 +35,8 @@ signals:
     void CloseAgain();
 
 private:
+    enum class Answer { StopAndClose, KeepCharging, Cancel };
+
     bool AgreeToClose();
     void Ask(const QString& text, const QString& stopLabel, const QString& keepLabel,
         std::function<void(Answer)> answered);
@@ -52,7 +48,6 @@ private:
 
     ChargeControl& core_;
     QWidget& window_;
-    Question question_;
     QPointer<QMessageBox> box_; // the question while it is open
     bool agreed_ = false; // its answer lets the next close through
     bool closing_ = false;

@@ -13,7 +13,6 @@
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "service/RequestRunner.h"
-#include "widget/CloseFlow.h"
 #include "widget/ImageLabel.h"
 #include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
@@ -68,8 +67,6 @@ void ApplicationTest::initTestCase()
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_->path().toUtf8() + "/no-bus");
     app()->CreateForms();
     widget()->SetCharger("c", "p");
-    widget()->findChild<CloseFlow*>()->SetQuestion(
-        [](const QString&) { return CloseFlow::Answer::Cancel; });
 }
 
 void ApplicationTest::init()

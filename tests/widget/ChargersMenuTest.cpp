@@ -1,7 +1,8 @@
 #include "charge/CoreFixture.h"
 
-#include "widget/CloseFlow.h"
 #include "widget/Unit4.h"
+
+#include "CloseQuestion.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -103,12 +104,8 @@ void ChargersMenuTest::closeQuestionNamesTheChargers()
     core_->StartCountdown(30, "30");
     AnswerCommand(true);
     core_->SetCharger({"beta", "pb"});
-    QString asked;
-    form_->findChild<CloseFlow*>()->SetQuestion([&asked](const QString& text) {
-        asked = text;
-        return CloseFlow::Answer::StopAndClose;
-    });
     QVERIFY(!form_->close());
+    const QString asked = AnswerCloseQuestion(*form_, QMessageBox::AcceptRole).value(0);
     QVERIFY2(
         asked.startsWith("A timed charge runs on alpha (30 minutes left)."), qPrintable(asked));
     QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
@@ -127,12 +124,8 @@ void ChargersMenuTest::stopAndCloseEndsTheShownLimitBesideARefusedStop()
     core_->SetCharger({"beta", "pb"});
     core_->StartCountdown(30, "30");
     AnswerCommand(true);
-    QString asked;
-    form_->findChild<CloseFlow*>()->SetQuestion([&asked](const QString& text) {
-        asked = text;
-        return CloseFlow::Answer::StopAndClose;
-    });
     QVERIFY(!form_->close());
+    const QString asked = AnswerCloseQuestion(*form_, QMessageBox::AcceptRole).value(0);
     QVERIFY2(asked.startsWith("alpha has not confirmed the Stop") &&
             asked.contains("A timed charge runs on beta (30 minutes left)."),
         qPrintable(asked));

@@ -3,11 +3,12 @@
 #include "support/TestClock.h"
 #include "support/TestMain.h"
 
+#include "CloseQuestion.h"
+
 #include "charge/ChargeControl.h"
 #include "charge/Transport.h"
 #include "config/CountdownFile.h"
 #include "service/RequestRunner.h"
-#include "widget/CloseFlow.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
@@ -47,9 +48,9 @@ private slots:
 private:
     void PollTick();
     // Clicks the cross with the strip shown, the close question answered
-    // so; checks the window closed or stayed as `closes` says. Returns
-    // what was asked.
-    QStringList ClickCross(CloseFlow::Answer answer, bool closes);
+    // with the button of `role`; checks the window closed or stayed as
+    // `closes` says. Returns what was asked (see AnswerCloseQuestion).
+    QStringList ClickCross(QMessageBox::ButtonRole role, bool closes);
     QColor FigureColour() const;
     QStringList Summaries() const;
     // The commands the service received, readings left out.
@@ -87,8 +88,6 @@ void StripLimitTest::init()
     form_ = std::make_unique<TForm4>(*core_);
     form_->SetCharger("c", "p");
     runners_->Commands().SetTimeLimit(std::chrono::seconds(2));
-    form_->findChild<CloseFlow*>()->SetQuestion(
-        [](const QString&) { return CloseFlow::Answer::Cancel; });
     TestSupport::Reports().clear();
 }
 
@@ -163,16 +162,12 @@ void StripLimitTest::stripPaintsTheCountdown()
     QTRY_COMPARE(Summaries(), QStringList{"Charging stopped"});
 }
 
-QStringList StripLimitTest::ClickCross(CloseFlow::Answer answer, bool closes)
+QStringList StripLimitTest::ClickCross(QMessageBox::ButtonRole role, bool closes)
 {
-    QStringList asked;
-    form_->findChild<CloseFlow*>()->SetQuestion([&](const QString& text) {
-        asked.append(text);
-        return answer;
-    });
     QSignalSpy closed(form_.get(), &TForm4::Closed);
     form_->show();
     emit form_->findChild<ImageLabel*>("Image2")->clicked();
+    const QStringList asked = AnswerCloseQuestion(*form_, role);
     if (closes)
         [&] { QTRY_COMPARE(closed.size(), 1); }();
     [&] { QCOMPARE(form_->isVisible(), !closes); }();
@@ -181,20 +176,20 @@ QStringList StripLimitTest::ClickCross(CloseFlow::Answer answer, bool closes)
 
 void StripLimitTest::closeDuringCountdownAsks_data()
 {
-    QTest::addColumn<CloseFlow::Answer>("answer");
+    QTest::addColumn<QMessageBox::ButtonRole>("answer");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("endKept");
     QTest::newRow("stop charging and close")
-        << CloseFlow::Answer::StopAndClose << true << QStringList{"stop"} << false;
+        << QMessageBox::AcceptRole << true << QStringList{"stop"} << false;
     QTest::newRow("close and keep charging")
-        << CloseFlow::Answer::KeepCharging << true << QStringList{} << true;
-    QTest::newRow("cancel") << CloseFlow::Answer::Cancel << false << QStringList{} << true;
+        << QMessageBox::DestructiveRole << true << QStringList{} << true;
+    QTest::newRow("cancel") << QMessageBox::RejectRole << false << QStringList{} << true;
 }
 
 void StripLimitTest::closeDuringCountdownAsks()
 {
-    QFETCH(CloseFlow::Answer, answer);
+    QFETCH(QMessageBox::ButtonRole, answer);
     QFETCH(bool, closes);
     QFETCH(QStringList, sent);
     QFETCH(bool, endKept);
@@ -204,8 +199,9 @@ void StripLimitTest::closeDuringCountdownAsks()
     service_.ClearTargets();
     clock_.Advance(3 * Minute);
     QCOMPARE(ClickCross(answer, closes),
-        QStringList{"A timed charge has 42 minutes left. If Tolvane closes now, the charger keeps "
-                    "charging until Tolvane is started again."});
+        (QStringList{"A timed charge has 42 minutes left. If Tolvane closes now, the charger keeps "
+                     "charging until Tolvane is started again.",
+            "Stop charging and close", "Close and keep charging"}));
     QCOMPARE(service_.Actions(), sent);
     QCOMPARE(LoadCountdownEnd().has_value(), endKept);
     QCOMPARE(core_->MinuteClock()->isActive(), !closes);
@@ -216,11 +212,10 @@ void StripLimitTest::stopAndCloseWaitsForTheCharger()
     form_->StartCountdown(45, "45");
     QTRY_VERIFY(!runners_->Commands().Busy());
     service_.Set("stop", ScriptedService::Answer{500, "no", 0});
-    form_->findChild<CloseFlow*>()->SetQuestion(
-        [](const QString&) { return CloseFlow::Answer::StopAndClose; });
     QSignalSpy closed(form_.get(), &TForm4::Closed);
     form_->show();
     emit form_->findChild<ImageLabel*>("Image2")->clicked();
+    QVERIFY(!AnswerCloseQuestion(*form_, QMessageBox::AcceptRole).isEmpty());
     // Refused: the window stays, says so at once, and keeps sending.
     QTRY_COMPARE(Summaries(), QStringList{"Charging could not be stopped"});
     QCOMPARE(form_->findChild<QLabel*>("Label10")->toolTip(),
@@ -239,22 +234,23 @@ void StripLimitTest::stopAndCloseWaitsForTheCharger()
 
 void StripLimitTest::crossDuringRetriesAsks_data()
 {
-    QTest::addColumn<CloseFlow::Answer>("answer");
+    QTest::addColumn<QMessageBox::ButtonRole>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("close now") << CloseFlow::Answer::KeepCharging << true;
-    QTest::newRow("cancel") << CloseFlow::Answer::Cancel << false;
+    QTest::newRow("close now") << QMessageBox::DestructiveRole << true;
+    QTest::newRow("cancel") << QMessageBox::RejectRole << false;
 }
 
 void StripLimitTest::crossDuringRetriesAsks()
 {
-    QFETCH(CloseFlow::Answer, answer);
+    QFETCH(QMessageBox::ButtonRole, answer);
     QFETCH(bool, closes);
     service_.Set("stop", ScriptedService::Answer{503, "busy", 0});
     form_->findChild<QPushButton*>("Button3")->click();
     QTRY_VERIFY(!form_->findChild<QLabel*>("Label10")->toolTip().isEmpty());
     QCOMPARE(ClickCross(answer, closes),
-        QStringList{"The charger has not confirmed the Stop: it answered \"HTTP 503\". If Tolvane "
-                    "closes now, it sends the Stop again at its next start."});
+        (QStringList{"The charger has not confirmed the Stop: it answered \"HTTP 503\". If "
+                     "Tolvane closes now, it sends the Stop again at its next start.",
+            "Close when stopped", "Close now"}));
     // Either way the Stop is still owed, on disk, for the next start.
     QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
 }
