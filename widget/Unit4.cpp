@@ -354,7 +354,12 @@ void TForm4::showEvent(QShowEvent* event)
 
 void TForm4::mousePressEvent(QMouseEvent* event)
 {
-    ErrorReport::Guard([this, event] { placement_->Press(event); });
+    ErrorReport::Guard([this, event] { FormMouseDown(event); });
+}
+
+void TForm4::FormMouseDown(QMouseEvent* event)
+{
+    placement_->Press(event);
 }
 
 void TForm4::mouseMoveEvent(QMouseEvent* event)

@@ -75,6 +75,7 @@ public:
 
     // Handlers, named after the control and event they serve.
     void FormCreate();
+    void FormMouseDown(QMouseEvent* event);
     void Button1Click();
     void Button2Click();
     void Button3Click();

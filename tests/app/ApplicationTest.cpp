@@ -170,8 +170,7 @@ void ApplicationTest::readingsGoOnWhileDialogIsOpen()
     service_.Set("whatisvoltage", "227");
     app()->Core()->PollClock()->setInterval(10);
     app()->Core()->PollClock()->start();
-    QTRY_COMPARE(widget()->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 0))->text(),
-        QStringLiteral("227"));
+    QTRY_COMPARE(widget()->findChild<QLabel*>("Label5")->text(), QStringLiteral("227"));
     app()->Core()->PollClock()->stop();
     app()->Core()->PollClock()->setInterval(5000);
 }

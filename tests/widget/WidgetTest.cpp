@@ -71,6 +71,11 @@ private slots:
 
 private:
     void Poll();
+    // Label5-8, the readings, by step.
+    QLabel* Reading(int step) const
+    {
+        return form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + step));
+    }
     QStringList ValueTexts() const;
     ScriptedService service_;
     RunnerTransport* runners_ = nullptr; // the core's
@@ -119,7 +124,7 @@ QStringList WidgetTest::ValueTexts() const
 {
     QStringList texts;
     for (int step = 0; step < 4; ++step)
-        texts.append(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + step))->text());
+        texts.append(Reading(step)->text());
     return texts;
 }
 
@@ -164,16 +169,11 @@ void WidgetTest::pollAsksFourReadingsInOrder()
         (QStringList{"/api.php?" + query + "whatisvoltage=ask",
             "/api.php?" + query + "whatiscurrent=ask", "/api.php?" + query + "whatispower=ask",
             "/api.php?" + query + "whatisenergy=ask"}));
-    QCOMPARE(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 0))->accessibleName(),
-        QStringLiteral("Voltage 230"));
-    QCOMPARE(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 3))->accessibleName(),
-        QStringLiteral("Energy 12.4"));
-    QVERIFY(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 0))
-                ->toolTip()
-                .startsWith("Received at "));
+    QCOMPARE(Reading(0)->accessibleName(), QStringLiteral("Voltage 230"));
+    QCOMPARE(Reading(3)->accessibleName(), QStringLiteral("Energy 12.4"));
+    QVERIFY(Reading(0)->toolTip().startsWith("Received at "));
     // Labels take the width of their text.
-    QVERIFY(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 1))->width() >
-        form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 0))->width() / 2);
+    QVERIFY(Reading(1)->width() > Reading(0)->width() / 2);
     form_->hide();
 }
 
@@ -218,10 +218,7 @@ void WidgetTest::limits()
     QFETCH(QString, shown);
     service_.Set(action, answer);
     Poll();
-    QCOMPARE(
-        form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + ReadingActions.indexOf(action)))
-            ->text(),
-        shown);
+    QCOMPARE(Reading(int(ReadingActions.indexOf(action)))->text(), shown);
 }
 
 void WidgetTest::failedReadingExplainsInTooltip()
@@ -233,23 +230,12 @@ void WidgetTest::failedReadingExplainsInTooltip()
     service_.Set("whatispower", ScriptedService::Answer{200, "1", 4000}); // past the time limit
     Poll();
     QCOMPARE(ValueTexts(), (QStringList{"?", "?", "?", "12.4"}));
-    QVERIFY2(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 0))
-                 ->toolTip()
-                 .contains("HTTP 500"),
-        qPrintable(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 0))->toolTip()));
-    QVERIFY2(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 1))
-                 ->toolTip()
-                 .contains("Error Bad PIN"),
-        qPrintable(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 1))->toolTip()));
-    QVERIFY2(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 2))
-                 ->toolTip()
-                 .contains("timed out"),
-        qPrintable(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 2))->toolTip()));
-    QCOMPARE(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 2))->accessibleName(),
-        QStringLiteral("Power ?"));
+    QVERIFY2(Reading(0)->toolTip().contains("HTTP 500"), qPrintable(Reading(0)->toolTip()));
+    QVERIFY2(Reading(1)->toolTip().contains("Error Bad PIN"), qPrintable(Reading(1)->toolTip()));
+    QVERIFY2(Reading(2)->toolTip().contains("timed out"), qPrintable(Reading(2)->toolTip()));
+    QCOMPARE(Reading(2)->accessibleName(), QStringLiteral("Power ?"));
     for (int step = 0; step < 4; ++step) {
-        const QString tip =
-            form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + step))->toolTip();
+        const QString tip = Reading(step)->toolTip();
         QVERIFY2(!tip.contains("PIN-4711"), qPrintable(tip));
         QVERIFY(!tip.contains("api.php"));
     }
@@ -292,10 +278,8 @@ void WidgetTest::answersShowAsPlainTextWithoutPin()
     form_->SetCharger("c1", pin);
     service_.Set("whatisenergy", "<html><body>" + answer + "</body></html>");
     Poll();
-    QCOMPARE(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 3))->text(),
-        QStringLiteral("?"));
-    const QString tip =
-        Shown(form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + 3))->toolTip());
+    QCOMPARE(Reading(3)->text(), QStringLiteral("?"));
+    const QString tip = Shown(Reading(3)->toolTip());
     QVERIFY2(tip.contains(shown), qPrintable(tip));
     if (!hidden.isEmpty())
         QVERIFY2(!tip.contains(hidden), qPrintable(tip));
