@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         quitWhenDone();
     });
     app.Widget()->installEventFilter(&paint);
-    QObject::connect(&app.Widget()->Core(), &ChargeControl::PollCompleted, &app, [&] {
+    QObject::connect(app.Core(), &ChargeControl::PollCompleted, &app, [&] {
         if (polled < 0)
             polled = clock.elapsed();
         quitWhenDone();

@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "base/ErrorReport.h"
+#include "charge/ChargeControl.h"
 #include "config/ConfigFile.h"
 #include "config/IntParser.h"
 #include "service/HtmlText.h"
@@ -117,12 +118,15 @@ BENCHMARK(BM_ReadConfigLines)->Unit(benchmark::kMicrosecond);
 // each shown on its label. Returns false when a reading failed.
 bool WidgetPoll(QEventLoop& loop)
 {
-    TForm4* widget = static_cast<TApplication*>(qApp)->Widget();
-    widget->PollButton()->click();
-    while (widget->PollRunning())
+    auto* app = static_cast<TApplication*>(qApp);
+    TForm4* widget = app->Widget();
+    const ChargeControl* core = app->Core();
+    widget->findChild<QPushButton*>("Button1")->click();
+    while (core->PollRunning())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     for (int step = 0; step < 4; ++step)
-        if (QLabel* label = widget->ReadingLabel(step); label->text() == u'?') {
+        if (QLabel* label = widget->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + step));
+            label->text() == u'?') {
             std::fprintf(stderr, "%s: %s\n", label->accessibleName().toUtf8().constData(),
                 label->toolTip().toUtf8().constData());
             return false;

@@ -36,14 +36,6 @@ private:
     Notes& notes_;
     std::function<bool(const QString&)> named_;
 };
-
-QString ListOf(const QStringList& names)
-{
-    if (names.size() < 2)
-        return names.join(QString());
-    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + ChargeControl::tr(" and ") +
-        names.constLast();
-}
 } // namespace
 
 namespace {
@@ -519,57 +511,21 @@ QStringList ChargeControl::KnownChargers() const
 ChargeControl::CloseConcern ChargeControl::WhatClosingLeaves() const
 {
     CloseConcern concern;
-    QStringList refused;
-    QString reason;
-    QStringList limits;
     QStringList concerned;
     for (const auto& [id, charge] : charges_) {
         const StopGuard& guard = charge->Guard();
         if (guard.Unconfirmed() && guard.LastFailure().isEmpty())
             concern.answerPending = true;
         else if (guard.Unconfirmed()) {
-            refused.append(id);
-            reason = guard.LastFailure();
+            concern.refused.append(id);
+            concern.refusal = ShownReason(guard.LastFailure());
         }
         if (const Limit* limit = charge->RunningLimit())
-            limits.append(tr("%1 (%2 left)").arg(id, limit->Left(Wording::Shown)));
+            concern.limits.append({id, limit->Left(Wording::Shown)});
         if (guard.Unconfirmed() || charge->RunningLimit())
             concerned.append(id);
     }
-    if (concern.answerPending || concerned.isEmpty())
-        return concern;
-    // The shown charger alone needs no name; otherwise every charger
-    // concerned is named, whatever else is owed.
-    const bool onlyShown = concerned == QStringList{charger_.id};
-    QStringList parts;
-    if (!refused.isEmpty()) {
-        concern.stopOwed = true;
-        parts.append(onlyShown
-                ? tr("The charger has not confirmed the Stop: it answered \"%1\". If Tolvane "
-                     "closes now, it sends the Stop again at its next start.")
-                      .arg(ShownReason(reason))
-                : refused.size() > 1
-                ? tr("%1 have not confirmed the Stop: the last answer was \"%2\". If Tolvane "
-                     "closes now, it sends the Stop again at its next start.")
-                      .arg(ListOf(refused), ShownReason(reason))
-                : tr("%1 has not confirmed the Stop: the last answer was \"%2\". If Tolvane "
-                     "closes now, it sends the Stop again at its next start.")
-                      .arg(ListOf(refused), ShownReason(reason)));
-    }
-    if (!limits.isEmpty())
-        parts.append(onlyShown
-                ? tr("A timed charge has %1 left. If Tolvane closes now, the charger keeps "
-                     "charging until Tolvane is started again.")
-                      .arg(LimitLeft())
-                : limits.size() == 1
-                ? tr("A timed charge runs on %1. If Tolvane closes now, that charger keeps "
-                     "charging until Tolvane is started again.")
-                      .arg(limits.constFirst())
-                : tr("Timed charges run on %1. If Tolvane closes now, the chargers keep charging "
-                     "until Tolvane is started again.")
-                      .arg(ListOf(limits)));
-    concern.limitsRunning = !limits.isEmpty();
-    concern.question = parts.join(u' ');
+    concern.onlyShown = concerned == QStringList{charger_.id};
     return concern;
 }
 

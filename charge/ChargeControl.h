@@ -115,13 +115,22 @@ public:
     // there is one. Only the first call in a run reads the file.
     void ResumeSaved();
 
-    // What closing now would leave behind, as the question to ask; empty
-    // when nothing. `stopOwed` tells a Stop not confirmed from running limits.
+    // What closing now would leave behind, for the window to word.
     struct CloseConcern {
-        QString question;
-        bool stopOwed = false;
+        struct Running {
+            QString charger;
+            QString left; // "30 minutes", as shown
+        };
         bool answerPending = false; // a Stop's answer is on its way: it decides
-        bool limitsRunning = false; // a Stop to close must stop them too
+        QStringList refused; // chargers whose Stop is not confirmed
+        QString refusal; // the last refusal's reason, as shown
+        QList<Running> limits; // a Stop to close must stop them too
+        // The shown charger is the only one concerned: it needs no name.
+        bool onlyShown = false;
+
+        bool StopOwed() const { return !refused.isEmpty(); }
+        bool LimitsRunning() const { return !limits.isEmpty(); }
+        bool Any() const { return StopOwed() || LimitsRunning(); }
     };
     CloseConcern WhatClosingLeaves() const;
     // "Stop charging and close": every charger with a running limit.

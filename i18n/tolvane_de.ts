@@ -149,38 +149,10 @@
 <context>
     <name>ChargeControl</name>
     <message>
-        <source> and </source>
-        <translation> und </translation>
-    </message>
-    <message>
         <source>
 This session so far: %1</source>
         <translation>
 Dieser Ladevorgang bisher: %1</translation>
-    </message>
-    <message>
-        <source>%1 (%2 left)</source>
-        <translation>%1 (noch %2)</translation>
-    </message>
-    <message>
-        <source>The charger has not confirmed the Stop: it answered &quot;%1&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
-        <translation>Die Ladestation hat den Stopp nicht bestätigt: Sie antwortete „%1“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
-    </message>
-    <message>
-        <source>%1 have not confirmed the Stop: the last answer was &quot;%2&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
-        <translation>%1 haben den Stopp nicht bestätigt: Die letzte Antwort war „%2“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
-    </message>
-    <message>
-        <source>%1 has not confirmed the Stop: the last answer was &quot;%2&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
-        <translation>%1 hat den Stopp nicht bestätigt: Die letzte Antwort war „%2“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
-    </message>
-    <message>
-        <source>A timed charge has %1 left. If Tolvane closes now, the charger keeps charging until Tolvane is started again.</source>
-        <translation>Ein Laden mit Limit hat noch %1. Wird Tolvane jetzt beendet, lädt die Ladestation weiter, bis Tolvane wieder gestartet wird.</translation>
-    </message>
-    <message>
-        <source>Timed charges run on %1. If Tolvane closes now, the chargers keep charging until Tolvane is started again.</source>
-        <translation>Laden mit Limit läuft an %1. Wird Tolvane jetzt beendet, laden die Ladestationen weiter, bis Tolvane wieder gestartet wird.</translation>
     </message>
     <message>
         <source>it could not be moved aside</source>
@@ -210,10 +182,6 @@ Dieser Ladevorgang bisher: %1</translation>
         <source>%1: %2</source>
         <comment>a note&apos;s charger and summary</comment>
         <translation>%1: %2</translation>
-    </message>
-    <message>
-        <source>A timed charge runs on %1. If Tolvane closes now, that charger keeps charging until Tolvane is started again.</source>
-        <translation>Laden mit Limit läuft an %1. Wird Tolvane jetzt beendet, lädt diese Ladestation weiter, bis Tolvane wieder gestartet wird.</translation>
     </message>
 </context>
 <context>
@@ -306,6 +274,57 @@ Dieser Ladevorgang bisher: %1</translation>
         <source>d MMM HH:mm</source>
         <extracomment>Qt&apos;s date format for a session&apos;s start in a message.</extracomment>
         <translation>d. MMM HH:mm</translation>
+    </message>
+</context>
+<context>
+    <name>CloseFlow</name>
+    <message>
+        <source> and </source>
+        <translation> und </translation>
+    </message>
+    <message>
+        <source>The charger has not confirmed the Stop: it answered &quot;%1&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
+        <translation>Die Ladestation hat den Stopp nicht bestätigt: Sie antwortete „%1“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>%1 have not confirmed the Stop: the last answer was &quot;%2&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
+        <translation>%1 haben den Stopp nicht bestätigt: Die letzte Antwort war „%2“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>%1 has not confirmed the Stop: the last answer was &quot;%2&quot;. If Tolvane closes now, it sends the Stop again at its next start.</source>
+        <translation>%1 hat den Stopp nicht bestätigt: Die letzte Antwort war „%2“. Wird Tolvane jetzt beendet, sendet es den Stopp beim nächsten Start erneut.</translation>
+    </message>
+    <message>
+        <source>%1 (%2 left)</source>
+        <translation>%1 (noch %2)</translation>
+    </message>
+    <message>
+        <source>A timed charge has %1 left. If Tolvane closes now, the charger keeps charging until Tolvane is started again.</source>
+        <translation>Ein Laden mit Limit hat noch %1. Wird Tolvane jetzt beendet, lädt die Ladestation weiter, bis Tolvane wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>A timed charge runs on %1. If Tolvane closes now, that charger keeps charging until Tolvane is started again.</source>
+        <translation>Laden mit Limit läuft an %1. Wird Tolvane jetzt beendet, lädt diese Ladestation weiter, bis Tolvane wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>Timed charges run on %1. If Tolvane closes now, the chargers keep charging until Tolvane is started again.</source>
+        <translation>Laden mit Limit läuft an %1. Wird Tolvane jetzt beendet, laden die Ladestationen weiter, bis Tolvane wieder gestartet wird.</translation>
+    </message>
+    <message>
+        <source>Close when stopped</source>
+        <translation>Nach dem Stopp schließen</translation>
+    </message>
+    <message>
+        <source>Close now</source>
+        <translation>Jetzt schließen</translation>
+    </message>
+    <message>
+        <source>Stop charging and close</source>
+        <translation>Laden beenden und schließen</translation>
+    </message>
+    <message>
+        <source>Close and keep charging</source>
+        <translation>Schließen und weiterladen</translation>
     </message>
 </context>
 <context>
@@ -1487,6 +1506,49 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>StripMenu</name>
+    <message>
+        <source>Chargers</source>
+        <translation>Ladestationen</translation>
+    </message>
+    <message>
+        <source>Charging history…</source>
+        <translation>Ladeverlauf…</translation>
+    </message>
+    <message>
+        <source>Tariff…</source>
+        <translation>Tarif…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Keep awake while charging by a limit</source>
+        <translation>Wach halten, solange ein Limit lädt</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Show on the strip</source>
+        <translation>In der Leiste anzeigen</translation>
+    </message>
+    <message>
+        <source>Stop charging</source>
+        <translation>Laden beenden</translation>
+    </message>
+    <message>
+        <source>None known yet</source>
+        <translation>Noch keine bekannt</translation>
+    </message>
+</context>
+<context>
     <name>TApplication</name>
     <message>
         <source>Report written to %1.</source>
@@ -1559,10 +1621,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <translation>Timer-Start</translation>
     </message>
     <message>
-        <source>Chargers</source>
-        <translation>Ladestationen</translation>
-    </message>
-    <message>
         <source>Voltage</source>
         <translation>Spannung</translation>
     </message>
@@ -1579,26 +1637,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <translation>Energie</translation>
     </message>
     <message>
-        <source>Charging history…</source>
-        <translation>Ladeverlauf…</translation>
-    </message>
-    <message>
-        <source>Tariff…</source>
-        <translation>Tarif…</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>Einstellungen…</translation>
-    </message>
-    <message>
-        <source>Start at login</source>
-        <translation>Beim Anmelden starten</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Schließen</translation>
-    </message>
-    <message>
         <source>No PIN could be read from the keyring: %1. Requests go without one.</source>
         <translation>Aus dem Schlüsselbund konnte keine PIN gelesen werden: %1. Anfragen gehen ohne PIN hinaus.</translation>
     </message>
@@ -1613,38 +1651,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Also watched: %1, %2</source>
         <translation>Ebenfalls beobachtet: %1, %2</translation>
-    </message>
-    <message>
-        <source>Show on the strip</source>
-        <translation>In der Leiste anzeigen</translation>
-    </message>
-    <message>
-        <source>Stop charging</source>
-        <translation>Laden beenden</translation>
-    </message>
-    <message>
-        <source>None known yet</source>
-        <translation>Noch keine bekannt</translation>
-    </message>
-    <message>
-        <source>Close when stopped</source>
-        <translation>Nach dem Stopp schließen</translation>
-    </message>
-    <message>
-        <source>Close now</source>
-        <translation>Jetzt schließen</translation>
-    </message>
-    <message>
-        <source>Stop charging and close</source>
-        <translation>Laden beenden und schließen</translation>
-    </message>
-    <message>
-        <source>Close and keep charging</source>
-        <translation>Schließen und weiterladen</translation>
-    </message>
-    <message>
-        <source>Keep awake while charging by a limit</source>
-        <translation>Wach halten, solange ein Limit lädt</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,16 @@
 #include "Placement.h"
 
+#include "NativeWindow.h"
+
+#include "base/ErrorReport.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -60,4 +71,118 @@ QPoint KeepInside(
             nearest = place;
     }
     return nearest;
+}
+
+StripPlacement::StripPlacement(QWidget& window)
+    : QObject(&window)
+    , window_(window)
+    , placeClock_(new QTimer(this))
+    , moveClock_(new QTimer(this))
+{
+    placeClock_->setSingleShot(true);
+    placeClock_->setInterval(0);
+    // Long enough to outlast the gaps between a window manager's moves,
+    // short enough that the next start finds the new place.
+    moveClock_->setSingleShot(true);
+    moveClock_->setInterval(300);
+    ErrorReport::ConnectHandler(placeClock_, &QTimer::timeout, this, &StripPlacement::KeepOnScreen);
+    ErrorReport::ConnectHandler(moveClock_, &QTimer::timeout, this, &StripPlacement::MoveSettled);
+    WatchScreens();
+}
+
+void StripPlacement::KeepOnScreen()
+{
+    QList<QRect> areas;
+    QList<QRect> geometries;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+        geometries.append(screen->geometry());
+    }
+    const QRect frame = window_.frameGeometry();
+    const QPoint place = KeepInside(frame, areas, geometries);
+    if (place != frame.topLeft())
+        window_.move(window_.pos() + (place - frame.topLeft()));
+}
+
+void StripPlacement::WatchScreens()
+{
+    const auto watch = [this](const QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, placeClock_, qOverload<>(&QTimer::start));
+        connect(
+            screen, &QScreen::availableGeometryChanged, placeClock_, qOverload<>(&QTimer::start));
+    };
+    for (const QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](const QScreen* screen) {
+        watch(screen);
+        placeClock_->start();
+    });
+    // The list of screens is up to date once the clock fires.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, placeClock_, qOverload<>(&QTimer::start));
+}
+
+void StripPlacement::Press(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Labels pass their presses on to the window; only the bare background
+    // drags.
+    if (window_.childAt(event->position().toPoint()) != nullptr)
+        return;
+    dragStart_ = window_.pos();
+    QWindow* handle = window_.windowHandle();
+    if (handle != nullptr && handle->startSystemMove()) {
+        // The window manager moves us and tells nothing of the end: the
+        // moves stopping, with the button up, is the end.
+        systemMoving_ = true;
+        moveClock_->start();
+        return;
+    }
+    // The system will not move us: follow the mouse until release.
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - window_.pos();
+    window_.grabMouse();
+}
+
+void StripPlacement::MouseMoved(QMouseEvent* event)
+{
+    if (dragging_)
+        window_.move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void StripPlacement::Release(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (dragging_) {
+        dragging_ = false;
+        window_.releaseMouse();
+        ErrorReport::Guard([this] { DragEnded(); });
+    } else if (systemMoving_) {
+        // The window manager's last move may still be on its way.
+        moveClock_->start();
+    }
+}
+
+void StripPlacement::WindowMoved()
+{
+    if (systemMoving_)
+        moveClock_->start();
+}
+
+void StripPlacement::MoveSettled()
+{
+    // Held still, not let go: the drag goes on.
+    if (NativeWindow::LeftButtonHeld()) {
+        moveClock_->start();
+        return;
+    }
+    systemMoving_ = false;
+    DragEnded();
+}
+
+void StripPlacement::DragEnded()
+{
+    if (window_.pos() != dragStart_)
+        emit Dragged();
 }

@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include "StripMenu.h"
 #include "Unit4.h"
 
 #include "base/ErrorReport.h"
@@ -164,7 +165,7 @@ TrayIcon::TrayIcon(ChargeControl& core, TForm4& strip, QObject* parent)
     // be a native one that the strip's must not turn into.
     menu_->addMenu(chargers_);
     connect(chargers_, &QMenu::aboutToShow, this,
-        [this] { ErrorReport::Guard([this] { strip_.FillChargersMenu(chargers_); }); });
+        [this] { ErrorReport::Guard([this] { strip_.Menu()->FillChargers(chargers_); }); });
     for (QAction* action : strip_.Menu()->actions())
         if (action->menu() == nullptr)
             menu_->addAction(action);

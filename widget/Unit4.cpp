@@ -1,12 +1,13 @@
 #include "Unit4.h"
 #include "ui_Unit4.h"
 
+#include "CloseFlow.h"
 #include "NativeWindow.h"
 #include "Placement.h"
+#include "StripMenu.h"
 
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
-#include "charge/Transport.h"
 #include "config/ConfigFile.h"
 #include "config/IntParser.h"
 #include "config/PinStore.h"
@@ -14,16 +15,10 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QMoveEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTextDocument>
-#include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -64,10 +59,9 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::TForm4>())
     , core_(core)
-    , menu_(new QMenu(this))
-    , chargersMenu_(new QMenu(tr("Chargers"), menu_))
-    , placeClock_(new QTimer(this))
-    , moveClock_(new QTimer(this))
+    , menu_(new StripMenu(core, this))
+    , placement_(new StripPlacement(*this))
+    , closeFlow_(new CloseFlow(core, *this))
 {
     InitResources();
     ui->setupUi(this);
@@ -85,44 +79,18 @@ TForm4::TForm4(ChargeControl& core, QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
 
-    placeClock_->setSingleShot(true);
-    placeClock_->setInterval(0);
-    // Long enough to outlast the gaps between a window manager's moves,
-    // short enough that the next start finds the new place.
-    moveClock_->setSingleShot(true);
-    moveClock_->setInterval(300);
-
     const std::array quantities{tr("Voltage"), tr("Current"), tr("Power"), tr("Energy")};
+    const std::array labels{ui->Label5, ui->Label6, ui->Label7, ui->Label8};
     for (int step = 0; step < 4; ++step)
-        ReadingLabel(step)->setAccessibleName(quantities[step]);
-    // New commands go here, not into the strip's fixed layout.
-    menu_->setObjectName(QStringLiteral("StripMenu"));
-    chargersMenu_->setObjectName(QStringLiteral("ChargersMenu"));
-    menu_->addMenu(chargersMenu_);
-    connect(chargersMenu_, &QMenu::aboutToShow, this,
-        [this] { ErrorReport::Guard([this] { FillChargersMenu(chargersMenu_); }); });
-    QAction* history = menu_->addAction(tr("Charging history…"));
-    history->setObjectName(QStringLiteral("HistoryAction"));
-    connect(history, &QAction::triggered, this, &TForm4::HistoryRequested);
-    QAction* tariff = menu_->addAction(tr("Tariff…"));
-    tariff->setObjectName(QStringLiteral("TariffAction"));
-    connect(tariff, &QAction::triggered, this, &TForm4::TariffRequested);
-    QAction* settings = menu_->addAction(tr("Settings…"));
-    settings->setObjectName(QStringLiteral("SettingsAction"));
-    ErrorReport::ConnectHandler(settings, &QAction::triggered, this, &TForm4::Image1Click);
-    startAtLogin_ = menu_->addAction(tr("Start at login"));
-    startAtLogin_->setObjectName(QStringLiteral("StartAtLoginAction"));
-    startAtLogin_->setCheckable(true);
-    connect(startAtLogin_, &QAction::triggered, this, &TForm4::StartAtLoginToggled);
-    keepAwake_ = menu_->addAction(tr("Keep awake while charging by a limit"));
-    keepAwake_->setObjectName(QStringLiteral("KeepAwakeAction"));
-    keepAwake_->setCheckable(true);
-    keepAwake_->setChecked(true);
-    connect(keepAwake_, &QAction::triggered, this, &TForm4::KeepAwakeToggled);
-    menu_->addSeparator();
-    QAction* quit = menu_->addAction(tr("Close"));
-    quit->setObjectName(QStringLiteral("CloseAction"));
-    ErrorReport::ConnectHandler(quit, &QAction::triggered, this, &TForm4::Image2Click);
+        labels[step]->setAccessibleName(quantities[step]);
+    // The menu says what was chosen; the application decides.
+    connect(menu_, &StripMenu::HistoryRequested, this, &TForm4::HistoryRequested);
+    connect(menu_, &StripMenu::TariffRequested, this, &TForm4::TariffRequested);
+    ErrorReport::ConnectHandler(menu_, &StripMenu::SettingsRequested, this, &TForm4::Image1Click);
+    connect(menu_, &StripMenu::StartAtLoginToggled, this, &TForm4::StartAtLoginToggled);
+    connect(menu_, &StripMenu::KeepAwakeToggled, this, &TForm4::KeepAwakeToggled);
+    connect(menu_, &StripMenu::ChargerSwitchRequested, this, &TForm4::ChargerSwitchRequested);
+    ErrorReport::ConnectHandler(menu_, &StripMenu::CloseRequested, this, &TForm4::Image2Click);
 
     Connect();
     FormCreate();
@@ -137,9 +105,8 @@ void TForm4::Connect()
     ConnectHandler(ui->Button4, &QPushButton::clicked, this, &TForm4::Button4Click);
     ConnectHandler(ui->Image1, &ImageLabel::clicked, this, &TForm4::Image1Click);
     ConnectHandler(ui->Image2, &ImageLabel::clicked, this, &TForm4::Image2Click);
-    ConnectHandler(placeClock_, &QTimer::timeout, this, &TForm4::KeepOnScreen);
-    ConnectHandler(moveClock_, &QTimer::timeout, this, &TForm4::MoveSettled);
-    WatchScreens();
+    connect(placement_, &StripPlacement::Dragged, this, &TForm4::KeepDraggedPlace);
+    connect(closeFlow_, &CloseFlow::CloseAgain, this, &QWidget::close);
 
     // The name, and the mark of other chargers with a charge.
     connect(&core_, &ChargeControl::ChargerShown, this, &TForm4::ShowChargerTip);
@@ -164,21 +131,6 @@ void TForm4::Connect()
             ShowCommandOutcome(int(command), ok, outcome);
         });
     connect(&core_, &ChargeControl::MinutesLeftShown, this, &TForm4::MinutesLeftShown);
-    connect(&core_, &ChargeControl::StopConfirmed, this, [this] {
-        if (closeWhenStopped_ || closeWhenAnswered_)
-            close();
-    });
-    connect(&core_, &ChargeControl::StopRefused, this, [this] {
-        // The user waits for this Stop to close: a refusal is news now, not
-        // in half a minute.
-        if (closeWhenStopped_)
-            core_.TellStopFailure();
-        // Closing waited for this answer: now it is a question.
-        if (std::exchange(closeWhenAnswered_, false))
-            QTimer::singleShot(0, this, [this] { close(); });
-    });
-    connect(
-        &core_, &ChargeControl::CommandsIdle, this, &TForm4::CloseWhenIdle, Qt::QueuedConnection);
     connect(&core_, &ChargeControl::ChargesChanged, this, &TForm4::ShowChargerTip);
 }
 
@@ -195,51 +147,6 @@ void TForm4::InitResources()
     Q_UNUSED(registered);
 }
 
-QLabel* TForm4::ReadingLabel(int step) const
-{
-    return std::array{ui->Label5, ui->Label6, ui->Label7, ui->Label8}[step];
-}
-
-QLabel* TForm4::ChargerLabel() const
-{
-    return ui->Label9;
-}
-
-QLabel* TForm4::CountdownFigure() const
-{
-    return ui->Label10;
-}
-
-QPushButton* TForm4::PollButton() const
-{
-    return ui->Button1;
-}
-
-QPushButton* TForm4::StartButton() const
-{
-    return ui->Button2;
-}
-
-QPushButton* TForm4::StopButton() const
-{
-    return ui->Button3;
-}
-
-QPushButton* TForm4::TimerStartButton() const
-{
-    return ui->Button4;
-}
-
-ImageLabel* TForm4::SettingsPicture() const
-{
-    return ui->Image1;
-}
-
-ImageLabel* TForm4::ClosePicture() const
-{
-    return ui->Image2;
-}
-
 void TForm4::FormCreate()
 {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -248,46 +155,6 @@ void TForm4::FormCreate()
 void TForm4::SetCharger(const QString& id, const QString& pin)
 {
     core_.SetCharger(Charger{id, pin});
-}
-
-const QString& TForm4::ChargerId() const
-{
-    return core_.CurrentCharger().id;
-}
-
-const QString& TForm4::ChargerPin() const
-{
-    return core_.CurrentCharger().pin;
-}
-
-QTimer* TForm4::CountdownClock() const
-{
-    return core_.MinuteClock();
-}
-
-QTimer* TForm4::PollClock() const
-{
-    return core_.PollClock();
-}
-
-RequestRunner& TForm4::ReadingsRunner()
-{
-    return dynamic_cast<RunnerTransport&>(core_.Link()).Readings();
-}
-
-RequestRunner& TForm4::CommandsRunner()
-{
-    return dynamic_cast<RunnerTransport&>(core_.Link()).Commands();
-}
-
-const Countdown& TForm4::LimitCountdown() const
-{
-    return core_.LimitCountdown();
-}
-
-bool TForm4::PollRunning() const
-{
-    return core_.PollRunning();
 }
 
 void TForm4::SetAlphaBlendValue(std::uint8_t value)
@@ -310,33 +177,7 @@ void TForm4::SetLeft(int left)
 
 void TForm4::KeepOnScreen()
 {
-    QList<QRect> areas;
-    QList<QRect> geometries;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        areas.append(screen->availableGeometry());
-        geometries.append(screen->geometry());
-    }
-    const QRect frame = frameGeometry();
-    const QPoint place = KeepInside(frame, areas, geometries);
-    if (place != frame.topLeft())
-        move(pos() + (place - frame.topLeft()));
-}
-
-void TForm4::WatchScreens()
-{
-    const auto watch = [this](const QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, placeClock_, qOverload<>(&QTimer::start));
-        connect(
-            screen, &QScreen::availableGeometryChanged, placeClock_, qOverload<>(&QTimer::start));
-    };
-    for (const QScreen* screen : QGuiApplication::screens())
-        watch(screen);
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](const QScreen* screen) {
-        watch(screen);
-        placeClock_->start();
-    });
-    // The list of screens is up to date once the clock fires.
-    connect(qGuiApp, &QGuiApplication::screenRemoved, placeClock_, qOverload<>(&QTimer::start));
+    placement_->KeepOnScreen();
 }
 
 void TForm4::SetMemoLines(const QStringList& lines)
@@ -347,7 +188,8 @@ void TForm4::SetMemoLines(const QStringList& lines)
 
 ConfigRecord TForm4::CurrentSettings() const
 {
-    return ConfigRecord{ChargerId(), ChargerPin(), alphaBlendValue_, y(), x()};
+    const Charger& charger = core_.CurrentCharger();
+    return ConfigRecord{charger.id, charger.pin, alphaBlendValue_, y(), x()};
 }
 
 // The one way settings take effect, for the file at start-up and for the
@@ -488,35 +330,6 @@ void TForm4::ShowChargerTip()
     SetLabelCaption(ui->Label9, shown + mark);
 }
 
-// Each charger with a charge: what it has running, a Stop for it, and a way
-// to show it; then the chargers the history knows.
-void TForm4::FillChargersMenu(QMenu* menu)
-{
-    menu->clear();
-    const QString shown = core_.CurrentCharger().id;
-    for (const QString& id : core_.KnownChargers()) {
-        const QString summary = core_.Summary(id);
-        const QString title = summary.isEmpty() ? id : QStringLiteral("%1: %2").arg(id, summary);
-        if (summary.isEmpty()) {
-            QAction* show = menu->addAction(title);
-            show->setCheckable(true);
-            show->setChecked(id == shown);
-            connect(
-                show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
-            continue;
-        }
-        QMenu* sub = menu->addMenu(title);
-        QAction* show = sub->addAction(tr("Show on the strip"));
-        show->setEnabled(id != shown);
-        connect(show, &QAction::triggered, this, [this, id] { emit ChargerSwitchRequested(id); });
-        QAction* stop = sub->addAction(tr("Stop charging"));
-        connect(stop, &QAction::triggered, this,
-            [this, id] { ErrorReport::Guard([this, id] { core_.Stop(id); }); });
-    }
-    if (menu->isEmpty())
-        menu->addAction(tr("None known yet"))->setEnabled(false);
-}
-
 void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin)
 {
     core_.StartPolling();
@@ -546,68 +359,30 @@ void TForm4::mousePressEvent(QMouseEvent* event)
 
 void TForm4::FormMouseDown(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    // Labels pass their presses on to us; only the bare background drags.
-    if (childAt(event->position().toPoint()) != nullptr)
-        return;
-    dragStart_ = pos();
-    if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
-        // The window manager moves us and tells nothing of the end: the
-        // moves stopping, with the button up, is the end.
-        systemMoving_ = true;
-        moveClock_->start();
-        return;
-    }
-    // The system will not move us: follow the mouse until release.
-    dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - pos();
-    grabMouse();
+    placement_->Press(event);
 }
 
 void TForm4::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragging_)
-        move(event->globalPosition().toPoint() - dragOffset_);
+    placement_->MouseMoved(event);
 }
 
 void TForm4::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    if (dragging_) {
-        dragging_ = false;
-        releaseMouse();
-        ErrorReport::Guard([this] { DragEnded(); });
-    } else if (systemMoving_) {
-        // The window manager's last move may still be on its way.
-        moveClock_->start();
-    }
+    placement_->Release(event);
 }
 
 void TForm4::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    if (systemMoving_)
-        moveClock_->start();
+    placement_->WindowMoved();
 }
 
-void TForm4::MoveSettled()
+// The rest of the file stays as it is. Without a file the settings
+// dialog's OK saves the place with the rest.
+void TForm4::KeepDraggedPlace()
 {
-    // Held still, not let go: the drag goes on.
-    if (NativeWindow::LeftButtonHeld()) {
-        moveClock_->start();
-        return;
-    }
-    systemMoving_ = false;
-    DragEnded();
-}
-
-// A dragged place is kept for the next start; the rest of the file stays
-// as it is. Without a file the settings dialog's OK saves it with the rest.
-void TForm4::DragEnded()
-{
-    if (pos() == dragStart_ || !ConfigFileExists())
+    if (!ConfigFileExists())
         return;
     SavePosition(y(), x());
     if (memoLines_.size() > 4) {
@@ -621,13 +396,13 @@ void TForm4::DragEnded()
 
 void TForm4::Button1Click()
 {
-    if (!closing_)
+    if (!closeFlow_->Closing())
         core_.Poll();
 }
 
 void TForm4::ShowReading(int step, const QString& text, const QString& tip, const QString& name)
 {
-    QLabel* label = ReadingLabel(step);
+    QLabel* label = std::array{ui->Label5, ui->Label6, ui->Label7, ui->Label8}[step];
     SetLabelCaption(label, text);
     SetPlainToolTip(label, tip);
     // Each change is sent to the desktop's accessibility bus, where one runs.
@@ -637,9 +412,7 @@ void TForm4::ShowReading(int step, const QString& text, const QString& tip, cons
 
 void TForm4::Button2Click()
 {
-    // A Start ends the Stop the window was waiting for.
-    closeWhenStopped_ = false;
-    closeWhenAnswered_ = false;
+    closeFlow_->Started();
     core_.Start();
 }
 
@@ -668,17 +441,10 @@ void TForm4::Button4Click()
     emit TimerDialogRequested();
 }
 
-void TForm4::StartCountdown(int minutes, const QString& typed)
-{
-    core_.StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, minutes, 0, {}}, typed);
-}
-
 void TForm4::StartLimit(const ChargeLimit& limit, const QString& typed)
 {
     core_.StartLimit(limit, typed);
 }
-
-// ---- Closing ----------------------------------------------------------------
 
 void TForm4::Image1Click()
 {
@@ -694,33 +460,6 @@ void TForm4::Image2Click()
     close();
 }
 
-// The answer comes later, from the box: a loop of its own would run the
-// core's clocks and calls inside this handler.
-void TForm4::Ask(const QString& text, const QString& stopLabel, const QString& keepLabel,
-    std::function<void(CloseAnswer)> answered)
-{
-    if (closeBox_) {
-        closeBox_->raise();
-        return;
-    }
-    auto* box = new QMessageBox(
-        QMessageBox::Question, QStringLiteral("Tolvane"), text, QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* stop = box->addButton(stopLabel, QMessageBox::AcceptRole);
-    QPushButton* keep = box->addButton(keepLabel, QMessageBox::DestructiveRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [box, stop, keep, answered] {
-        const CloseAnswer answer = box->clickedButton() == stop ? CloseAnswer::StopAndClose
-            : box->clickedButton() == keep                      ? CloseAnswer::KeepCharging
-                                                                : CloseAnswer::Cancel;
-        ErrorReport::Guard([&] { answered(answer); });
-    });
-    closeBox_ = box;
-    box->open();
-}
-
 void TForm4::contextMenuEvent(QContextMenuEvent* event)
 {
     menu_->popup(event->globalPos());
@@ -728,12 +467,12 @@ void TForm4::contextMenuEvent(QContextMenuEvent* event)
 
 void TForm4::SetStartAtLogin(bool on)
 {
-    startAtLogin_->setChecked(on);
+    menu_->SetStartAtLogin(on);
 }
 
 void TForm4::SetKeepAwake(bool on)
 {
-    keepAwake_->setChecked(on);
+    menu_->SetKeepAwake(on);
 }
 
 void TForm4::SetAwakeProblem(const QString& problem)
@@ -753,70 +492,10 @@ void TForm4::ShowFigureTip()
 
 void TForm4::closeEvent(QCloseEvent* event)
 {
-    if (!closing_ && !std::exchange(closeAgreed_, false) && !AgreeToClose()) {
-        event->ignore();
-        return;
-    }
-    if (!closing_) {
-        // No new readings, and none under way: only a command already sent
-        // is worth waiting for, within its own time limit.
-        closing_ = true;
-        core_.BeginClosing();
-    }
-    if (core_.CommandsBusy()) {
+    if (!closeFlow_->MayClose()) {
         event->ignore();
         return;
     }
     event->accept();
     emit Closed();
-}
-
-// Nothing that must still be stopped is left behind without the user's
-// word: a running timed charge, or a Stop the charger has not confirmed.
-bool TForm4::AgreeToClose()
-{
-    const ChargeControl::CloseConcern concern = core_.WhatClosingLeaves();
-    if (concern.answerPending || (concern.stopOwed && closeWhenStopped_)) {
-        // A Stop's answer is on the way; it decides.
-        if (!closeWhenStopped_)
-            closeWhenAnswered_ = true;
-        return false;
-    }
-    if (concern.question.isEmpty())
-        return true;
-    if (closeQuestion_)
-        return Answered(concern.stopOwed, concern.limitsRunning, closeQuestion_(concern.question));
-    // Asked without waiting: the window closes once the answer agrees.
-    const auto answered = [this, concern](CloseAnswer answer) {
-        if (Answered(concern.stopOwed, concern.limitsRunning, answer)) {
-            closeAgreed_ = true;
-            close();
-        }
-    };
-    if (concern.stopOwed)
-        Ask(concern.question, tr("Close when stopped"), tr("Close now"), answered);
-    else
-        Ask(concern.question, tr("Stop charging and close"), tr("Close and keep charging"),
-            answered);
-    return false;
-}
-
-bool TForm4::Answered(bool stopOwed, bool limitsRunning, CloseAnswer answer)
-{
-    if (answer == CloseAnswer::StopAndClose) {
-        // The window goes when the chargers confirm the Stops.
-        closeWhenStopped_ = true;
-        if (stopOwed)
-            core_.TellStopFailure();
-        if (!stopOwed || limitsRunning)
-            core_.StopEveryLimit();
-        return false;
-    }
-    return answer == CloseAnswer::KeepCharging;
-}
-
-void TForm4::CloseWhenIdle()
-{
-    if (closing_ && !core_.CommandsBusy())
-        close();
 }

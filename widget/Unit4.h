@@ -3,25 +3,16 @@
 #include "charge/Clock.h"
 #include "config/ConfigFile.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class ChargeControl;
 struct ChargeLimit;
-class Countdown;
-class ImageLabel;
-class QAction;
-class QLabel;
-class QMenu;
-class QMessageBox;
-class QPushButton;
-class QTimer;
-class RequestRunner;
-class RunnerTransport;
+class CloseFlow;
+class StripMenu;
+class StripPlacement;
 
 namespace Ui {
 class TForm4;
@@ -37,6 +28,10 @@ class TForm4;
 // gear (settings); Image2 the cross (close); Memo1 the hidden line list the
 // settings file is read into. The core owns the five-second poll clock
 // (Timer1) and the countdown's minute clock (Timer2).
+//
+// Its right-button menu (StripMenu), its place on the screens and its drag
+// (StripPlacement) and whether it may close (CloseFlow) are parts of their
+// own; the strip forwards its events to them.
 class TForm4 : public QWidget {
     Q_OBJECT
 public:
@@ -47,38 +42,15 @@ public:
     // Registers the linked-in pictures; once is enough.
     static void InitResources();
 
-    // The controls the logic works through.
-    QLabel* ReadingLabel(int step) const; // Label5-8
-    QLabel* ChargerLabel() const; // Label9
-    QLabel* CountdownFigure() const; // Label10
-    QPushButton* PollButton() const; // Button1
-    QPushButton* StartButton() const; // Button2
-    QPushButton* StopButton() const; // Button3
-    QPushButton* TimerStartButton() const; // Button4
-    ImageLabel* SettingsPicture() const; // Image1
-    ImageLabel* ClosePicture() const; // Image2
-    QTimer* PollClock() const;
-    QTimer* CountdownClock() const;
-    RequestRunner& ReadingsRunner();
-    RequestRunner& CommandsRunner();
-    const Countdown& LimitCountdown() const;
-    ChargeControl& Core() const { return core_; }
-
-    const QString& ChargerId() const;
-    const QString& ChargerPin() const;
     void SetCharger(const QString& id, const QString& pin);
 
-    // Window opacity as one byte, 255 fully opaque.
-    std::uint8_t AlphaBlendValue() const { return alphaBlendValue_; }
+    // Window opacity as one byte, 255 fully opaque; the settings keep it.
     void SetAlphaBlendValue(std::uint8_t value);
     void SetTop(int top);
     void SetLeft(int left);
     // Keeps the whole strip inside the free area of the screen that holds
     // most of it (see KeepInside); the file keeps its values until a save.
     void KeepOnScreen();
-
-    // The hidden line list the configuration file is read into.
-    QStringList MemoLines() const { return memoLines_; }
 
     // The values in force, as the settings dialog starts from them.
     ConfigRecord CurrentSettings() const;
@@ -98,16 +70,8 @@ public:
     // Why the computer could not be kept awake while a limit runs: said in
     // the figure's tooltip after what the limit says; empty when all is well.
     void SetAwakeProblem(const QString& problem);
-    QMenu* Menu() const { return menu_; }
-    // The chargers as the strip's menu lists them, into `menu`.
-    void FillChargersMenu(QMenu* menu);
-
-    enum class CloseAnswer { StopAndClose, KeepCharging, Cancel };
-    using CloseQuestion = std::function<CloseAnswer(const QString& text)>;
-    // Tests answer the question asked before closing during a countdown.
-    void SetCloseQuestion(CloseQuestion question) { closeQuestion_ = std::move(question); }
-
-    bool PollRunning() const;
+    // The strip's right-button menu, whose actions the tray shares.
+    StripMenu* Menu() const { return menu_; }
 
     // Handlers, named after the control and event they serve.
     void FormCreate();
@@ -122,8 +86,6 @@ public:
 public slots:
     // The settings dialog's OK: the lines it saved, and the PIN.
     void ApplyConfirmedSettings(const QStringList& lines, const QString& pin);
-    // The timer dialog's choice: a countdown of `minutes`, shown as typed.
-    void StartCountdown(int minutes, const QString& typed);
     // The timer dialog's choice of any limit it takes.
     void StartLimit(const ChargeLimit& limit, const QString& typed);
 
@@ -174,30 +136,17 @@ private:
     void Connect();
     void ShowReading(int step, const QString& text, const QString& tip, const QString& name);
     void ShowCommandOutcome(int command, bool ok, const QString& outcome);
-    bool AgreeToClose();
-    void Ask(const QString& text, const QString& stopLabel, const QString& keepLabel,
-        std::function<void(CloseAnswer)> answered);
-    // What the answer does; true when the window may close now.
-    bool Answered(bool stopOwed, bool limitsRunning, CloseAnswer answer);
-    void CloseWhenIdle();
     void ShowChargerTip();
-    void WatchScreens();
-    void MoveSettled();
-    void DragEnded();
+    // A dragged place is kept for the next start.
+    void KeepDraggedPlace();
 
     std::unique_ptr<Ui::TForm4> ui;
     ChargeControl& core_;
-    QMenu* menu_; // the right mouse button's
-    QMenu* chargersMenu_;
-    QAction* startAtLogin_;
-    QAction* keepAwake_;
+    StripMenu* menu_; // the right mouse button's
+    StripPlacement* placement_;
+    CloseFlow* closeFlow_;
     QString figureTip_; // the core's
     QString awakeProblem_;
-    QTimer* placeClock_; // gathers a burst of screen changes into one placement
-    QTimer* moveClock_; // notices the end of a move the window manager runs
-    CloseQuestion closeQuestion_;
-    QPointer<QMessageBox> closeBox_; // the question while it is open
-    bool closeAgreed_ = false; // its answer lets the next close through
 
     std::uint8_t alphaBlendValue_ = InitialAlpha;
     QStringList memoLines_;
@@ -213,13 +162,4 @@ private:
     // The settings open once the PIN is read, not without it.
     bool settingsAfterPin_ = false;
     bool startedUp_ = false;
-    bool closing_ = false;
-    // "Stop charging and close": the window goes once the Stop is confirmed.
-    bool closeWhenStopped_ = false;
-    // The cross came while a Stop's answer was on its way.
-    bool closeWhenAnswered_ = false;
-    bool dragging_ = false; // our own drag, following the mouse
-    bool systemMoving_ = false; // a drag the window manager runs
-    QPoint dragOffset_;
-    QPoint dragStart_;
 };

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -66,7 +67,6 @@ void ApplicationTest::initTestCase()
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir_->path().toUtf8() + "/no-bus");
     app()->CreateForms();
     widget()->SetCharger("c", "p");
-    widget()->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::Cancel; });
 }
 
 void ApplicationTest::init()
@@ -79,7 +79,7 @@ void ApplicationTest::cleanup()
 {
     app()->TimerDialog()->hide();
     app()->SettingsDialog()->hide();
-    QTRY_VERIFY(!widget()->CommandsRunner().Busy() && !widget()->PollRunning());
+    QTRY_VERIFY(!app()->Core()->CommandsBusy() && !app()->Core()->PollRunning());
     QVERIFY(TestSupport::Reports().isEmpty());
 }
 
@@ -87,7 +87,7 @@ void ApplicationTest::timerDialogStartsACountdown()
 {
     TestSupport::TempWorkDir dir;
     TForm1* timer = app()->TimerDialog();
-    widget()->TimerStartButton()->click();
+    widget()->findChild<QPushButton*>("Button4")->click();
     QVERIFY(timer->isVisible());
     QVERIFY(timer->isModal());
     // In front of the strip, and out of the taskbar, on every window manager.
@@ -96,21 +96,21 @@ void ApplicationTest::timerDialogStartsACountdown()
     timer->StartButton()->click();
     QVERIFY(!timer->isVisible());
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
-    QCOMPARE(widget()->CountdownFigure()->text(), QStringLiteral("2"));
-    QVERIFY(widget()->CountdownClock()->isActive());
+    QCOMPARE(widget()->findChild<QLabel*>("Label10")->text(), QStringLiteral("2"));
+    QVERIFY(app()->Core()->MinuteClock()->isActive());
     // The field shows what the countdown shows: emptied first, so that the
     // typed "2" cannot pass for the tick's figure.
     timer->MinutesField()->clear();
-    TestSupport::FireTimeout(widget()->CountdownClock());
+    TestSupport::FireTimeout(app()->Core()->MinuteClock());
     QCOMPARE(timer->MinutesField()->text(), QStringLiteral("2"));
-    QCOMPARE(timer->MinutesField()->text(), widget()->CountdownFigure()->text());
+    QCOMPARE(timer->MinutesField()->text(), widget()->findChild<QLabel*>("Label10")->text());
     // Without a login manager the figure says what the computer must do.
     const QString awake = "The computer must stay awake until the limit ends";
-    QTRY_VERIFY(widget()->CountdownFigure()->toolTip().contains(awake));
-    QVERIFY(widget()->CountdownFigure()->toolTip().startsWith("Charging stops at"));
-    widget()->StopButton()->click();
+    QTRY_VERIFY(widget()->findChild<QLabel*>("Label10")->toolTip().contains(awake));
+    QVERIFY(widget()->findChild<QLabel*>("Label10")->toolTip().startsWith("Charging stops at"));
+    widget()->findChild<QPushButton*>("Button3")->click();
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
-    QVERIFY(!widget()->CountdownFigure()->toolTip().contains(awake));
+    QVERIFY(!widget()->findChild<QLabel*>("Label10")->toolTip().contains(awake));
 }
 
 void ApplicationTest::timerDialogClosedWithoutChoiceLeavesCountdownRunning()
@@ -119,15 +119,15 @@ void ApplicationTest::timerDialogClosedWithoutChoiceLeavesCountdownRunning()
     // still ends on time.
     TestSupport::TempWorkDir dir;
     TForm1* timer = app()->TimerDialog();
-    widget()->StartCountdown(10, "10");
+    widget()->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 10, 0, {}}, "10");
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
-    widget()->TimerStartButton()->click();
+    widget()->findChild<QPushButton*>("Button4")->click();
     QVERIFY(timer->isVisible());
-    QVERIFY(widget()->CountdownClock()->isActive());
+    QVERIFY(app()->Core()->MinuteClock()->isActive());
     timer->close();
-    QVERIFY(widget()->CountdownClock()->isActive());
-    QVERIFY(widget()->LimitCountdown().Running());
-    widget()->StopButton()->click();
+    QVERIFY(app()->Core()->MinuteClock()->isActive());
+    QVERIFY(app()->Core()->LimitCountdown().Running());
+    widget()->findChild<QPushButton*>("Button3")->click();
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
 }
 
@@ -136,7 +136,7 @@ void ApplicationTest::settingsOkTakesEffectAtOnce()
     TestSupport::TempWorkDir dir;
     TForm5* settings = app()->SettingsDialog();
     widget()->move(40, 30);
-    emit widget()->SettingsPicture()->clicked(); // the gear
+    emit widget()->findChild<ImageLabel*>("Image1")->clicked(); // the gear
     QVERIFY(settings->isVisible());
     QCOMPARE(settings->windowHandle()->transientParent(), widget()->windowHandle());
     settings->ChargerField()->setText("bay 2");
@@ -145,37 +145,38 @@ void ApplicationTest::settingsOkTakesEffectAtOnce()
     settings->OkButton()->click();
 
     QTRY_VERIFY(!settings->isVisible());
-    QCOMPARE(widget()->ChargerId(), QStringLiteral("bay 2"));
-    QCOMPARE(widget()->ChargerPin(), QStringLiteral("s3cret"));
-    QCOMPARE(int(widget()->AlphaBlendValue()), 0);
+    QCOMPARE(app()->Core()->CurrentCharger().id, QStringLiteral("bay 2"));
+    QCOMPARE(app()->Core()->CurrentCharger().pin, QStringLiteral("s3cret"));
+    QCOMPARE(int(widget()->CurrentSettings().opacity), 0);
     QCOMPARE(widget()->pos(), QPoint(40, 30));
-    QVERIFY(widget()->PollClock()->isActive());
-    QCOMPARE(widget()->MemoLines(), (QStringList{"bay 2", "", "0", "30", "40"}));
+    QVERIFY(app()->Core()->PollClock()->isActive());
+    QCOMPARE(widget()->findChild<QPlainTextEdit*>("Memo1")->toPlainText().split(u'\n'),
+        (QStringList{"bay 2", "", "0", "30", "40"}));
 
     // Every poll since asks with the new settings; a slow keyring lets the
     // clock poll more than once meanwhile.
-    widget()->PollButton()->click();
+    widget()->findChild<QPushButton*>("Button1")->click();
     QTRY_VERIFY(service_.Targets().size() >= 4);
     QVERIFY(service_.Targets().contains(
         QStringLiteral("/api.php?charger=bay%202&pin=s3cret&whatisvoltage=ask")));
     for (const QString& target : service_.Targets())
         QVERIFY2(target.startsWith(QStringLiteral("/api.php?charger=bay%202&pin=s3cret&")),
             qPrintable(target));
-    widget()->PollClock()->stop();
+    app()->Core()->PollClock()->stop();
     widget()->SetCharger("c", "p");
     widget()->SetAlphaBlendValue(TForm4::InitialAlpha);
 }
 
 void ApplicationTest::readingsGoOnWhileDialogIsOpen()
 {
-    emit widget()->SettingsPicture()->clicked();
+    emit widget()->findChild<ImageLabel*>("Image1")->clicked();
     QVERIFY(app()->SettingsDialog()->isVisible());
     service_.Set("whatisvoltage", "227");
-    widget()->PollClock()->setInterval(10);
-    widget()->PollClock()->start();
-    QTRY_COMPARE(widget()->ReadingLabel(0)->text(), QStringLiteral("227"));
-    widget()->PollClock()->stop();
-    widget()->PollClock()->setInterval(5000);
+    app()->Core()->PollClock()->setInterval(10);
+    app()->Core()->PollClock()->start();
+    QTRY_COMPARE(widget()->findChild<QLabel*>("Label5")->text(), QStringLiteral("227"));
+    app()->Core()->PollClock()->stop();
+    app()->Core()->PollClock()->setInterval(5000);
 }
 
 void ApplicationTest::oneProgramPerFolder()
@@ -212,7 +213,7 @@ void ApplicationTest::lockThatCannotBeWrittenIsNoSecondProgram()
 
 void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
 {
-    QMenu* menu = widget()->Menu();
+    auto* menu = widget()->findChild<QMenu*>("StripMenu");
     QStringList texts;
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
@@ -252,7 +253,7 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
 void ApplicationTest::tariffFromTheMenuIsKept()
 {
     widget()->show();
-    widget()->Menu()->findChild<QAction*>("TariffAction")->trigger();
+    widget()->findChild<QAction*>("TariffAction")->trigger();
     TariffDialog* dialog = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<TariffDialog*>(window))
@@ -279,9 +280,9 @@ void ApplicationTest::switchToChargerWithoutPinAsksForIt()
 {
     TestSupport::TempWorkDir dir;
     const QString other = QStringLiteral("no-pin-yet");
-    const QString shown = widget()->ChargerId();
+    const QString shown = app()->Core()->CurrentCharger().id;
     app()->Core()->Stop(other); // it now has a charge, and a place in the menu
-    auto* menu = widget()->Menu()->findChild<QMenu*>("ChargersMenu");
+    auto* menu = widget()->findChild<QMenu*>("ChargersMenu");
     QVERIFY(menu);
     emit menu->aboutToShow();
     QAction* show = nullptr;
@@ -296,7 +297,7 @@ void ApplicationTest::switchToChargerWithoutPinAsksForIt()
     QTRY_VERIFY(settings->isVisible());
     QCOMPARE(settings->findChild<QLineEdit*>("Edit1")->text(), other);
     QCOMPARE(settings->findChild<QLineEdit*>("Edit2")->text(), QString());
-    QCOMPARE(widget()->ChargerId(), shown);
+    QCOMPARE(app()->Core()->CurrentCharger().id, shown);
     QVERIFY(!QFile::exists("config.txt"));
     settings->hide();
 }

@@ -2,6 +2,7 @@
 
 #include "charge/history/ChargeHistory.h"
 #include "config/CountdownFile.h"
+#include "widget/CloseFlow.h"
 
 #include <QFile>
 
@@ -128,17 +129,23 @@ void TwoChargersTest::closingStopsEveryLimitAndNamesTheChargers()
     core_->StartLimit(*ParseChargeLimit("5 kWh"), "5 kWh");
     AnswerCommandOf("beta", true);
     const ChargeControl::CloseConcern concern = core_->WhatClosingLeaves();
-    QVERIFY(!concern.stopOwed);
-    QVERIFY2(concern.question.startsWith("Timed charges run on alpha (30 minutes left) and beta "
-                                         "(5.0 kWh left)."),
-        qPrintable(concern.question));
+    QVERIFY(!concern.StopOwed());
+    QVERIFY(!concern.onlyShown);
+    const QString question = CloseFlow::Worded(concern);
+    QVERIFY2(question.startsWith("Timed charges run on alpha (30 minutes left) and beta "
+                                 "(5.0 kWh left)."),
+        qPrintable(question));
     core_->StopEveryLimit();
     QCOMPARE(OpenCommands(), (QStringList{"alpha/pa/stop", "beta/pb/stop"}));
     AnswerCommandOf("alpha", true);
     QVERIFY(core_->WhatClosingLeaves().answerPending);
     AnswerCommandOf("beta", false);
-    QVERIFY2(core_->WhatClosingLeaves().question.startsWith("The charger has not confirmed"),
-        qPrintable(core_->WhatClosingLeaves().question));
+    const ChargeControl::CloseConcern refused = core_->WhatClosingLeaves();
+    QCOMPARE(refused.refused, QStringList{"beta"});
+    QVERIFY(refused.onlyShown);
+    const QString refusedQuestion = CloseFlow::Worded(refused);
+    QVERIFY2(
+        refusedQuestion.startsWith("The charger has not confirmed"), qPrintable(refusedQuestion));
 }
 
 void TwoChargersTest::closeQuestionNamesARefusedStopAndARunningLimit_data()
@@ -188,9 +195,12 @@ void TwoChargersTest::closeQuestionNamesARefusedStopAndARunningLimit()
     AnswerCommandOf(limited, true);
     core_->SetCharger({shown, pin(shown)});
     const ChargeControl::CloseConcern concern = core_->WhatClosingLeaves();
-    QCOMPARE(concern.question, question);
-    QCOMPARE(concern.stopOwed, !refusing.isEmpty());
-    QVERIFY(concern.limitsRunning);
+    QCOMPARE(CloseFlow::Worded(concern), question);
+    QCOMPARE(concern.refused, refusing.isEmpty() ? QStringList() : QStringList{refusing});
+    QCOMPARE(concern.limits.size(), 1);
+    QCOMPARE(concern.limits.constFirst().charger, limited);
+    QCOMPARE(concern.limits.constFirst().left, QStringLiteral("30 minutes"));
+    QCOMPARE(concern.onlyShown, refusing.isEmpty());
 }
 
 // countdown.txt holds each charger's charge, and a restart takes up both.

@@ -13,6 +13,7 @@
 #include "dialogs/Unit1.h"
 #include "dialogs/Unit5.h"
 #include "i18n/Translations.h"
+#include "widget/CloseFlow.h"
 #include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
 
@@ -159,7 +160,7 @@ void GermanTextsTest::stripMenu()
 {
     TForm4 strip(*core_);
     QStringList texts;
-    for (QAction* action : strip.Menu()->actions())
+    for (QAction* action : strip.findChild<QMenu*>("StripMenu")->actions())
         if (!action->isSeparator())
             texts << action->text();
     QCOMPARE(texts,
@@ -314,7 +315,7 @@ void GermanTextsTest::coreTexts()
     else if (tag.startsWith(QLatin1String("tooltip")))
         worded = tips.last().at(0).toString();
     else if (tag.startsWith(QLatin1String("close")))
-        worded = core_->WhatClosingLeaves().question;
+        worded = CloseFlow::Worded(core_->WhatClosingLeaves());
     else if (tag.startsWith(QLatin1String("tray")))
         worded = LookOf(core_->Status()).toolTip.split(u'\n').last();
     else {
@@ -380,7 +381,7 @@ void GermanTextsTest::screenshots()
     TForm4 strip(*core_);
     settings.ShowModal(ConfigRecord{QStringLiteral("demo"), QString(), 200, 0, 300});
     timer.show();
-    QMenu* menu = strip.Menu();
+    auto* menu = strip.findChild<QMenu*>("StripMenu");
     menu->popup(QPoint(0, 0));
     const std::array<std::pair<QWidget*, const char*>, 3> shots{
         {{&settings, "settings-de.png"}, {&timer, "timer-de.png"}, {menu, "menu-de.png"}}};

@@ -2,6 +2,8 @@
 
 #include "widget/Unit4.h"
 
+#include "CloseQuestion.h"
+
 #include <QLabel>
 #include <QMenu>
 
@@ -22,7 +24,7 @@ private:
     // The actions of the Chargers menu as it is about to show, by title.
     QMap<QString, QAction*> ChargersMenu()
     {
-        auto* menu = form_->Menu()->findChild<QMenu*>("ChargersMenu");
+        auto* menu = form_->findChild<QMenu*>("ChargersMenu");
         emit menu->aboutToShow();
         QMap<QString, QAction*> actions;
         for (QAction* action : menu->actions()) {
@@ -55,8 +57,8 @@ void ChargersMenuTest::otherChargerIsMarkedAndListed()
     core_->Stop();
     AnswerCommand(false, "HTTP 503");
     core_->SetCharger({"beta", "pb"});
-    QCOMPARE(form_->ChargerLabel()->text(), QString::fromUtf8("beta \u2022"));
-    QCOMPARE(form_->ChargerLabel()->toolTip(),
+    QCOMPARE(form_->findChild<QLabel*>("Label9")->text(), QString::fromUtf8("beta \u2022"));
+    QCOMPARE(form_->findChild<QLabel*>("Label9")->toolTip(),
         QStringLiteral("Also watched: alpha, Stop not confirmed"));
 
     QMap<QString, QAction*> menu = ChargersMenu();
@@ -77,8 +79,8 @@ void ChargersMenuTest::otherChargerIsMarkedAndListed()
     AnswerReads("alpha", {"230", "0", "0", "1.0"});
     core_->Poll(); // the strip's own poll keeps the mark as it is
     core_->PollTick();
-    QCOMPARE(form_->ChargerLabel()->text(), QStringLiteral("beta"));
-    QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
+    QCOMPARE(form_->findChild<QLabel*>("Label9")->text(), QStringLiteral("beta"));
+    QCOMPARE(form_->findChild<QLabel*>("Label9")->toolTip(), QString());
 }
 
 void ChargersMenuTest::longNameEndsShortOfTheFigure()
@@ -88,7 +90,7 @@ void ChargersMenuTest::longNameEndsShortOfTheFigure()
     core_->Stop();
     AnswerCommand(false, "HTTP 503");
     core_->SetCharger({name, "pb"});
-    QLabel* label = form_->ChargerLabel();
+    QLabel* label = form_->findChild<QLabel*>("Label9");
     QVERIFY2(label->geometry().right() < form_->findChild<QLabel*>("Label10")->x(),
         qPrintable(label->text()));
     QVERIFY2(label->text().startsWith("Garage"), qPrintable(label->text()));
@@ -102,12 +104,8 @@ void ChargersMenuTest::closeQuestionNamesTheChargers()
     core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommand(true);
     core_->SetCharger({"beta", "pb"});
-    QString asked;
-    form_->SetCloseQuestion([&asked](const QString& text) {
-        asked = text;
-        return TForm4::CloseAnswer::StopAndClose;
-    });
     QVERIFY(!form_->close());
+    const QString asked = AnswerCloseQuestion(*form_, QMessageBox::AcceptRole).value(0);
     QVERIFY2(
         asked.startsWith("A timed charge runs on alpha (30 minutes left)."), qPrintable(asked));
     QCOMPARE(OpenCommands(), QStringList{"alpha/pa/stop"});
@@ -126,12 +124,8 @@ void ChargersMenuTest::stopAndCloseEndsTheShownLimitBesideARefusedStop()
     core_->SetCharger({"beta", "pb"});
     core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 30, 0, {}}, "30");
     AnswerCommand(true);
-    QString asked;
-    form_->SetCloseQuestion([&asked](const QString& text) {
-        asked = text;
-        return TForm4::CloseAnswer::StopAndClose;
-    });
     QVERIFY(!form_->close());
+    const QString asked = AnswerCloseQuestion(*form_, QMessageBox::AcceptRole).value(0);
     QVERIFY2(asked.startsWith("alpha has not confirmed the Stop") &&
             asked.contains("A timed charge runs on beta (30 minutes left)."),
         qPrintable(asked));

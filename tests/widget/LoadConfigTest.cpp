@@ -59,7 +59,7 @@ void LoadConfigTest::init()
 void LoadConfigTest::Reset()
 {
     settingsShown_->clear();
-    form_->PollClock()->stop();
+    core_->PollClock()->stop();
     form_->SetAlphaBlendValue(TForm4::InitialAlpha);
     form_->move(TForm4::InitialLeft, TForm4::InitialTop);
     form_->SetCharger(Unset, Unset);
@@ -138,10 +138,10 @@ void LoadConfigTest::loads()
     config.close();
 
     form_->LoadConfig();
-    QVERIFY(form_->PollClock()->isActive());
-    QCOMPARE(form_->ChargerId(), id);
-    QCOMPARE(form_->ChargerPin(), pin);
-    QCOMPARE(int(form_->AlphaBlendValue()), alpha);
+    QVERIFY(core_->PollClock()->isActive());
+    QCOMPARE(core_->CurrentCharger().id, id);
+    QCOMPARE(core_->CurrentCharger().pin, pin);
+    QCOMPARE(int(form_->CurrentSettings().opacity), alpha);
     QCOMPARE(form_->pos(), pos);
     QCOMPARE(SettingsShown(), settingsShown);
 }
@@ -155,7 +155,7 @@ void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
     config.write("c\r\n\r\n128\r\n0\r\n0");
     config.close();
     form_->LoadConfig();
-    QTRY_COMPARE(form_->ChargerPin(), QStringLiteral("from-keyring"));
+    QTRY_COMPARE(core_->CurrentCharger().pin, QStringLiteral("from-keyring"));
     QVERIFY(!SettingsShown());
 }
 
@@ -164,14 +164,14 @@ void LoadConfigTest::missingFileOrFolderOpensSettings()
     TestSupport::TempWorkDir dir;
     form_->LoadConfig();
     QVERIFY(SettingsShown());
-    QVERIFY(!form_->PollClock()->isActive());
-    QCOMPARE(form_->ChargerId(), Unset);
+    QVERIFY(!core_->PollClock()->isActive());
+    QCOMPARE(core_->CurrentCharger().id, Unset);
 
     Reset();
     QVERIFY(QDir().mkdir("config.txt"));
     form_->LoadConfig();
     QVERIFY(SettingsShown());
-    QVERIFY(!form_->PollClock()->isActive());
+    QVERIFY(!core_->PollClock()->isActive());
 }
 
 void LoadConfigTest::loadsOnceAtStartUp()
@@ -201,8 +201,8 @@ void LoadConfigTest::missingPinIsExplained()
         PinStore::SetDeadline(std::chrono::seconds(20));
         form_->LoadConfig();
         QTRY_VERIFY_WITH_TIMEOUT(SettingsShown(), 30000);
-        QCOMPARE(form_->ChargerPin(), QString());
-        const QString tip = form_->ChargerLabel()->toolTip();
+        QCOMPARE(core_->CurrentCharger().pin, QString());
+        const QString tip = form_->findChild<QLabel*>("Label9")->toolTip();
         QVERIFY2(tip.startsWith("No PIN could be read from the keyring: "), qPrintable(tip));
         return;
     }
@@ -214,14 +214,14 @@ void LoadConfigTest::missingPinIsExplained()
     // None stored: a charger that needs none; nobody is asked.
     TestPins::Write("c", QString());
     form_->LoadConfig();
-    QTRY_COMPARE(form_->ChargerLabel()->toolTip(),
+    QTRY_COMPARE(form_->findChild<QLabel*>("Label9")->toolTip(),
         QStringLiteral("No PIN could be read from the keyring: none is stored. Requests go "
                        "without one."));
     QVERIFY(!SettingsShown());
     TestPins::Write("c", "1234");
     form_->LoadConfig();
-    QTRY_COMPARE(form_->ChargerPin(), QStringLiteral("1234"));
-    QCOMPARE(form_->ChargerLabel()->toolTip(), QString());
+    QTRY_COMPARE(core_->CurrentCharger().pin, QStringLiteral("1234"));
+    QCOMPARE(form_->findChild<QLabel*>("Label9")->toolTip(), QString());
     QVERIFY(!SettingsShown());
 
     QByteArray output;

@@ -3,7 +3,10 @@
 #include "support/TestClock.h"
 #include "support/TestMain.h"
 
+#include "CloseQuestion.h"
+
 #include "charge/ChargeControl.h"
+#include "charge/Transport.h"
 #include "config/CountdownFile.h"
 #include "desktop/Notifier.h"
 #include "service/RequestRunner.h"
@@ -46,9 +49,9 @@ private slots:
 private:
     void PollTick();
     // Clicks the cross with the strip shown, the close question answered
-    // so; checks the window closed or stayed as `closes` says. Returns
-    // what was asked.
-    QStringList ClickCross(TForm4::CloseAnswer answer, bool closes);
+    // with the button of `role`; checks the window closed or stayed as
+    // `closes` says. Returns what was asked (see AnswerCloseQuestion).
+    QStringList ClickCross(QMessageBox::ButtonRole role, bool closes);
     QColor FigureColour() const;
     QStringList Summaries() const;
     // The commands the service received, readings left out.
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<TestSupport::TempWorkDir> dir_;
     TestClock clock_;
     Notifier notifier_;
+    RunnerTransport* runners_ = nullptr; // the core's
     std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
 };
@@ -80,11 +84,12 @@ void StripLimitTest::init()
     service_.Set("whatispower", "0");
     service_.Set("whatisenergy", "12.4");
     form_.reset();
-    core_ = std::make_unique<ChargeControl>(clock_, nullptr, &notifier_);
+    auto transport = std::make_unique<RunnerTransport>();
+    runners_ = transport.get();
+    core_ = std::make_unique<ChargeControl>(clock_, std::move(transport), &notifier_);
     form_ = std::make_unique<TForm4>(*core_);
     form_->SetCharger("c", "p");
-    form_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));
-    form_->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::Cancel; });
+    runners_->Commands().SetTimeLimit(std::chrono::seconds(2));
     TestSupport::Reports().clear();
 }
 
@@ -100,8 +105,8 @@ void StripLimitTest::cleanup()
 // A tick of the poll clock: it checks the countdown and resends a Stop.
 void StripLimitTest::PollTick()
 {
-    TestSupport::FireTimeout(form_->PollClock());
-    QTRY_VERIFY(!form_->PollRunning() && !form_->CommandsRunner().Busy());
+    TestSupport::FireTimeout(core_->PollClock());
+    QTRY_VERIFY(!core_->PollRunning() && !runners_->Commands().Busy());
 }
 
 QStringList StripLimitTest::Commands() const
@@ -113,7 +118,7 @@ QStringList StripLimitTest::Commands() const
 
 QColor StripLimitTest::FigureColour() const
 {
-    return form_->CountdownFigure()->palette().color(QPalette::WindowText);
+    return form_->findChild<QLabel*>("Label10")->palette().color(QPalette::WindowText);
 }
 
 QStringList StripLimitTest::Summaries() const
@@ -129,13 +134,13 @@ QStringList StripLimitTest::Summaries() const
 void StripLimitTest::stripPaintsTheCountdown()
 {
     QSignalSpy shown(form_.get(), &TForm4::MinutesLeftShown);
-    QLabel* figure = form_->CountdownFigure();
-    form_->StopButton()->click();
+    QLabel* figure = form_->findChild<QLabel*>("Label10");
+    form_->findChild<QPushButton*>("Button3")->click();
     QTRY_COMPARE(service_.Actions(), QStringList{"stop"});
-    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+    QTRY_VERIFY(!runners_->Commands().Busy());
     service_.ClearTargets();
 
-    form_->StartCountdown(2, "2");
+    form_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 2, 0, {}}, "2");
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
     QCOMPARE(figure->text(), QStringLiteral("2"));
     QCOMPARE(FigureColour(), Black);
@@ -143,14 +148,14 @@ void StripLimitTest::stripPaintsTheCountdown()
     QCOMPARE(figure->toolTip(), "Charging stops at " + LocalTime(*LoadCountdownEnd()));
 
     clock_.Advance(Minute);
-    TestSupport::FireTimeout(form_->CountdownClock());
+    TestSupport::FireTimeout(core_->MinuteClock());
     QCOMPARE(figure->text(), QStringLiteral("1"));
     QCOMPARE(FigureColour(), Green);
     QCOMPARE(figure->accessibleName(), QStringLiteral("Minutes left 1"));
     QCOMPARE(shown.last()[0].toInt(), 1);
 
     clock_.Advance(Minute);
-    TestSupport::FireTimeout(form_->CountdownClock());
+    TestSupport::FireTimeout(core_->MinuteClock());
     QCOMPARE(figure->text(), QStringLiteral("0"));
     QCOMPARE(FigureColour(), Red);
     QCOMPARE(figure->accessibleName(), QStringLiteral("Minutes left 0"));
@@ -159,16 +164,12 @@ void StripLimitTest::stripPaintsTheCountdown()
     QTRY_COMPARE(Summaries(), QStringList{"Charging stopped"});
 }
 
-QStringList StripLimitTest::ClickCross(TForm4::CloseAnswer answer, bool closes)
+QStringList StripLimitTest::ClickCross(QMessageBox::ButtonRole role, bool closes)
 {
-    QStringList asked;
-    form_->SetCloseQuestion([&](const QString& text) {
-        asked.append(text);
-        return answer;
-    });
     QSignalSpy closed(form_.get(), &TForm4::Closed);
     form_->show();
-    emit form_->ClosePicture()->clicked();
+    emit form_->findChild<ImageLabel*>("Image2")->clicked();
+    const QStringList asked = AnswerCloseQuestion(*form_, role);
     if (closes)
         [&] { QTRY_COMPARE(closed.size(), 1); }();
     [&] { QCOMPARE(form_->isVisible(), !closes); }();
@@ -177,79 +178,81 @@ QStringList StripLimitTest::ClickCross(TForm4::CloseAnswer answer, bool closes)
 
 void StripLimitTest::closeDuringCountdownAsks_data()
 {
-    QTest::addColumn<TForm4::CloseAnswer>("answer");
+    QTest::addColumn<QMessageBox::ButtonRole>("answer");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<bool>("endKept");
     QTest::newRow("stop charging and close")
-        << TForm4::CloseAnswer::StopAndClose << true << QStringList{"stop"} << false;
+        << QMessageBox::AcceptRole << true << QStringList{"stop"} << false;
     QTest::newRow("close and keep charging")
-        << TForm4::CloseAnswer::KeepCharging << true << QStringList{} << true;
-    QTest::newRow("cancel") << TForm4::CloseAnswer::Cancel << false << QStringList{} << true;
+        << QMessageBox::DestructiveRole << true << QStringList{} << true;
+    QTest::newRow("cancel") << QMessageBox::RejectRole << false << QStringList{} << true;
 }
 
 void StripLimitTest::closeDuringCountdownAsks()
 {
-    QFETCH(TForm4::CloseAnswer, answer);
+    QFETCH(QMessageBox::ButtonRole, answer);
     QFETCH(bool, closes);
     QFETCH(QStringList, sent);
     QFETCH(bool, endKept);
-    form_->StartCountdown(45, "45");
+    form_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 45, 0, {}}, "45");
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
-    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+    QTRY_VERIFY(!runners_->Commands().Busy());
     service_.ClearTargets();
     clock_.Advance(3 * Minute);
     QCOMPARE(ClickCross(answer, closes),
-        QStringList{"A timed charge has 42 minutes left. If Tolvane closes now, the charger keeps "
-                    "charging until Tolvane is started again."});
+        (QStringList{"A timed charge has 42 minutes left. If Tolvane closes now, the charger keeps "
+                     "charging until Tolvane is started again.",
+            "Stop charging and close", "Close and keep charging"}));
     QCOMPARE(service_.Actions(), sent);
     QCOMPARE(LoadCountdownEnd().has_value(), endKept);
-    QCOMPARE(form_->CountdownClock()->isActive(), !closes);
+    QCOMPARE(core_->MinuteClock()->isActive(), !closes);
 }
 
 void StripLimitTest::stopAndCloseWaitsForTheCharger()
 {
-    form_->StartCountdown(45, "45");
-    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+    form_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 45, 0, {}}, "45");
+    QTRY_VERIFY(!runners_->Commands().Busy());
     service_.Set("stop", ScriptedService::Answer{500, "no", 0});
-    form_->SetCloseQuestion([](const QString&) { return TForm4::CloseAnswer::StopAndClose; });
     QSignalSpy closed(form_.get(), &TForm4::Closed);
     form_->show();
-    emit form_->ClosePicture()->clicked();
+    emit form_->findChild<ImageLabel*>("Image2")->clicked();
+    QVERIFY(!AnswerCloseQuestion(*form_, QMessageBox::AcceptRole).isEmpty());
     // Refused: the window stays, says so at once, and keeps sending.
     QTRY_COMPARE(Summaries(), QStringList{"Charging could not be stopped"});
-    QCOMPARE(form_->CountdownFigure()->toolTip(),
+    QCOMPARE(form_->findChild<QLabel*>("Label10")->toolTip(),
         QStringLiteral("Stop not confirmed: HTTP 500. Trying again every 5 seconds."));
     QVERIFY(form_->isVisible());
     QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
     PollTick();
     QCOMPARE(Commands().count("stop"), 2);
-    emit form_->ClosePicture()->clicked(); // still waiting: no second question
+    emit form_->findChild<ImageLabel*>("Image2")->clicked(); // still waiting: no second question
     QVERIFY(form_->isVisible());
     service_.Set("stop", "OK");
-    TestSupport::FireTimeout(form_->PollClock());
+    TestSupport::FireTimeout(core_->PollClock());
     QTRY_COMPARE(closed.size(), 1);
     QVERIFY(!QFile::exists("countdown.txt"));
 }
 
 void StripLimitTest::crossDuringRetriesAsks_data()
 {
-    QTest::addColumn<TForm4::CloseAnswer>("answer");
+    QTest::addColumn<QMessageBox::ButtonRole>("answer");
     QTest::addColumn<bool>("closes");
-    QTest::newRow("close now") << TForm4::CloseAnswer::KeepCharging << true;
-    QTest::newRow("cancel") << TForm4::CloseAnswer::Cancel << false;
+    QTest::newRow("close now") << QMessageBox::DestructiveRole << true;
+    QTest::newRow("cancel") << QMessageBox::RejectRole << false;
 }
 
 void StripLimitTest::crossDuringRetriesAsks()
 {
-    QFETCH(TForm4::CloseAnswer, answer);
+    QFETCH(QMessageBox::ButtonRole, answer);
     QFETCH(bool, closes);
     service_.Set("stop", ScriptedService::Answer{503, "busy", 0});
-    form_->StopButton()->click();
-    QTRY_VERIFY(!form_->CountdownFigure()->toolTip().isEmpty());
+    form_->findChild<QPushButton*>("Button3")->click();
+    QTRY_VERIFY(!form_->findChild<QLabel*>("Label10")->toolTip().isEmpty());
     QCOMPARE(ClickCross(answer, closes),
-        QStringList{"The charger has not confirmed the Stop: it answered \"HTTP 503\". If Tolvane "
-                    "closes now, it sends the Stop again at its next start."});
+        (QStringList{"The charger has not confirmed the Stop: it answered \"HTTP 503\". If "
+                     "Tolvane closes now, it sends the Stop again at its next start.",
+            "Close when stopped", "Close now"}));
     // Either way the Stop is still owed, on disk, for the next start.
     QCOMPARE(LoadCharge()->stopOwed, QStringLiteral("button"));
 }
@@ -257,12 +260,12 @@ void StripLimitTest::crossDuringRetriesAsks()
 void StripLimitTest::timerStopsWithoutNotificationService()
 {
     notifications_.reset();
-    form_->StartCountdown(1, "1");
+    form_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 1, 0, {}}, "1");
     clock_.Advance(Minute);
-    TestSupport::FireTimeout(form_->CountdownClock());
+    TestSupport::FireTimeout(core_->MinuteClock());
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
-    QTRY_VERIFY(!form_->CommandsRunner().Busy());
-    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("0"));
+    QTRY_VERIFY(!runners_->Commands().Busy());
+    QCOMPARE(form_->findChild<QLabel*>("Label10")->text(), QStringLiteral("0"));
     QVERIFY(TestSupport::Reports().isEmpty());
     notifications_ = std::make_unique<NotificationService>();
 }

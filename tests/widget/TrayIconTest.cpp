@@ -2,6 +2,7 @@
 #include "support/TestMain.h"
 
 #include "charge/ChargeControl.h"
+#include "charge/Transport.h"
 #include "service/RequestRunner.h"
 #include "widget/TrayIcon.h"
 #include "widget/Unit4.h"
@@ -68,6 +69,7 @@ private slots:
 private:
     void Poll();
     ScriptedService service_;
+    RunnerTransport* runners_ = nullptr; // the core's
     std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> strip_;
     std::unique_ptr<TrayIcon> tray_;
@@ -81,17 +83,19 @@ void TrayIconTest::initTestCase()
     service_.Set("whatiscurrent", "16");
     service_.Set("whatispower", "3.6");
     service_.Set("whatisenergy", "12.4");
-    core_ = std::make_unique<ChargeControl>();
+    auto transport = std::make_unique<RunnerTransport>();
+    runners_ = transport.get();
+    core_ = std::make_unique<ChargeControl>(Clock::System(), std::move(transport));
     strip_ = std::make_unique<TForm4>(*core_);
-    strip_->ReadingsRunner().SetTimeLimit(std::chrono::seconds(2));
-    strip_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));
+    runners_->Readings().SetTimeLimit(std::chrono::seconds(2));
+    runners_->Commands().SetTimeLimit(std::chrono::seconds(2));
     tray_ = std::make_unique<TrayIcon>(*core_, *strip_);
 }
 
 void TrayIconTest::Poll()
 {
     strip_->Button1Click();
-    QTRY_VERIFY_WITH_TIMEOUT(!strip_->PollRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!core_->PollRunning(), 10000);
 }
 
 void TrayIconTest::lookOfStatus_data()
@@ -199,7 +203,7 @@ void TrayIconTest::menuHoldsTheStripsCommands()
     // The strip's own entries are the strip's actions, not copies.
     for (const char* name :
         {"HistoryAction", "SettingsAction", "StartAtLoginAction", "CloseAction"})
-        QCOMPARE(Named(menu, name), strip_->Menu()->findChild<QAction*>(name));
+        QCOMPARE(Named(menu, name), strip_->findChild<QAction*>(name));
     QStringList texts;
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
@@ -226,7 +230,7 @@ void TrayIconTest::menuHoldsTheStripsCommands()
     QTRY_VERIFY(service_.Actions().contains("start"));
     Named(menu, "TrayStopAction")->trigger();
     QTRY_VERIFY(service_.Actions().contains("stop"));
-    QTRY_VERIFY(!strip_->CommandsRunner().Busy());
+    QTRY_VERIFY(!runners_->Commands().Busy());
     QSignalSpy timer(strip_.get(), &TForm4::TimerDialogRequested);
     Named(menu, "TrayTimerAction")->trigger();
     QCOMPARE(timer.count(), 1);

@@ -2,6 +2,7 @@
 #include "support/TestMain.h"
 
 #include "charge/ChargeControl.h"
+#include "charge/Transport.h"
 #include "service/RequestRunner.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
@@ -70,8 +71,14 @@ private slots:
 
 private:
     void Poll();
+    // Label5-8, the readings, by step.
+    QLabel* Reading(int step) const
+    {
+        return form_->findChild<QLabel*>(QStringLiteral("Label%1").arg(5 + step));
+    }
     QStringList ValueTexts() const;
     ScriptedService service_;
+    RunnerTransport* runners_ = nullptr; // the core's
     std::unique_ptr<ChargeControl> core_;
     std::unique_ptr<TForm4> form_;
 };
@@ -80,10 +87,12 @@ void WidgetTest::initTestCase()
 {
     QVERIFY(service_.Start());
     form_.reset();
-    core_ = std::make_unique<ChargeControl>();
+    auto transport = std::make_unique<RunnerTransport>();
+    runners_ = transport.get();
+    core_ = std::make_unique<ChargeControl>(Clock::System(), std::move(transport));
     form_ = std::make_unique<TForm4>(*core_);
-    form_->ReadingsRunner().SetTimeLimit(std::chrono::seconds(2));
-    form_->CommandsRunner().SetTimeLimit(std::chrono::seconds(2));
+    runners_->Readings().SetTimeLimit(std::chrono::seconds(2));
+    runners_->Commands().SetTimeLimit(std::chrono::seconds(2));
 }
 
 void WidgetTest::init()
@@ -101,21 +110,21 @@ void WidgetTest::init()
 void WidgetTest::cleanup()
 {
     service_.Hold(false);
-    QTRY_VERIFY(!form_->ReadingsRunner().Busy() && !form_->CommandsRunner().Busy());
+    QTRY_VERIFY(!runners_->Readings().Busy() && !runners_->Commands().Busy());
     QVERIFY(TestSupport::Reports().isEmpty());
 }
 
 void WidgetTest::Poll()
 {
-    form_->PollButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!form_->PollRunning(), 10000);
+    form_->findChild<QPushButton*>("Button1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!core_->PollRunning(), 10000);
 }
 
 QStringList WidgetTest::ValueTexts() const
 {
     QStringList texts;
     for (int step = 0; step < 4; ++step)
-        texts.append(form_->ReadingLabel(step)->text());
+        texts.append(Reading(step)->text());
     return texts;
 }
 
@@ -125,23 +134,23 @@ void WidgetTest::windowLayout()
     QCOMPARE(form_->windowTitle(), QStringLiteral("Tolvane"));
     QVERIFY(form_->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(form_->windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(int(form_->AlphaBlendValue()), 128);
+    QCOMPARE(int(form_->CurrentSettings().opacity), 128);
     QCOMPARE(form_->pos(), QPoint(300, 0));
-    QVERIFY(!form_->PollClock()->isActive());
-    QCOMPARE(form_->PollClock()->interval(), 5000);
-    QVERIFY(!form_->CountdownClock()->isActive());
-    QCOMPARE(form_->CountdownClock()->interval(), 60000);
-    QVERIFY(!form_->rect().intersects(form_->PollButton()->geometry()));
+    QVERIFY(!core_->PollClock()->isActive());
+    QCOMPARE(core_->PollClock()->interval(), 5000);
+    QVERIFY(!core_->MinuteClock()->isActive());
+    QCOMPARE(core_->MinuteClock()->interval(), 60000);
+    QVERIFY(!form_->rect().intersects(form_->findChild<QPushButton*>("Button1")->geometry()));
     QVERIFY(form_->findChild<QPlainTextEdit*>("Memo1")->isHidden());
-    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("0"));
-    QVERIFY(form_->CountdownFigure()->font().bold());
-    QCOMPARE(QImage(form_->SettingsPicture()->picture()).size(), QSize(20, 20));
-    QCOMPARE(QImage(form_->ClosePicture()->picture()).size(), QSize(20, 20));
-    QVERIFY(!form_->SettingsPicture()->stretch());
-    QVERIFY(form_->ClosePicture()->stretch());
-    QCOMPARE(form_->StartButton()->text(), QStringLiteral("Start"));
-    QCOMPARE(form_->StopButton()->text(), QStringLiteral("Stop"));
-    QCOMPARE(form_->TimerStartButton()->text(), QStringLiteral("Timer Start"));
+    QCOMPARE(form_->findChild<QLabel*>("Label10")->text(), QStringLiteral("0"));
+    QVERIFY(form_->findChild<QLabel*>("Label10")->font().bold());
+    QCOMPARE(QImage(form_->findChild<ImageLabel*>("Image1")->picture()).size(), QSize(20, 20));
+    QCOMPARE(QImage(form_->findChild<ImageLabel*>("Image2")->picture()).size(), QSize(20, 20));
+    QVERIFY(!form_->findChild<ImageLabel*>("Image1")->stretch());
+    QVERIFY(form_->findChild<ImageLabel*>("Image2")->stretch());
+    QCOMPARE(form_->findChild<QPushButton*>("Button2")->text(), QStringLiteral("Start"));
+    QCOMPARE(form_->findChild<QPushButton*>("Button3")->text(), QStringLiteral("Stop"));
+    QCOMPARE(form_->findChild<QPushButton*>("Button4")->text(), QStringLiteral("Timer Start"));
     const QStringList names{"Label1", "Label2", "Label3", "Label4"};
     const QStringList captions{"Volts", "Amp", "kW", "kWh"};
     for (int i = 0; i < 4; ++i)
@@ -153,18 +162,18 @@ void WidgetTest::pollAsksFourReadingsInOrder()
     form_->SetCharger("A&B C=\u00e9/", "p 1");
     form_->show();
     Poll();
-    QCOMPARE(form_->ChargerLabel()->text(), form_->ChargerId());
+    QCOMPARE(form_->findChild<QLabel*>("Label9")->text(), core_->CurrentCharger().id);
     QCOMPARE(ValueTexts(), (QStringList{"230", "15.5", "3.6", "12.4"}));
     const QString query = "charger=A%26B%20C%3D%C3%A9%2F&pin=p%201&";
     QCOMPARE(service_.Targets(),
         (QStringList{"/api.php?" + query + "whatisvoltage=ask",
             "/api.php?" + query + "whatiscurrent=ask", "/api.php?" + query + "whatispower=ask",
             "/api.php?" + query + "whatisenergy=ask"}));
-    QCOMPARE(form_->ReadingLabel(0)->accessibleName(), QStringLiteral("Voltage 230"));
-    QCOMPARE(form_->ReadingLabel(3)->accessibleName(), QStringLiteral("Energy 12.4"));
-    QVERIFY(form_->ReadingLabel(0)->toolTip().startsWith("Received at "));
+    QCOMPARE(Reading(0)->accessibleName(), QStringLiteral("Voltage 230"));
+    QCOMPARE(Reading(3)->accessibleName(), QStringLiteral("Energy 12.4"));
+    QVERIFY(Reading(0)->toolTip().startsWith("Received at "));
     // Labels take the width of their text.
-    QVERIFY(form_->ReadingLabel(1)->width() > form_->ReadingLabel(0)->width() / 2);
+    QVERIFY(Reading(1)->width() > Reading(0)->width() / 2);
     form_->hide();
 }
 
@@ -209,7 +218,7 @@ void WidgetTest::limits()
     QFETCH(QString, shown);
     service_.Set(action, answer);
     Poll();
-    QCOMPARE(form_->ReadingLabel(int(ReadingActions.indexOf(action)))->text(), shown);
+    QCOMPARE(Reading(int(ReadingActions.indexOf(action)))->text(), shown);
 }
 
 void WidgetTest::failedReadingExplainsInTooltip()
@@ -221,15 +230,12 @@ void WidgetTest::failedReadingExplainsInTooltip()
     service_.Set("whatispower", ScriptedService::Answer{200, "1", 4000}); // past the time limit
     Poll();
     QCOMPARE(ValueTexts(), (QStringList{"?", "?", "?", "12.4"}));
-    QVERIFY2(form_->ReadingLabel(0)->toolTip().contains("HTTP 500"),
-        qPrintable(form_->ReadingLabel(0)->toolTip()));
-    QVERIFY2(form_->ReadingLabel(1)->toolTip().contains("Error Bad PIN"),
-        qPrintable(form_->ReadingLabel(1)->toolTip()));
-    QVERIFY2(form_->ReadingLabel(2)->toolTip().contains("timed out"),
-        qPrintable(form_->ReadingLabel(2)->toolTip()));
-    QCOMPARE(form_->ReadingLabel(2)->accessibleName(), QStringLiteral("Power ?"));
+    QVERIFY2(Reading(0)->toolTip().contains("HTTP 500"), qPrintable(Reading(0)->toolTip()));
+    QVERIFY2(Reading(1)->toolTip().contains("Error Bad PIN"), qPrintable(Reading(1)->toolTip()));
+    QVERIFY2(Reading(2)->toolTip().contains("timed out"), qPrintable(Reading(2)->toolTip()));
+    QCOMPARE(Reading(2)->accessibleName(), QStringLiteral("Power ?"));
     for (int step = 0; step < 4; ++step) {
-        const QString tip = form_->ReadingLabel(step)->toolTip();
+        const QString tip = Reading(step)->toolTip();
         QVERIFY2(!tip.contains("PIN-4711"), qPrintable(tip));
         QVERIFY(!tip.contains("api.php"));
     }
@@ -272,8 +278,8 @@ void WidgetTest::answersShowAsPlainTextWithoutPin()
     form_->SetCharger("c1", pin);
     service_.Set("whatisenergy", "<html><body>" + answer + "</body></html>");
     Poll();
-    QCOMPARE(form_->ReadingLabel(3)->text(), QStringLiteral("?"));
-    const QString tip = Shown(form_->ReadingLabel(3)->toolTip());
+    QCOMPARE(Reading(3)->text(), QStringLiteral("?"));
+    const QString tip = Shown(Reading(3)->toolTip());
     QVERIFY2(tip.contains(shown), qPrintable(tip));
     if (!hidden.isEmpty())
         QVERIFY2(!tip.contains(hidden), qPrintable(tip));
@@ -282,13 +288,13 @@ void WidgetTest::answersShowAsPlainTextWithoutPin()
 void WidgetTest::tickDuringPollStartsNoSecondPoll()
 {
     service_.HoldAction("whatisvoltage", true);
-    form_->PollButton()->click();
+    form_->findChild<QPushButton*>("Button1")->click();
     QTRY_COMPARE(service_.Actions(), QStringList{"whatisvoltage"});
-    TestSupport::FireTimeout(form_->PollClock());
-    form_->PollButton()->click();
+    TestSupport::FireTimeout(core_->PollClock());
+    form_->findChild<QPushButton*>("Button1")->click();
     service_.Set("whatisvoltage", "231");
     service_.HoldAction("whatisvoltage", false);
-    QTRY_VERIFY(!form_->PollRunning());
+    QTRY_VERIFY(!core_->PollRunning());
     QCOMPARE(service_.Actions(), ReadingActions);
 }
 
@@ -296,33 +302,34 @@ void WidgetTest::commandDuringPollKeepsEachAnswer()
 {
     service_.HoldAction("whatisvoltage", true);
     service_.Set("whatisvoltage", "229");
-    form_->PollButton()->click();
+    form_->findChild<QPushButton*>("Button1")->click();
     QTRY_COMPARE(service_.Actions(), QStringList{"whatisvoltage"});
-    form_->StopButton()->click(); // while the voltage is under way
+    form_->findChild<QPushButton*>("Button3")->click(); // while the voltage is under way
     QTRY_COMPARE(service_.Actions(), (QStringList{"whatisvoltage", "stop"}));
     service_.HoldAction("whatisvoltage", false);
-    QTRY_VERIFY(!form_->PollRunning());
+    QTRY_VERIFY(!core_->PollRunning());
     QCOMPARE(ValueTexts(), (QStringList{"229", "15.5", "3.6", "12.4"}));
 }
 
 void WidgetTest::startAndStop()
 {
     // Start leaves the countdown figure alone; Stop shows a black 0.
-    form_->CountdownFigure()->setText("17");
-    form_->StartButton()->click();
+    form_->findChild<QLabel*>("Label10")->setText("17");
+    form_->findChild<QPushButton*>("Button2")->click();
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
-    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("17"));
+    QCOMPARE(form_->findChild<QLabel*>("Label10")->text(), QStringLiteral("17"));
 
-    form_->StopButton()->click();
-    QCOMPARE(form_->CountdownFigure()->text(), QStringLiteral("0"));
-    QCOMPARE(form_->CountdownFigure()->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    form_->findChild<QPushButton*>("Button3")->click();
+    QCOMPARE(form_->findChild<QLabel*>("Label10")->text(), QStringLiteral("0"));
+    QCOMPARE(form_->findChild<QLabel*>("Label10")->palette().color(QPalette::WindowText),
+        QColor(0, 0, 0));
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
     QCOMPARE(service_.Targets().last(), QStringLiteral("/api.php?charger=c1&pin=p1&stop=true"));
 }
 
 void WidgetTest::commandOutcomesShowOnTheButtons()
 {
-    QPushButton* start = form_->StartButton();
+    QPushButton* start = form_->findChild<QPushButton*>("Button2");
     const QColor normal = start->palette().color(QPalette::ButtonText);
     service_.Set("start", ScriptedService::Answer{403, "no", 0});
     start->click();
@@ -346,17 +353,17 @@ void WidgetTest::lastClickReachesTheService()
     // Against a slow service, the clicks go out one at a time, in order; the
     // ones that pile up meanwhile collapse to the newest.
     service_.Hold(true);
-    form_->StartButton()->click();
+    form_->findChild<QPushButton*>("Button2")->click();
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
     for (int i = 0; i < 25; ++i) {
-        form_->StopButton()->click();
-        form_->StartButton()->click();
+        form_->findChild<QPushButton*>("Button3")->click();
+        form_->findChild<QPushButton*>("Button2")->click();
     }
-    form_->StopButton()->click();
+    form_->findChild<QPushButton*>("Button3")->click();
     QCOMPARE(service_.Actions(), QStringList{"start"});
     service_.Hold(false);
     QTRY_COMPARE(service_.Actions(), (QStringList{"start", "stop"}));
-    QTRY_VERIFY(!form_->CommandsRunner().Busy());
+    QTRY_VERIFY(!runners_->Commands().Busy());
 }
 
 void WidgetTest::gearAndTimerStartAskForTheirDialogs()
@@ -365,14 +372,14 @@ void WidgetTest::gearAndTimerStartAskForTheirDialogs()
     QSignalSpy timer(form_.get(), &TForm4::TimerDialogRequested);
     form_->SetCharger("garage", "4711");
     form_->SetAlphaBlendValue(77);
-    emit form_->SettingsPicture()->clicked();
+    emit form_->findChild<ImageLabel*>("Image1")->clicked();
     QCOMPARE(settings.size(), 1);
     const auto current = settings[0][0].value<ConfigRecord>();
     QCOMPARE(current.charger, QStringLiteral("garage"));
     QCOMPARE(current.pin, QStringLiteral("4711"));
     QCOMPARE(current.opacity, 77);
     QCOMPARE(QPoint(current.left, current.top), form_->pos());
-    form_->TimerStartButton()->click();
+    form_->findChild<QPushButton*>("Button4")->click();
     QCOMPARE(timer.size(), 1);
     QVERIFY(service_.Actions().isEmpty());
     form_->SetAlphaBlendValue(TForm4::InitialAlpha);
@@ -394,7 +401,7 @@ void WidgetTest::opacityHasAFloor()
     QFETCH(int, alpha);
     QFETCH(int, shown);
     form_->SetAlphaBlendValue(std::uint8_t(alpha));
-    QCOMPARE(int(form_->AlphaBlendValue()), alpha); // kept as given, for the file
+    QCOMPARE(int(form_->CurrentSettings().opacity), alpha); // kept as given, for the file
     QCOMPARE(qRound(form_->windowOpacity() * 255), shown);
     QVERIFY(form_->windowOpacity() >= 0.15);
     form_->SetAlphaBlendValue(TForm4::InitialAlpha);
@@ -471,14 +478,14 @@ void WidgetTest::stripTakesNoFocus()
     QVERIFY(form_->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QTest::mouseClick(form_->StartButton(), Qt::LeftButton);
+    QTest::mouseClick(form_->findChild<QPushButton*>("Button2"), Qt::LeftButton);
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
     QCOMPARE(form_->focusWidget(), nullptr);
     QVERIFY(!form_->isAncestorOf(QApplication::focusWidget()));
     // A Space typed next, with the strip's window under it, presses nothing.
     QTest::keyClick(form_->windowHandle(), Qt::Key_Space);
     QTest::keyClick(form_->windowHandle(), Qt::Key_Return);
-    QVERIFY(!form_->CommandsRunner().Busy());
+    QVERIFY(!runners_->Commands().Busy());
     QCOMPARE(service_.Actions(), QStringList{"start"});
     form_->hide();
 }
@@ -489,18 +496,18 @@ void WidgetTest::firstPollWhenSettingsLoad()
     // first tick.
     TestSupport::TempWorkDir dir;
     WriteConfig("c2\r\np2\r\n128\r\n0\r\n300");
-    form_->PollClock()->setInterval(3600 * 1000);
+    core_->PollClock()->setInterval(3600 * 1000);
     form_->LoadConfig();
     QTRY_COMPARE(service_.Actions(), ReadingActions);
     QVERIFY(service_.Targets().first().contains("charger=c2&pin=p2&"));
-    QTRY_VERIFY(!form_->PollRunning());
+    QTRY_VERIFY(!core_->PollRunning());
 
     form_->ApplyConfirmedSettings({"c3", "", "128", "0", "300"}, "p3");
     QTRY_COMPARE(service_.Actions(), ReadingActions + ReadingActions);
     QVERIFY(service_.Targets()[4].contains("charger=c3&pin=p3&"));
-    QTRY_VERIFY(!form_->PollRunning());
-    form_->PollClock()->stop();
-    form_->PollClock()->setInterval(5000);
+    QTRY_VERIFY(!core_->PollRunning());
+    core_->PollClock()->stop();
+    core_->PollClock()->setInterval(5000);
 }
 
 void WidgetTest::screenChangeKeepsStripInside()
@@ -521,9 +528,9 @@ void WidgetTest::closingWaitsForCommandUnderWay()
     form.SetCharger("c1", "p1");
     service_.HoldAction("stop", true);
     form.show();
-    form.StopButton()->click();
+    form.findChild<QPushButton*>("Button3")->click();
     QTRY_COMPARE(service_.Actions(), QStringList{"stop"});
-    emit form.ClosePicture()->clicked(); // the cross
+    emit form.findChild<ImageLabel*>("Image2")->clicked(); // the cross
     QVERIFY(closed.isEmpty());
     QVERIFY(form.isVisible());
     service_.HoldAction("stop", false);
@@ -535,22 +542,24 @@ void WidgetTest::closingCancelsReadingsAtOnce()
 {
     // A service that never answers: the cross ends the program at once, and
     // no reading is asked for after it.
-    ChargeControl core;
+    auto transport = std::make_unique<RunnerTransport>();
+    RunnerTransport& runners = *transport;
+    ChargeControl core(Clock::System(), std::move(transport));
     TForm4 form(core);
     QSignalSpy closed(&form, &TForm4::Closed);
     form.SetCharger("c1", "p1");
-    form.PollClock()->setInterval(20);
-    form.PollClock()->start();
+    core.PollClock()->setInterval(20);
+    core.PollClock()->start();
     service_.Hold(true);
     form.show();
     QTRY_COMPARE(service_.Actions(), QStringList{"whatisvoltage"});
-    emit form.ClosePicture()->clicked();
+    emit form.findChild<ImageLabel*>("Image2")->clicked();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!form.isVisible());
-    QTRY_VERIFY(!form.ReadingsRunner().Busy());
-    QVERIFY(!form.PollClock()->isActive());
-    TestSupport::FireTimeout(form.PollClock()); // a tick already on its way
-    QVERIFY(!form.ReadingsRunner().Busy());
+    QTRY_VERIFY(!runners.Readings().Busy());
+    QVERIFY(!core.PollClock()->isActive());
+    TestSupport::FireTimeout(core.PollClock()); // a tick already on its way
+    QVERIFY(!runners.Readings().Busy());
     service_.Hold(false);
     QCOMPARE(service_.Actions(), QStringList{"whatisvoltage"});
 }
