@@ -16,7 +16,7 @@ class KeepAwake;
 class Notifier;
 class TrayIcon;
 
-// The application object: owns the charge core and the three windows for
+// The application object: owns the charge core and the windows for
 // the life of the program, wires them, and is the last net for handler
 // exceptions.
 class TApplication : public QApplication {

@@ -1,4 +1,5 @@
 #include "Charge.h"
+#include "base/ClockText.h"
 
 #include "Clock.h"
 #include "Notes.h"
@@ -16,11 +17,6 @@ namespace {
 // Readings failing this long during a limit are told to the desktop.
 constexpr qint64 UnreachableNoticeMs = 60000;
 
-QString Now()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
-
 // A command's outcome: English for --status and its JSON, or as shown.
 QString Outcome(Wording wording, Command command, const ServiceAnswer& answer, const QString& at)
 {
@@ -37,18 +33,6 @@ QString Outcome(Wording wording, Command command, const ServiceAnswer& answer, c
         .arg(at, reason);
 }
 
-Charge::Tone ToneOf(Limit::Tone tone)
-{
-    switch (tone) {
-    case Limit::Tone::Green:
-        return Charge::Tone::Green;
-    case Limit::Tone::Red:
-        return Charge::Tone::Red;
-    case Limit::Tone::Plain:
-        break;
-    }
-    return Charge::Tone::Plain;
-}
 } // namespace
 
 Charge::Charge(const Charger& charger, const Clock& clock, Transport& transport, Notes& notes,
@@ -290,7 +274,7 @@ void Charge::Stop()
 
 void Charge::CommandFinished(Command command, const ServiceAnswer& answer)
 {
-    const QString at = Now();
+    const QString at = NowText();
     lastOutcome_ = Outcome(Wording::English, command, answer, at);
     if (command == Command::Start && LimitRunning()) {
         if (answer.ok)
@@ -320,7 +304,7 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
     cannotCountTold_ = false;
     if (limit_->ShowsTypedFirst()) {
         // Until the first tick the figure shows the field as typed.
-        emit FigureShown(typed, Tone::Keep, QString());
+        emit FigureShown(typed, FigureTone::Keep, QString());
         shownMinutes_ = limit_->MinutesLeft();
     } else {
         ShowLimit();
@@ -389,7 +373,7 @@ void Charge::EndLimit(StopGuard::Cause cause, const QString& replacement)
 void Charge::ShowLimit()
 {
     const Limit::Figure figure = limit_->Shown();
-    emit FigureShown(figure.text, ToneOf(figure.tone), figure.accessibleName);
+    emit FigureShown(figure.text, figure.tone, figure.accessibleName);
     if (figure.minutes) {
         shownMinutes_ = *figure.minutes;
         emit MinutesLeftShown(*figure.minutes);
@@ -398,7 +382,7 @@ void Charge::ShowLimit()
 
 void Charge::ShowPlain()
 {
-    emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+    emit FigureShown(QStringLiteral("0"), FigureTone::Plain, QString());
 }
 
 void Charge::ShowFigure()

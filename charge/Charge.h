@@ -83,12 +83,10 @@ public:
     // the one shown.
     void ShowFigure();
 
-    enum class Tone { Keep, Plain, Green, Red };
-
 signals:
     void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
     void PollCompleted();
-    void FigureShown(const QString& text, Charge::Tone tone, const QString& name);
+    void FigureShown(const QString& text, FigureTone tone, const QString& name);
     void FigureTipChanged(const QString& tip);
     void CommandAnswered(Command command, bool ok, const QString& outcome);
     void MinutesLeftShown(int minutes);
@@ -130,7 +128,7 @@ private:
     // An energy limit that cannot count: since when, and whether it was told.
     std::optional<qint64> cannotCountSinceMs_;
     bool cannotCountTold_ = false;
-    Countdown idle_; // what TimedCharge gives when no limit runs
+    Countdown idle_; // what LimitCountdown gives when no limit counts down
     int shownMinutes_ = 0; // what the figure last showed
 
     QString notice_; // said in the figure's tooltip when nothing else is

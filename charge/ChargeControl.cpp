@@ -116,9 +116,9 @@ Charge& ChargeControl::ChargeOf(const QString& id)
             emit PollCompleted();
     });
     connect(c, &Charge::FigureShown, this,
-        [this, shown](const QString& text, Charge::Tone tone, const QString& name) {
+        [this, shown](const QString& text, FigureTone tone, const QString& name) {
             if (shown())
-                emit FigureShown(text, Tone(int(tone)), name);
+                emit FigureShown(text, tone, name);
         });
     connect(c, &Charge::FigureTipChanged, this, [this, shown](const QString& tip) {
         if (shown())
@@ -221,7 +221,7 @@ void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
         if (Charge* shown = Shown())
             shown->ShowFigure();
         else
-            emit FigureShown(QStringLiteral("0"), Tone::Plain, QString());
+            emit FigureShown(QStringLiteral("0"), FigureTone::Plain, QString());
         Prune();
         emit ChargesChanged();
     }

@@ -48,10 +48,6 @@ struct ChargeStatus {
 class ChargeControl : public QObject {
     Q_OBJECT
 public:
-    // How the figure beside the buttons is coloured.
-    enum class Tone { Keep, Plain, Green, Red };
-    Q_ENUM(Tone)
-
     // With no transport given, the service is reached over HTTP; with no
     // notes, they go nowhere: the application gives the desktop's.
     explicit ChargeControl(const Clock& clock = Clock::System(),
@@ -163,7 +159,7 @@ signals:
     void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
     void PollCompleted();
     // The figure: text, colour and (when not empty) its accessible name.
-    void FigureShown(const QString& text, ChargeControl::Tone tone, const QString& name);
+    void FigureShown(const QString& text, FigureTone tone, const QString& name);
     void FigureTipChanged(const QString& tip);
     // The shown charger's command, the outcome in the user's language;
     // CommandAnsweredFor says it of every one.

@@ -1,4 +1,5 @@
 #include "Limit.h"
+#include "base/ClockText.h"
 
 #include "Clock.h"
 #include "charge/history/HistoryRecord.h"
@@ -26,17 +27,17 @@ QDateTime ToSecond(const QDateTime& time)
 
 QString Hhmm(const QDateTime& utc)
 {
-    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+    return LocalClockText(utc);
 }
 
 // The limit's words, in the user's language.
-struct TimedChargeText {
-    Q_DECLARE_TR_FUNCTIONS(TimedChargeText)
+struct LimitWords {
+    Q_DECLARE_TR_FUNCTIONS(LimitWords)
 };
 
 QString Say(Wording wording, const char* text)
 {
-    return Phrase(wording, "TimedChargeText", text);
+    return Phrase(wording, "LimitWords", text);
 }
 
 // kWh as the wording writes numbers: "3.4" for scripts, "3,4" in German.
@@ -48,7 +49,7 @@ QString Kwh(Wording wording, const QString& plain)
 
 QString Limit::MinutesLeftName(int minutes)
 {
-    return TimedChargeText::tr("Minutes left %1").arg(minutes);
+    return LimitWords::tr("Minutes left %1").arg(minutes);
 }
 
 Limit::Limit(const ChargeLimit& chosen, const Clock& clock)
@@ -165,14 +166,14 @@ void Limit::Read(const QString& energy, const QString& power)
 Limit::Figure Limit::Shown() const
 {
     if (CannotCount())
-        return {QStringLiteral("?"), Tone::Red, TimedChargeText::tr("kWh left unknown"), {}};
+        return {QStringLiteral("?"), FigureTone::Red, LimitWords::tr("kWh left unknown"), {}};
     if (energy_) {
         const double left = energy_->Left();
-        return {Kwh(Wording::Shown, EnergyLeftText(left)), left > 0 ? Tone::Green : Tone::Red,
-            EnergyLeftAccessibleName(left), {}};
+        return {Kwh(Wording::Shown, EnergyLeftText(left)),
+            left > 0 ? FigureTone::Green : FigureTone::Red, EnergyLeftAccessibleName(left), {}};
     }
     const int minutes = Running() ? countdown_.MinutesLeft() : 0;
-    return {QString::number(minutes), minutes > 0 ? Tone::Green : Tone::Red,
+    return {QString::number(minutes), minutes > 0 ? FigureTone::Green : FigureTone::Red,
         MinutesLeftName(minutes), minutes};
 }
 
@@ -180,8 +181,7 @@ QString Limit::Described(Wording wording) const
 {
     switch (chosen_.kind) {
     case ChargeLimit::Kind::Minutes:
-        return Say(wording, QT_TRANSLATE_NOOP("TimedChargeText", "Charging stops at %1"))
-            .arg(EndText());
+        return Say(wording, QT_TRANSLATE_NOOP("LimitWords", "Charging stops at %1")).arg(EndText());
     case ChargeLimit::Kind::ClockTime:
         return StopTimeTip(countdown_.End(), clock_.NowUtc(), wording);
     case ChargeLimit::Kind::ReadyBy:
@@ -191,7 +191,7 @@ QString Limit::Described(Wording wording) const
     case ChargeLimit::Kind::Energy:
         break;
     }
-    return Say(wording, QT_TRANSLATE_NOOP("TimedChargeText", "Charging stops after %1 kWh"))
+    return Say(wording, QT_TRANSLATE_NOOP("LimitWords", "Charging stops after %1 kWh"))
         .arg(Kwh(wording, FormatKwh(chosen_.kwh)));
 }
 
@@ -199,8 +199,7 @@ QString Limit::PlanTip(Wording wording) const
 {
     if (run_ == Run::Late)
         return Say(wording,
-            QT_TRANSLATE_NOOP(
-                "TimedChargeText", "Not ready by %1; charging goes on until the amount."))
+            QT_TRANSLATE_NOOP("LimitWords", "Not ready by %1; charging goes on until the amount."))
             .arg(Hhmm(plan_->deadline));
     ChargePlan rest = *plan_;
     rest.runs = rest.runs.mid(runIndex_);
@@ -218,7 +217,7 @@ QString Limit::Left(Wording wording) const
         return Kwh(wording, EnergyLeftText(energy_->Left())) + QStringLiteral(" kWh");
     const int minutes = countdown_.MinutesLeft();
     // English keeps "1 minutes": scripts read the number and the unit.
-    return wording == Wording::Shown ? TimedChargeText::tr("%n minutes", nullptr, minutes)
+    return wording == Wording::Shown ? LimitWords::tr("%n minutes", nullptr, minutes)
                                      : QStringLiteral("%1 minutes").arg(minutes);
 }
 
@@ -226,11 +225,11 @@ QString Limit::Tip() const
 {
     // What is left cannot be told while nothing counts: no estimate then.
     if (CannotCount())
-        return TimedChargeText::tr("The energy limit cannot count: %1. Charging stops in two "
-                                   "minutes unless counting resumes.")
+        return LimitWords::tr("The energy limit cannot count: %1. Charging stops in two "
+                              "minutes unless counting resumes.")
             .arg(CannotCountReason());
     if (StartUnconfirmed())
-        return TimedChargeText::tr("Start not confirmed: %1. The limit counts once current flows.")
+        return LimitWords::tr("Start not confirmed: %1. The limit counts once current flows.")
             .arg(ShownReason(startFailure_));
     if (energy_) {
         const QString tip = EnergyLimitTip(energy_->Target(), energy_->Added(),
@@ -246,7 +245,7 @@ QString Limit::EndText() const
 {
     if (chosen_.kind != ChargeLimit::Kind::Minutes)
         return {};
-    return countdown_.End().toLocalTime().toString(QStringLiteral("HH:mm"));
+    return LocalClockText(countdown_.End());
 }
 
 QString Limit::EndNote(bool endedWhileClosed) const
@@ -257,21 +256,19 @@ QString Limit::EndNote(bool endedWhileClosed) const
         return {};
     case ChargeLimit::Kind::Energy:
     case ChargeLimit::Kind::ReadyBy:
-        return TimedChargeText::tr("%1 kWh added.")
-            .arg(QLocale().toString(energy_->Added(), 'f', 1));
+        return LimitWords::tr("%1 kWh added.").arg(QLocale().toString(energy_->Added(), 'f', 1));
     case ChargeLimit::Kind::ClockTime:
         break;
     }
-    const QString at = chosen_.clock.toString(QStringLiteral("HH:mm"));
+    const QString at = ClockText(chosen_.clock);
     if (endedWhileClosed)
-        return TimedChargeText::tr(
-            "The stop time %1 passed while Tolvane was closed; stopped at %2.")
-            .arg(at, clock_.NowUtc().toLocalTime().toString(QStringLiteral("HH:mm")));
+        return LimitWords::tr("The stop time %1 passed while Tolvane was closed; stopped at %2.")
+            .arg(at, LocalClockText(clock_.NowUtc()));
     // A tick comes every five seconds while the machine is awake: an end
     // found this late passed while it slept.
     if (countdown_.End().msecsTo(clock_.NowUtc()) > 60000)
         return StopTimeLateNote(chosen_.clock, clock_.NowUtc());
-    return TimedChargeText::tr("Stop time %1 reached.").arg(at);
+    return LimitWords::tr("Stop time %1 reached.").arg(at);
 }
 
 EndReason Limit::Ending() const
@@ -296,12 +293,11 @@ void Limit::Keep(SavedCharge& saved) const
         saved.limit = QStringLiteral("%1 kWh").arg(FormatKwh(chosen_.kwh));
         break;
     case ChargeLimit::Kind::ClockTime:
-        saved.limit = chosen_.clock.toString(QStringLiteral("HH:mm"));
+        saved.limit = ClockText(chosen_.clock);
         break;
     case ChargeLimit::Kind::ReadyBy:
         saved.limit =
-            QStringLiteral("%1 kWh by %2")
-                .arg(FormatKwh(chosen_.kwh), chosen_.clock.toString(QStringLiteral("HH:mm")));
+            QStringLiteral("%1 kWh by %2").arg(FormatKwh(chosen_.kwh), ClockText(chosen_.clock));
         break;
     case ChargeLimit::Kind::Minutes:
         saved.limit.clear();
@@ -432,8 +428,8 @@ bool Limit::AdvancePlan(const QDateTime& now, const Replan& replan, QString& not
                 missed.to = std::max(missed.to, runs[runIndex_ + 1].to);
                 runs.removeAt(runIndex_ + 1);
             }
-            note = TimedChargeText::tr("A planned charge was missed while the computer "
-                                       "slept or Tolvane was closed; it starts now.");
+            note = LimitWords::tr("A planned charge was missed while the computer "
+                                  "slept or Tolvane was closed; it starts now.");
             continue;
         }
         ++runIndex_;
@@ -484,15 +480,14 @@ Limit::Decision Limit::FollowPlan(bool startQueued, const Replan& replan)
         decision.command = Decision::Command::End;
         decision.note = !situation.amountLeft
             ? EndNote(false)
-            : TimedChargeText::tr(
+            : LimitWords::tr(
                   "Not ready by %1: %2 kWh still to add; the charger did not start in time.")
                   .arg(Hhmm(plan_->deadline), left());
         return decision;
     case RunOrder::GoOnLate:
         ++planRevision_;
-        decision.note =
-            TimedChargeText::tr("Not ready by %1: %2 kWh still to add; charging goes on.")
-                .arg(Hhmm(plan_->deadline), left());
+        decision.note = LimitWords::tr("Not ready by %1: %2 kWh still to add; charging goes on.")
+                            .arg(Hhmm(plan_->deadline), left());
         break;
     case RunOrder::Start:
         decision.command = Decision::Command::Start;

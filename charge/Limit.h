@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FigureTone.h"
+
 #include "Countdown.h"
 #include "charge/limits/EnergyCount.h"
 #include "charge/limits/Wording.h"
@@ -26,11 +28,10 @@ public:
         StopOwed, // the Stop is asked for and not confirmed yet
         Done, // the charger confirmed the Stop, or a Start by hand ended it
     };
-    enum class Tone { Plain, Green, Red };
     // What the figure beside the buttons shows for it.
     struct Figure {
         QString text;
-        Tone tone = Tone::Plain;
+        FigureTone tone = FigureTone::Plain;
         QString accessibleName;
         // The minutes it shows, for the kinds that count down.
         std::optional<int> minutes;

@@ -1,4 +1,5 @@
 #include "ReadingPoll.h"
+#include "base/ClockText.h"
 
 #include "base/ErrorReport.h"
 #include "charge/limits/MeterReading.h"
@@ -16,10 +17,6 @@ struct ReadingText {
     Q_DECLARE_TR_FUNCTIONS(ReadingText)
 };
 
-QString Now()
-{
-    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-}
 } // namespace
 
 const std::array<ReadingStep, 4> ReadingSteps{{
@@ -59,7 +56,7 @@ AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin
             shown.shownProblem = ReadingText::tr("the answer was empty");
         } else if (text.size() > reading.limit && SignedReading(text)) {
             // A number too long for the strip is still a reading.
-            shown.tip = ReadingText::tr("Received at %1: %2").arg(Now(), text);
+            shown.tip = ReadingText::tr("Received at %1: %2").arg(NowText(), text);
             return shown;
         } else if (text.size() > reading.limit) {
             // The PIN goes before the text is cut, so no part of it shows.
@@ -70,11 +67,11 @@ AnswerShown ShowAnswer(int step, const ServiceAnswer& answer, const QString& pin
             shown.shownProblem = ReadingText::tr("the answer was \"%1\"").arg(start);
         } else {
             shown.text = text;
-            shown.tip = ReadingText::tr("Received at %1").arg(Now());
+            shown.tip = ReadingText::tr("Received at %1").arg(NowText());
             return shown;
         }
     }
-    shown.tip = ReadingText::tr("No value at %1: %2").arg(Now(), shown.shownProblem);
+    shown.tip = ReadingText::tr("No value at %1: %2").arg(NowText(), shown.shownProblem);
     return shown;
 }
 

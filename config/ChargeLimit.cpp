@@ -1,4 +1,5 @@
 #include "ChargeLimit.h"
+#include "base/ClockText.h"
 
 #include "IntParser.h"
 
@@ -182,10 +183,9 @@ QString DescribeChargeLimit(const ChargeLimit& limit)
     case ChargeLimit::Kind::Energy:
         return LimitText::tr("Charge until %1 kWh are added").arg(kwh(limit.kwh));
     case ChargeLimit::Kind::ClockTime:
-        return LimitText::tr("Charge until %1").arg(limit.clock.toString(u"HH:mm"));
+        return LimitText::tr("Charge until %1").arg(ClockText(limit.clock));
     case ChargeLimit::Kind::ReadyBy:
-        return LimitText::tr("Add %1 kWh by %2")
-            .arg(kwh(limit.kwh), limit.clock.toString(u"HH:mm"));
+        return LimitText::tr("Add %1 kWh by %2").arg(kwh(limit.kwh), ClockText(limit.clock));
     }
     return {};
 }

@@ -1,4 +1,5 @@
 #include "HistoryWindow.h"
+#include "base/ClockText.h"
 #include "ui_HistoryWindow.h"
 
 #include "PowerCurve.h"
@@ -18,7 +19,7 @@ constexpr int IdRole = Qt::UserRole;
 
 QString Clock(const QDateTime& utc)
 {
-    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+    return LocalClockText(utc);
 }
 
 QString Kwh(double kwh)

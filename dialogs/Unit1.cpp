@@ -36,7 +36,7 @@ void TForm1::ShowModal(const QScreen* screen)
     ShowApplicationModal(this, placed_, screen);
 }
 
-QLineEdit* TForm1::MinutesField() const
+QLineEdit* TForm1::LimitField() const
 {
     return ui->Edit1;
 }

@@ -35,7 +35,7 @@ public:
     // Words the plan of an amount ready by a time, shown before it begins.
     void SetPlanPreview(std::function<QString(const ChargeLimit&)> preview);
 
-    QLineEdit* MinutesField() const;
+    QLineEdit* LimitField() const;
     QPushButton* StartButton() const;
     QPushButton* PresetButton(int minutes) const;
 

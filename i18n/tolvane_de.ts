@@ -1838,7 +1838,7 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
-    <name>TimedChargeText</name>
+    <name>LimitWords</name>
     <message>
         <source>Minutes left %1</source>
         <translation>Minuten übrig: %1</translation>

@@ -9,8 +9,8 @@
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
 #include "config/ConfigFile.h"
-#include "config/IntParser.h"
 #include "config/PinStore.h"
+#include "config/Settings.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -112,13 +112,13 @@ void TForm4::Connect()
     connect(&core_, &ChargeControl::ChargerShown, this, &TForm4::ShowChargerTip);
     connect(&core_, &ChargeControl::ReadingShown, this, &TForm4::ShowReading);
     connect(&core_, &ChargeControl::FigureShown, this,
-        [this](const QString& text, ChargeControl::Tone tone, const QString& name) {
+        [this](const QString& text, FigureTone tone, const QString& name) {
             SetLabelCaption(ui->Label10, text);
-            if (tone != ChargeControl::Tone::Keep)
+            if (tone != FigureTone::Keep)
                 SetTextColour(ui->Label10, QPalette::WindowText,
-                    tone == ChargeControl::Tone::Green     ? Green
-                        : tone == ChargeControl::Tone::Red ? Red
-                                                           : Black);
+                    tone == FigureTone::Green     ? Green
+                        : tone == FigureTone::Red ? Red
+                                                  : Black);
             if (!name.isEmpty())
                 ui->Label10->setAccessibleName(name);
         });
@@ -193,15 +193,19 @@ ConfigRecord TForm4::CurrentSettings() const
 }
 
 // The one way settings take effect, for the file at start-up and for the
-// settings dialog's OK alike. In the file's order: what was applied before
-// a bad number stays applied.
-void TForm4::ApplyConfigLines(const QStringList& lines, const QString& pin, bool pinKnown)
+// settings dialog's OK alike. What was read before a bad number is
+// applied; false when one was bad.
+bool TForm4::ApplySettings(const StoredSettings& settings, const QString& pin, bool pinKnown)
 {
     if (pinKnown)
-        SetCharger(ConfigLine(lines, 0), pin);
-    SetAlphaBlendValue(static_cast<std::uint8_t>(StrToInt(ConfigLine(lines, 2)) & 0xFF));
-    SetTop(StrToInt(ConfigLine(lines, 3)));
-    SetLeft(StrToInt(ConfigLine(lines, 4)));
+        SetCharger(settings.charger, pin);
+    if (settings.opacity)
+        SetAlphaBlendValue(static_cast<std::uint8_t>(*settings.opacity & 0xFF));
+    if (settings.top)
+        SetTop(*settings.top);
+    if (settings.left)
+        SetLeft(*settings.left);
+    return settings.problem.isEmpty();
 }
 
 void TForm4::LoadConfig()
@@ -221,18 +225,18 @@ void TForm4::LoadConfig()
         // charger may already be known, and the dialog that opens next only
         // corrects the rest.
         core_.StartPolling();
-        SetMemoLines(ReadConfigLines());
-        const QString pin = ConfigLine(memoLines_, 1);
+        const StoredSettings stored = ReadStoredSettings();
+        SetMemoLines(stored.lines);
         pinProblem_.clear();
         // What this file says replaces what an earlier read would bring.
         pinReading_ = false;
-        reading = pin.isEmpty() && !ConfigLine(memoLines_, 0).isEmpty();
+        reading = stored.pin.isEmpty() && !stored.charger.isEmpty();
         if (reading)
-            ReadPinLater(ConfigLine(memoLines_, 0));
+            ReadPinLater(stored.charger);
         ShowChargerTip();
         // The charger is known before the keyring answers, which may take a
         // while: what it is asked meanwhile waits for the PIN.
-        ApplyConfigLines(memoLines_, pin, !reading);
+        usable = ApplySettings(stored, stored.pin, !reading);
     } catch (...) {
         usable = false;
     }
@@ -258,10 +262,9 @@ void TForm4::ReadPinLater(const QString& charger)
     const quint64 read = ++pinRead_;
     pinReading_ = true;
     core_.SetCharger(Charger{charger, QString()}, false);
-    PinStore::ReadConfiguredPinLater(
-        charger, this, [this, charger, read](const QString& pin, const QString& problem) {
-            ErrorReport::Guard([&] { PinRead(charger, read, pin, problem); });
-        });
+    LookUpPinLater(charger, this, [this, charger, read](const PinLookup& found) {
+        ErrorReport::Guard([&] { PinRead(charger, read, found.pin, found.problem); });
+    });
 }
 
 void TForm4::PinRead(
@@ -340,7 +343,7 @@ void TForm4::ApplyConfirmedSettings(const QStringList& lines, const QString& pin
     pinReading_ = false;
     settingsAfterPin_ = false;
     ShowChargerTip();
-    ApplyConfigLines(lines, pin);
+    ApplySettings(SettingsFromLines(lines), pin);
     Button1Click();
 }
 

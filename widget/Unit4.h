@@ -13,6 +13,7 @@ struct ChargeLimit;
 class CloseFlow;
 class StripMenu;
 class StripPlacement;
+struct StoredSettings;
 
 namespace Ui {
 class TForm4;
@@ -128,7 +129,7 @@ protected:
 private:
     void ShowFigureTip();
     // Without `pinKnown`, the charger's PIN is being read meanwhile.
-    void ApplyConfigLines(const QStringList& lines, const QString& pin, bool pinKnown = true);
+    bool ApplySettings(const StoredSettings& settings, const QString& pin, bool pinKnown = true);
     // The configured charger's PIN from the keyring, without waiting.
     void ReadPinLater(const QString& charger);
     void PinRead(const QString& charger, quint64 read, const QString& pin, const QString& problem);

@@ -1,4 +1,5 @@
 #include "StopTime.h"
+#include "base/ClockText.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -15,7 +16,7 @@ struct StopTimeText {
 
 QString Clock(QTime time)
 {
-    return time.toString(u"HH:mm");
+    return ClockText(time);
 }
 
 int LocalOffset(const QDateTime& instant)

@@ -1,4 +1,5 @@
 #include "ChargePlan.h"
+#include "base/ClockText.h"
 
 #include "charge/history/ChargeHistory.h"
 #include "charge/limits/StopTime.h"
@@ -123,7 +124,7 @@ std::vector<bool> Choose(const std::vector<qint64>& prices, int wanted)
 
 QString Clock(const QDateTime& at)
 {
-    return at.toLocalTime().toString(QStringLiteral("HH:mm"));
+    return LocalClockText(at);
 }
 
 } // namespace

@@ -34,7 +34,7 @@
 
 #include <optional>
 
-// The three windows as the application object wires them.
+// The windows as the application object wires them.
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
@@ -92,7 +92,7 @@ void ApplicationTest::timerDialogStartsACountdown()
     QVERIFY(timer->isModal());
     // In front of the strip, and out of the taskbar, on every window manager.
     QCOMPARE(timer->windowHandle()->transientParent(), widget()->windowHandle());
-    timer->MinutesField()->setText("2");
+    timer->LimitField()->setText("2");
     timer->StartButton()->click();
     QVERIFY(!timer->isVisible());
     QTRY_COMPARE(service_.Actions(), QStringList{"start"});
@@ -100,10 +100,10 @@ void ApplicationTest::timerDialogStartsACountdown()
     QVERIFY(app()->Core()->MinuteClock()->isActive());
     // The field shows what the countdown shows: emptied first, so that the
     // typed "2" cannot pass for the tick's figure.
-    timer->MinutesField()->clear();
+    timer->LimitField()->clear();
     TestSupport::FireTimeout(app()->Core()->MinuteClock());
-    QCOMPARE(timer->MinutesField()->text(), QStringLiteral("2"));
-    QCOMPARE(timer->MinutesField()->text(), widget()->findChild<QLabel*>("Label10")->text());
+    QCOMPARE(timer->LimitField()->text(), QStringLiteral("2"));
+    QCOMPARE(timer->LimitField()->text(), widget()->findChild<QLabel*>("Label10")->text());
     // Without a login manager the figure says what the computer must do.
     const QString awake = "The computer must stay awake until the limit ends";
     QTRY_VERIFY(widget()->findChild<QLabel*>("Label10")->toolTip().contains(awake));

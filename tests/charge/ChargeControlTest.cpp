@@ -511,7 +511,7 @@ void ChargeControlTest::limitNeverCountsBlind()
         qPrintable(tips.last()[0].toString()));
     QCOMPARE(notes_.notes, notes);
     if (figure == "?")
-        QCOMPARE(figures.last()[1].value<ChargeControl::Tone>(), ChargeControl::Tone::Red);
+        QCOMPARE(figures.last()[1].value<FigureTone>(), FigureTone::Red);
     if (figure == "?" && stopsAfter == 0) {
         QVERIFY(!tips.last()[0].toString().contains("minutes left"));
         QCOMPARE(core_->Status().left, QStringLiteral("? kWh"));

@@ -93,10 +93,9 @@ inline QString LastFigure(const QSignalSpy& figures)
     if (figures.isEmpty())
         return {};
     const QList<QVariant>& shown = figures.last();
-    const auto tone = shown[1].value<ChargeControl::Tone>();
-    return shown[0].toString() + '|' +
-        QMetaEnum::fromType<ChargeControl::Tone>().valueToKey(int(tone)) + '|' +
-        shown[2].toString();
+    const auto tone = shown[1].value<FigureTone>();
+    return shown[0].toString() + '|' + QMetaEnum::fromType<FigureTone>().valueToKey(int(tone)) +
+        '|' + shown[2].toString();
 }
 
 // A test class derives from it and calls SetUp and TearDown from its init

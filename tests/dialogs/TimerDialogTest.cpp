@@ -44,12 +44,12 @@ void TimerDialogTest::showsThePlanBeforeItBegins()
     });
     auto* hint = dialog_.findChild<QLabel*>("Label1");
     const QString kinds = hint->text();
-    dialog_.MinutesField()->setText("20 kWh by 07:00");
+    dialog_.LimitField()->setText("20 kWh by 07:00");
     QCOMPARE(hint->text(), "Charges 01:00–04:10, ready by 04:10, about 5.40 EUR");
     QVERIFY(hint->heightForWidth(hint->width()) <= hint->height());
-    dialog_.MinutesField()->setText("20 kWh");
+    dialog_.LimitField()->setText("20 kWh");
     QCOMPARE(hint->text(), kinds);
-    dialog_.MinutesField()->setText("20 kWh by 07:00");
+    dialog_.LimitField()->setText("20 kWh by 07:00");
     QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
     dialog_.StartButton()->click();
     QCOMPARE(requested.size(), 1);
@@ -61,7 +61,7 @@ void TimerDialogTest::showsThePlanBeforeItBegins()
 void TimerDialogTest::init()
 {
     dialog_.hide();
-    dialog_.MinutesField()->setText("60");
+    dialog_.LimitField()->setText("60");
 }
 
 void TimerDialogTest::startsWhatTheGrammarAccepts_data()
@@ -91,7 +91,7 @@ void TimerDialogTest::startsWhatTheGrammarAccepts()
     QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
     dialog_.ShowModal(nullptr);
     QVERIFY(dialog_.isModal());
-    dialog_.MinutesField()->setText(field);
+    dialog_.LimitField()->setText(field);
     dialog_.StartButton()->click();
     QCOMPARE(dialog_.isVisible(), !starts);
     QCOMPARE(requested.size(), starts ? 1 : 0);
@@ -118,11 +118,11 @@ void TimerDialogTest::presetsNeedALimitInTheField()
     for (int preset : {60, 120, 180}) {
         QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
         dialog_.ShowModal(nullptr);
-        dialog_.MinutesField()->setText(field);
+        dialog_.LimitField()->setText(field);
         dialog_.PresetButton(preset)->click();
         QCOMPARE(dialog_.isVisible(), !starts);
         if (!starts) {
-            QCOMPARE(dialog_.MinutesField()->text(), field);
+            QCOMPARE(dialog_.LimitField()->text(), field);
             QVERIFY(requested.isEmpty());
             continue;
         }
@@ -137,9 +137,9 @@ void TimerDialogTest::presetWritesItsFigure()
 {
     QSignalSpy requested(&dialog_, &TForm1::LimitRequested);
     dialog_.ShowModal(nullptr);
-    dialog_.MinutesField()->setText("5");
+    dialog_.LimitField()->setText("5");
     dialog_.PresetButton(120)->click();
-    QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("120"));
+    QCOMPARE(dialog_.LimitField()->text(), QStringLiteral("120"));
     QCOMPARE(requested.size(), 1);
     QCOMPARE(Requested(requested).minutes, 120);
     QCOMPARE(requested[0][1].toString(), QStringLiteral("120"));
@@ -191,7 +191,7 @@ void TimerDialogTest::hintNamesTheKindsBelowTheControls()
     QVERIFY(hint->text().contains("06:30"));
     // The controls stay where they were; the hint sits below all of them,
     // inside the dialog and tall enough for its wrapped text.
-    const QList<QWidget*> controls{dialog_.MinutesField(), dialog_.StartButton(),
+    const QList<QWidget*> controls{dialog_.LimitField(), dialog_.StartButton(),
         dialog_.PresetButton(60), dialog_.PresetButton(120), dialog_.PresetButton(180)};
     const QList<QRect> places{
         {8, 8, 121, 23}, {140, 8, 105, 25}, {8, 39, 75, 25}, {89, 39, 75, 25}, {170, 39, 75, 25}};
@@ -207,7 +207,7 @@ void TimerDialogTest::hintNamesTheKindsBelowTheControls()
 void TimerDialogTest::showsMinutesLeft()
 {
     dialog_.ShowMinutesLeft(42);
-    QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("42"));
+    QCOMPARE(dialog_.LimitField()->text(), QStringLiteral("42"));
 }
 
 void TimerDialogTest::typedMinutesReplaceTheField()
@@ -219,7 +219,7 @@ void TimerDialogTest::typedMinutesReplaceTheField()
     QVERIFY(QTest::qWaitForWindowActive(&dialog_));
     // Offscreen, a window shown again is not activated again: the keys go
     // to the widget that holds the dialog's focus.
-    QCOMPARE(dialog_.focusWidget(), dialog_.MinutesField());
+    QCOMPARE(dialog_.focusWidget(), dialog_.LimitField());
     QTest::keyClicks(dialog_.focusWidget(), "30");
     dialog_.StartButton()->click();
     QCOMPARE(requested.size(), 1);
@@ -227,9 +227,9 @@ void TimerDialogTest::typedMinutesReplaceTheField()
 
     dialog_.ShowMinutesLeft(29);
     dialog_.ShowModal(nullptr);
-    QCOMPARE(dialog_.focusWidget(), dialog_.MinutesField());
+    QCOMPARE(dialog_.focusWidget(), dialog_.LimitField());
     QTest::keyClicks(dialog_.focusWidget(), "45");
-    QCOMPARE(dialog_.MinutesField()->text(), QStringLiteral("45"));
+    QCOMPARE(dialog_.LimitField()->text(), QStringLiteral("45"));
 
     dialog_.hide();
     dialog_.ShowModal(nullptr);
