@@ -58,6 +58,35 @@ std::optional<qint64> Micro(const QString& number, const QString& what, QString*
     return micro;
 }
 
+// The currency of the language settings, into the tariff; false, with
+// why, when they name none.
+bool TakeLocaleCurrency(const QLocale& locale, Tariff& tariff, QString* why)
+{
+    tariff.currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    if (!tariff.currency.isEmpty())
+        return true;
+    Refuse(why,
+        TariffText::tr(
+            "The language settings name no currency: write its code first, such as EUR 0.30."));
+    return false;
+}
+
+// "+ 9.90/month", as the fee pattern matched it, into the tariff; false,
+// with why, when it is not a monthly fee.
+bool TakeFee(const QRegularExpressionMatch& match, Tariff& tariff, QString* why)
+{
+    if (match.captured(2).compare(QLatin1String("month"), Qt::CaseInsensitive) != 0) {
+        Refuse(why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
+        return false;
+    }
+    const std::optional<qint64> micro =
+        Micro(match.captured(1), TariffText::tr("The monthly fee"), why);
+    if (!micro)
+        return false;
+    tariff.monthlyFeeMicro = *micro;
+    return true;
+}
+
 std::optional<int> MinuteOfDay(const QString& text)
 {
     static const QRegularExpression clock = Pattern(R"(^([0-9]{1,2}):([0-9]{2})$)");
@@ -164,14 +193,8 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
     Tariff tariff;
     static const QRegularExpression fee = Pattern(R"(\+\s*(\S*?)\s*(?:/\s*(\S*))?\s*$)");
     if (const auto match = fee.match(rest); match.hasMatch()) {
-        if (match.captured(2).compare(QLatin1String("month"), Qt::CaseInsensitive) != 0)
-            return Refuse(
-                why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
-        const std::optional<qint64> micro =
-            Micro(match.captured(1), TariffText::tr("The monthly fee"), why);
-        if (!micro)
+        if (!TakeFee(match, tariff, why))
             return std::nullopt;
-        tariff.monthlyFeeMicro = *micro;
         rest = rest.left(match.capturedStart()).trimmed();
     } else if (rest.contains(u'+')) {
         return Refuse(why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
@@ -187,12 +210,8 @@ std::optional<Tariff> Parse(const QString& text, QString* why, const QLocale& lo
     } else if (symbol.match(rest).hasMatch()) {
         return Refuse(
             why, TariffText::tr("Write the currency as its three-letter code, such as EUR 0.30."));
-    } else {
-        tariff.currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
-        if (tariff.currency.isEmpty())
-            return Refuse(why,
-                TariffText::tr("The language settings name no currency: write its code first, "
-                               "such as EUR 0.30."));
+    } else if (!TakeLocaleCurrency(locale, tariff, why)) {
+        return std::nullopt;
     }
 
     static const QRegularExpression rate = Pattern(R"(^\s*(\S+?)(?:\s+(\S+?)\s*-\s*(\S+?))?\s*$)");
@@ -265,14 +284,8 @@ std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLoca
     for (;;) {
         QRegularExpressionMatch match;
         if (match = fee.match(rest); match.hasMatch() && !feeSeen) {
-            if (match.captured(2).compare(QLatin1String("month"), Qt::CaseInsensitive) != 0)
-                return Refuse(
-                    why, TariffText::tr("A monthly fee is written at the end as + 9.90/month."));
-            const std::optional<qint64> micro =
-                Micro(match.captured(1), TariffText::tr("The monthly fee"), why);
-            if (!micro)
+            if (!TakeFee(match, tariff, why))
                 return std::nullopt;
-            tariff.monthlyFeeMicro = *micro;
             feeSeen = true;
         } else if (match = vat.match(rest); match.hasMatch() && !vatSeen) {
             const std::optional<int> points = VatBasisPoints(match.captured(1), why);
@@ -300,12 +313,8 @@ std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLoca
     } else if (!rest.startsWith(QLatin1String("market"), Qt::CaseInsensitive)) {
         return Refuse(
             why, TariffText::tr("Write the currency as its three-letter code, such as EUR 0.30."));
-    } else {
-        tariff.currency = locale.currencySymbol(QLocale::CurrencyIsoCode);
-        if (tariff.currency.isEmpty())
-            return Refuse(why,
-                TariffText::tr("The language settings name no currency: write its code first, "
-                               "such as EUR 0.30."));
+    } else if (!TakeLocaleCurrency(locale, tariff, why)) {
+        return std::nullopt;
     }
 
     static const QRegularExpression rate =

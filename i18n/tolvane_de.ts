@@ -946,6 +946,68 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>LimitWords</name>
+    <message>
+        <source>Minutes left %1</source>
+        <translation>Minuten übrig: %1</translation>
+    </message>
+    <message>
+        <source>kWh left unknown</source>
+        <translation>Verbleibende kWh unbekannt</translation>
+    </message>
+    <message>
+        <source>Charging stops at %1</source>
+        <translation>Laden endet um %1</translation>
+    </message>
+    <message>
+        <source>Charging stops after %1 kWh</source>
+        <translation>Laden endet nach %1 kWh</translation>
+    </message>
+    <message>
+        <source>Not ready by %1; charging goes on until the amount.</source>
+        <translation>Nicht fertig bis %1; das Laden geht bis zur vollen Menge weiter.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minutes</source>
+        <translation>
+            <numerusform>%n Minute</numerusform>
+            <numerusform>%n Minuten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The energy limit cannot count: %1. Charging stops in two minutes unless counting resumes.</source>
+        <translation>Das Energielimit kann nicht zählen: %1. Das Laden endet in zwei Minuten, wenn es nicht wieder zählt.</translation>
+    </message>
+    <message>
+        <source>Start not confirmed: %1. The limit counts once current flows.</source>
+        <translation>Start nicht bestätigt: %1. Das Limit zählt, sobald Strom fließt.</translation>
+    </message>
+    <message>
+        <source>%1 kWh added.</source>
+        <translation>%1 kWh geladen.</translation>
+    </message>
+    <message>
+        <source>The stop time %1 passed while Tolvane was closed; stopped at %2.</source>
+        <translation>Die Endzeit %1 verstrich, während Tolvane geschlossen war; beendet um %2.</translation>
+    </message>
+    <message>
+        <source>Stop time %1 reached.</source>
+        <translation>Endzeit %1 erreicht.</translation>
+    </message>
+    <message>
+        <source>Not ready by %1: %2 kWh still to add; charging goes on.</source>
+        <translation>Nicht fertig bis %1: noch %2 kWh zu laden; das Laden geht weiter.</translation>
+    </message>
+    <message>
+        <source>Not ready by %1: %2 kWh still to add; the charger did not start in time.</source>
+        <translation>Nicht fertig bis %1: noch %2 kWh zu laden; die Ladestation startete nicht rechtzeitig.</translation>
+    </message>
+    <message>
+        <source>A planned charge was missed while the computer slept or Tolvane was closed; it starts now.</source>
+        <translation>Ein geplantes Laden wurde verpasst, während der Computer schlief oder Tolvane geschlossen war; es beginnt jetzt.</translation>
+    </message>
+</context>
+<context>
     <name>PinText</name>
     <message>
         <source>the keyring did not answer within %1 seconds</source>
@@ -1835,68 +1897,6 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Charges per kWh</source>
         <translation>Der Aufschlag pro kWh</translation>
-    </message>
-</context>
-<context>
-    <name>LimitWords</name>
-    <message>
-        <source>Minutes left %1</source>
-        <translation>Minuten übrig: %1</translation>
-    </message>
-    <message>
-        <source>kWh left unknown</source>
-        <translation>Verbleibende kWh unbekannt</translation>
-    </message>
-    <message>
-        <source>Charging stops at %1</source>
-        <translation>Laden endet um %1</translation>
-    </message>
-    <message>
-        <source>Charging stops after %1 kWh</source>
-        <translation>Laden endet nach %1 kWh</translation>
-    </message>
-    <message>
-        <source>Not ready by %1; charging goes on until the amount.</source>
-        <translation>Nicht fertig bis %1; das Laden geht bis zur vollen Menge weiter.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n minutes</source>
-        <translation>
-            <numerusform>%n Minute</numerusform>
-            <numerusform>%n Minuten</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>The energy limit cannot count: %1. Charging stops in two minutes unless counting resumes.</source>
-        <translation>Das Energielimit kann nicht zählen: %1. Das Laden endet in zwei Minuten, wenn es nicht wieder zählt.</translation>
-    </message>
-    <message>
-        <source>Start not confirmed: %1. The limit counts once current flows.</source>
-        <translation>Start nicht bestätigt: %1. Das Limit zählt, sobald Strom fließt.</translation>
-    </message>
-    <message>
-        <source>%1 kWh added.</source>
-        <translation>%1 kWh geladen.</translation>
-    </message>
-    <message>
-        <source>The stop time %1 passed while Tolvane was closed; stopped at %2.</source>
-        <translation>Die Endzeit %1 verstrich, während Tolvane geschlossen war; beendet um %2.</translation>
-    </message>
-    <message>
-        <source>Stop time %1 reached.</source>
-        <translation>Endzeit %1 erreicht.</translation>
-    </message>
-    <message>
-        <source>Not ready by %1: %2 kWh still to add; charging goes on.</source>
-        <translation>Nicht fertig bis %1: noch %2 kWh zu laden; das Laden geht weiter.</translation>
-    </message>
-    <message>
-        <source>Not ready by %1: %2 kWh still to add; the charger did not start in time.</source>
-        <translation>Nicht fertig bis %1: noch %2 kWh zu laden; die Ladestation startete nicht rechtzeitig.</translation>
-    </message>
-    <message>
-        <source>A planned charge was missed while the computer slept or Tolvane was closed; it starts now.</source>
-        <translation>Ein geplantes Laden wurde verpasst, während der Computer schlief oder Tolvane geschlossen war; es beginnt jetzt.</translation>
     </message>
 </context>
 <context>
