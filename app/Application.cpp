@@ -152,6 +152,14 @@ void TApplication::ShowTariffs()
 {
     if (!tariffDialog_) {
         tariffDialog_ = std::make_unique<TariffDialog>();
+        connect(tariffDialog_.get(), &TariffDialog::PriceFeedChosen, this,
+            [this](const QDate& from, const QString& source) {
+                ErrorReport::Guard([&] {
+                    QString problem;
+                    if (!history_->SetPriceFeed(from, source, &problem))
+                        ErrorReport::ShowMessage(problem);
+                });
+            });
         connect(tariffDialog_.get(), &TariffDialog::TariffChosen, this,
             [this](const QDate& from, const Tariff& tariff) {
                 ErrorReport::Guard([&] {
@@ -162,6 +170,7 @@ void TApplication::ShowTariffs()
             });
     }
     SetOwnerWindow(tariffDialog_.get(), form4_.get());
+    tariffDialog_->SetPriceFeeds(history_->PriceFeeds());
     tariffDialog_->ShowModal(history_->Tariffs(), form4_->screen());
 }
 

@@ -5,6 +5,8 @@
 #include "charge/history/HistoryStore.h"
 #include "i18n/Translations.h"
 #include "report/MonthReportPdf.h"
+#include "service/prices/PriceCheck.h"
+#include "service/prices/PriceSource.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -70,6 +72,67 @@ int ShowTariffs(QTextStream& out, QTextStream& err)
     return ExitOk;
 }
 
+int SetPrices(const CommandLineRequest& request, QTextStream& out, QTextStream& err)
+{
+    const std::optional<PriceSource> source = ParsePriceSource(request.prices);
+    HistoryStore store(HistoryFile());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!source || !store.OpenForRecording(now) ||
+        !store.AddPriceFeed(request.from, PriceSourceText(*source), now)) {
+        err << TariffListText::tr("tolvane: the price feed could not be kept in %1: %2")
+                   .arg(HistoryFile(), store.Error())
+            << '\n';
+        return ExitFailed;
+    }
+    out << TariffListText::tr("Prices from %1: %2")
+               .arg(request.from.toString(Qt::ISODate), PriceSourceText(*source))
+        << '\n';
+    return ExitOk;
+}
+
+// The feeds kept, and of yesterday, today and tomorrow whether the feed in
+// force has its prices.
+int ShowPrices(QTextStream& out, QTextStream& err)
+{
+    HistoryStore store(HistoryFile());
+    QList<DatedPriceFeed> feeds;
+    if (store.OpenForReading()) {
+        feeds = store.PriceFeeds();
+    } else if (store.Newer() || QFile::exists(HistoryFile())) {
+        err << TariffListText::tr("tolvane: cannot read the charging history: %1")
+                   .arg(store.Error())
+            << '\n';
+        return ExitFailed;
+    }
+    if (feeds.isEmpty()) {
+        out << TariffListText::tr("No price feed set: market tariffs are refused.") << '\n';
+        return ExitOk;
+    }
+    const QDate today = QDate::currentDate();
+    const DatedPriceFeed* now = PriceFeedOn(feeds, today);
+    for (const DatedPriceFeed& f : feeds) {
+        out << TariffListText::tr("From %1: %2 (set %3)")
+                   .arg(f.from.toString(Qt::ISODate), f.source,
+                       f.setUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        if (&f == now)
+            out << TariffListText::tr(" (in force)");
+        out << '\n';
+    }
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (const QDate day : {today.addDays(-1), today, today.addDays(1)}) {
+        const DatedPriceFeed* feed = PriceFeedOn(feeds, day);
+        if (!feed)
+            continue;
+        const QList<PriceSlot> prices =
+            store.Prices(feed->source, DayStartUtc(day, zone), DayStartUtc(day.addDays(1), zone));
+        out << (CheckPriceDay(prices, day, zone) ? TariffListText::tr("Prices of %1: missing")
+                                                 : TariffListText::tr("Prices of %1: kept"))
+                   .arg(day.toString(Qt::ISODate))
+            << '\n';
+    }
+    return ExitOk;
+}
+
 int WriteReport(const CommandLineRequest& request, QTextStream& err)
 {
     QString problem;
@@ -96,6 +159,7 @@ bool IsHistoryCommand(const CommandLineRequest& request)
 {
     using Action = CommandLineRequest::Action;
     return request.action == Action::SetTariff || request.action == Action::ShowTariffs ||
+        request.action == Action::SetPrices || request.action == Action::ShowPrices ||
         request.action == Action::Report;
 }
 
@@ -118,6 +182,10 @@ int RunHistoryCommand(const CommandLineRequest& request, int& argc, char** argv)
         return SetTariff(request, out, err);
     case CommandLineRequest::Action::ShowTariffs:
         return ShowTariffs(out, err);
+    case CommandLineRequest::Action::SetPrices:
+        return SetPrices(request, out, err);
+    case CommandLineRequest::Action::ShowPrices:
+        return ShowPrices(out, err);
     default:
         return WriteReport(request, err);
     }
