@@ -45,18 +45,23 @@ int SetTariff(const CommandLineRequest& request, QTextStream& out, QTextStream& 
     return ExitOk;
 }
 
+// False, having said why, when the file is there but cannot be read; no
+// file is a history with nothing in it.
+bool OpenToList(HistoryStore& store, QTextStream& err)
+{
+    if (store.OpenForReading() || (!store.Newer() && !QFile::exists(HistoryFile())))
+        return true;
+    err << TariffListText::tr("tolvane: cannot read the charging history: %1").arg(store.Error())
+        << '\n';
+    return false;
+}
+
 int ShowTariffs(QTextStream& out, QTextStream& err)
 {
     HistoryStore store(HistoryFile());
-    QList<DatedTariff> tariffs;
-    if (store.OpenForReading()) {
-        tariffs = store.Tariffs();
-    } else if (store.Newer() || QFile::exists(HistoryFile())) {
-        err << TariffListText::tr("tolvane: cannot read the charging history: %1")
-                   .arg(store.Error())
-            << '\n';
+    if (!OpenToList(store, err))
         return ExitFailed;
-    }
+    const QList<DatedTariff> tariffs = store.Tariffs();
     if (tariffs.isEmpty()) {
         out << TariffListText::tr("No tariff set: charging has no cost.") << '\n';
         return ExitOk;
@@ -95,15 +100,9 @@ int SetPrices(const CommandLineRequest& request, QTextStream& out, QTextStream& 
 int ShowPrices(QTextStream& out, QTextStream& err)
 {
     HistoryStore store(HistoryFile());
-    QList<DatedPriceFeed> feeds;
-    if (store.OpenForReading()) {
-        feeds = store.PriceFeeds();
-    } else if (store.Newer() || QFile::exists(HistoryFile())) {
-        err << TariffListText::tr("tolvane: cannot read the charging history: %1")
-                   .arg(store.Error())
-            << '\n';
+    if (!OpenToList(store, err))
         return ExitFailed;
-    }
+    const QList<DatedPriceFeed> feeds = store.PriceFeeds();
     if (feeds.isEmpty()) {
         out << TariffListText::tr("No price feed set: market tariffs are refused.") << '\n';
         return ExitOk;
