@@ -219,7 +219,7 @@ void PriceFetcher::Complete()
         }
         for (const PriceSlot& slot : accepted)
             known_.insert(slot.start.toSecsSinceEpoch(), slot);
-        qCInfo(PriceLog).noquote() << "kept" << accepted.size() << "prices of" << key_;
+        qCInfo(PriceLog) << "kept" << accepted.size() << "market prices";
         emit PricesArrived();
     }
     Schedule();
@@ -230,7 +230,8 @@ void PriceFetcher::Fail(const QString& reason)
     fetch_.reset();
     ++fetchId_;
     runner_.CancelAll();
-    qCWarning(PriceLog).noquote() << "nothing kept of" << key_ << "-" << reason;
+    // Not the feed's text: a json feed's address may hold a key of its own.
+    qCWarning(PriceLog).noquote() << "market prices: nothing kept:" << reason;
     problem_ = {clock_.NowUtc(), reason};
     emit ProblemChanged();
     Schedule();
