@@ -5,6 +5,7 @@
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
 #include "charge/history/ChargeHistory.h"
+#include "charge/prices/PriceFetcher.h"
 #include "config/Autostart.h"
 #include "config/ConfigFile.h"
 #include "config/Settings.h"
@@ -90,6 +91,7 @@ void TApplication::CreateForms()
     notifier_ = std::make_unique<Notifier>();
     core_ = std::make_unique<ChargeControl>(Clock::System(), nullptr, notifier_.get());
     core_->AttachHistory(history_.get());
+    prices_ = std::make_unique<PriceFetcher>(Clock::System(), *history_);
     form4_ = std::make_unique<TForm4>(*core_);
     form5_ = std::make_unique<TForm5>();
     form1_ = std::make_unique<TForm1>();
@@ -152,6 +154,19 @@ void TApplication::ShowTariffs()
 {
     if (!tariffDialog_) {
         tariffDialog_ = std::make_unique<TariffDialog>();
+        connect(tariffDialog_.get(), &TariffDialog::PriceFeedChosen, this,
+            [this](const QDate& from, const QString& source) {
+                ErrorReport::Guard([&] {
+                    QString problem;
+                    if (!history_->SetPriceFeed(from, source, &problem))
+                        ErrorReport::ShowMessage(problem);
+                    FollowPriceFeed();
+                });
+            });
+        connect(prices_.get(), &PriceFetcher::PricesArrived, tariffDialog_.get(),
+            [this] { ShowPriceStatus(); });
+        connect(prices_.get(), &PriceFetcher::ProblemChanged, tariffDialog_.get(),
+            [this] { ShowPriceStatus(); });
         connect(tariffDialog_.get(), &TariffDialog::TariffChosen, this,
             [this](const QDate& from, const Tariff& tariff) {
                 ErrorReport::Guard([&] {
@@ -162,7 +177,26 @@ void TApplication::ShowTariffs()
             });
     }
     SetOwnerWindow(tariffDialog_.get(), form4_.get());
+    tariffDialog_->SetPriceFeeds(history_->PriceFeeds());
+    ShowPriceStatus();
     tariffDialog_->ShowModal(history_->Tariffs(), form4_->screen());
+}
+
+void TApplication::ShowPriceStatus()
+{
+    const PriceFetcher::Problem& problem = prices_->LastProblem();
+    tariffDialog_->ShowPriceStatus(prices_->MissingSince(), problem.utc, problem.reason);
+}
+
+void TApplication::FollowPriceFeed()
+{
+    const QList<DatedPriceFeed> feeds = history_->PriceFeeds();
+    const DatedPriceFeed* feed = PriceFeedOn(feeds, QDate::currentDate());
+    const std::optional<PriceSource> source = feed ? ParsePriceSource(feed->source) : std::nullopt;
+    if (source)
+        prices_->Start(*source);
+    else
+        prices_->Stop();
 }
 
 void TApplication::ShowHistory()
@@ -292,6 +326,7 @@ void TApplication::DestroyForms()
     form4_.reset();
     core_.reset();
     notifier_.reset();
+    prices_.reset();
     history_.reset();
 }
 
@@ -304,6 +339,14 @@ int TApplication::Run()
     // so no activation can start it.
     QTimer::singleShot(
         0, widget, [widget] { ErrorReport::Guard([widget] { widget->StartUp(); }); });
+    // After the history's own check at start, and each hour for a feed
+    // that holds from a later day.
+    auto* followFeed = new QTimer(prices_.get());
+    connect(followFeed, &QTimer::timeout, this,
+        [this] { ErrorReport::Guard([this] { FollowPriceFeed(); }); });
+    followFeed->start(60 * 60 * 1000);
+    QTimer::singleShot(ChargeHistory::CheckDelayMs * 2, prices_.get(),
+        [this] { ErrorReport::Guard([this] { FollowPriceFeed(); }); });
     return exec();
 }
 

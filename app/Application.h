@@ -13,6 +13,7 @@ class TForm4;
 class TForm5;
 class TariffDialog;
 class KeepAwake;
+class PriceFetcher;
 class Notifier;
 class TrayIcon;
 
@@ -39,6 +40,8 @@ public:
     // Created at its first opening: the window costs nothing until then.
     HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
     BusInterface* Bus() const { return bus_.get(); }
+    // Fetches the market prices of the feed in force, once one is set.
+    PriceFetcher* Prices() const { return prices_.get(); }
 
     // Shows the widget and runs the event loop until it has closed.
     int Run();
@@ -48,6 +51,9 @@ public:
 private:
     void ShowHistory();
     void ShowTariffs();
+    // Starts fetching from the feed in force today, or stops when none is.
+    void FollowPriceFeed();
+    void ShowPriceStatus();
     void SetStartAtLogin(bool on);
     // The sleep inhibitor follows the running limits and the menu's choice.
     void WireKeepAwake();
@@ -64,6 +70,8 @@ private:
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<HistoryWindow> historyWindow_;
     std::unique_ptr<TariffDialog> tariffDialog_;
+    // After the history, which it keeps prices in.
+    std::unique_ptr<PriceFetcher> prices_;
     std::unique_ptr<BusInterface> bus_;
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeepAwake> keepAwake_;

@@ -3,6 +3,7 @@
 #include "charge/history/MonthReport.h"
 #include "config/ChargeLimit.h"
 #include "config/Tariff.h"
+#include "service/prices/PriceSource.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,13 +40,14 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     const QString program = arguments.isEmpty() ? QStringLiteral("tolvane")
                                                 : QFileInfo(arguments.constFirst()).fileName();
 
-    // "--tariff" with nothing after it asks for the tariffs kept; the parser
-    // would want a value.
+    // "--tariff" or "--prices" with nothing after it asks for what is kept;
+    // the parser would want a value.
     QStringList args = arguments;
     for (qsizetype i = 1; i < args.size(); ++i)
-        if (args[i] == QLatin1String("--tariff") &&
+        if ((args[i] == QLatin1String("--tariff") || args[i] == QLatin1String("--prices")) &&
             (i + 1 == args.size() || args[i + 1].startsWith(QLatin1String("--"))))
-            args[i] = QStringLiteral("--tariffs");
+            args[i] += args[i] == QLatin1String("--tariff") ? QStringLiteral("s")
+                                                            : QStringLiteral("-kept");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(CommandText::tr(
@@ -89,13 +91,23 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
             "Set the tariff from --from's day on: \"EUR 0.12 23:00-07:00, 0.30 + 9.90/month\". "
             "Alone: print the tariffs kept and the days they hold from."),
         "TEXT");
+    const QCommandLineOption prices = Option("prices",
+        QT_TRANSLATE_NOOP("CommandText",
+            "Fetch market prices from --from's day on from SOURCE: energy-charts:DE-LU, "
+            "nordpool:SE3:SEK, energidataservice:DK1, octopus:AGILE-24-10-01:C or json:URL ...; "
+            "@BASE_URL after it names another server. Alone: print the feeds kept and the days "
+            "whose prices are missing."),
+        "SOURCE");
     const QCommandLineOption from = Option("from",
-        QT_TRANSLATE_NOOP(
-            "CommandText", "With --tariff: the local day it holds from (default: today)."),
+        QT_TRANSLATE_NOOP("CommandText",
+            "With --tariff or --prices: the local day it holds from (default: today)."),
         "YYYY-MM-DD");
     QCommandLineOption tariffs =
         Option("tariffs", QT_TRANSLATE_NOOP("CommandText", "Print the tariffs kept."));
     tariffs.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption pricesKept =
+        Option("prices-kept", QT_TRANSLATE_NOOP("CommandText", "Print the price feeds kept."));
+    pricesKept.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption report = Option("report",
         QT_TRANSLATE_NOOP("CommandText",
             "Write what a month of charging cost, with --pdf FILE and/or --csv FILE."),
@@ -109,7 +121,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     desktop.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({start, stop, charge, status, json, charger, exportHistory, desktop});
 
-    parser.addOptions({tariff, from, tariffs, report, pdf, csv});
+    parser.addOptions({tariff, prices, from, tariffs, pricesKept, report, pdf, csv});
     if (!parser.parse(args))
         return Bad(program, parser.errorText());
 
@@ -137,7 +149,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     for (const auto& [option, action] : {std::pair{&start, Action::Start}, {&stop, Action::Stop},
              {&charge, Action::Charge}, {&status, Action::Status},
              {&exportHistory, Action::ExportHistory}, {&tariff, Action::SetTariff},
-             {&tariffs, Action::ShowTariffs}, {&report, Action::Report}}) {
+             {&tariffs, Action::ShowTariffs}, {&prices, Action::SetPrices},
+             {&pricesKept, Action::ShowPrices}, {&report, Action::Report}}) {
         // The same option twice counts once.
         if (!parser.isSet(*option))
             continue;
@@ -147,8 +160,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
     if (actions > 1)
         return Bad(program,
             CommandText::tr(
-                "give only one of --start, --stop, --charge, --status, --export-history, --tariff "
-                "and --report"));
+                "give only one of --start, --stop, --charge, --status, --export-history, --tariff, "
+                "--prices and --report"));
     if (parser.isSet(json) && request.action != Action::Status)
         return Bad(program, CommandText::tr("--json goes with --status only"));
     request.json = parser.isSet(json);
@@ -156,7 +169,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         request.charger = parser.values(charger).constLast().trimmed();
         if (request.charger.isEmpty() || request.action == Action::ExportHistory ||
             request.action == Action::Window || request.action == Action::SetTariff ||
-            request.action == Action::ShowTariffs)
+            request.action == Action::ShowTariffs || request.action == Action::SetPrices ||
+            request.action == Action::ShowPrices)
             return Bad(program,
                 CommandText::tr("--charger needs a name, and goes with --start, --stop, --charge, "
                                 "--status or --report"));
@@ -185,8 +199,10 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         if (values.size() > 1)
             return Bad(program, CommandText::tr("give --export-history only once"));
     }
-    if (parser.isSet(from) && request.action != Action::SetTariff)
-        return Bad(program, CommandText::tr("--from goes with --tariff TEXT only"));
+    if (parser.isSet(from) && request.action != Action::SetTariff &&
+        request.action != Action::SetPrices)
+        return Bad(
+            program, CommandText::tr("--from goes with --tariff TEXT or --prices SOURCE only"));
     if ((parser.isSet(pdf) || parser.isSet(csv)) && request.action != Action::Report)
         return Bad(program, CommandText::tr("--pdf and --csv go with --report only"));
     if (request.action == Action::SetTariff) {
@@ -194,6 +210,14 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments)
         QString why;
         if (!ParseTariff(request.tariff, &why))
             return Bad(program, CommandText::tr("--tariff: %1").arg(why));
+    }
+    if (request.action == Action::SetPrices) {
+        request.prices = parser.values(prices).constLast().trimmed();
+        QString why;
+        if (!ParsePriceSource(request.prices, &why))
+            return Bad(program, CommandText::tr("--prices: %1").arg(why));
+    }
+    if (request.action == Action::SetTariff || request.action == Action::SetPrices) {
         request.from = QDate::currentDate();
         if (parser.isSet(from)) {
             request.from = QDate::fromString(parser.value(from), QStringLiteral("yyyy-MM-dd"));

@@ -18,6 +18,8 @@ struct CommandLineRequest {
         ExportHistory,
         SetTariff, // --tariff TEXT [--from DAY]
         ShowTariffs, // --tariff alone
+        SetPrices, // --prices SOURCE [--from DAY]
+        ShowPrices, // --prices alone
         Report, // --report MONTH --pdf FILE and/or --csv FILE
         BadArguments,
     };
@@ -30,6 +32,7 @@ struct CommandLineRequest {
     // folder, not in whatever folder the launcher gave.
     bool desktop = false;
     QString tariff; // --tariff, as typed
+    QString prices; // --prices, as typed
     QDate from; // --from, or today
     QDate month; // --report, its first day
     QString pdf; // --report's files; at least one

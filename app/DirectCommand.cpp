@@ -245,6 +245,8 @@ int RunDirectly(const CommandLineRequest& request, QTextStream& out, QTextStream
     }
     case Action::SetTariff:
     case Action::ShowTariffs:
+    case Action::SetPrices:
+    case Action::ShowPrices:
     case Action::Report:
     case Action::Window:
     case Action::Help:

@@ -5,6 +5,8 @@
 #include "charge/history/HistoryStore.h"
 #include "i18n/Translations.h"
 #include "report/MonthReportPdf.h"
+#include "service/prices/PriceCheck.h"
+#include "service/prices/PriceSource.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,18 +45,23 @@ int SetTariff(const CommandLineRequest& request, QTextStream& out, QTextStream& 
     return ExitOk;
 }
 
+// False, having said why, when the file is there but cannot be read; no
+// file is a history with nothing in it.
+bool OpenToList(HistoryStore& store, QTextStream& err)
+{
+    if (store.OpenForReading() || (!store.Newer() && !QFile::exists(HistoryFile())))
+        return true;
+    err << TariffListText::tr("tolvane: cannot read the charging history: %1").arg(store.Error())
+        << '\n';
+    return false;
+}
+
 int ShowTariffs(QTextStream& out, QTextStream& err)
 {
     HistoryStore store(HistoryFile());
-    QList<DatedTariff> tariffs;
-    if (store.OpenForReading()) {
-        tariffs = store.Tariffs();
-    } else if (store.Newer() || QFile::exists(HistoryFile())) {
-        err << TariffListText::tr("tolvane: cannot read the charging history: %1")
-                   .arg(store.Error())
-            << '\n';
+    if (!OpenToList(store, err))
         return ExitFailed;
-    }
+    const QList<DatedTariff> tariffs = store.Tariffs();
     if (tariffs.isEmpty()) {
         out << TariffListText::tr("No tariff set: charging has no cost.") << '\n';
         return ExitOk;
@@ -66,6 +73,61 @@ int ShowTariffs(QTextStream& out, QTextStream& err)
         if (&t == now)
             out << TariffListText::tr(" (in force)");
         out << '\n';
+    }
+    return ExitOk;
+}
+
+int SetPrices(const CommandLineRequest& request, QTextStream& out, QTextStream& err)
+{
+    const std::optional<PriceSource> source = ParsePriceSource(request.prices);
+    HistoryStore store(HistoryFile());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!source || !store.OpenForRecording(now) ||
+        !store.AddPriceFeed(request.from, PriceSourceText(*source), now)) {
+        err << TariffListText::tr("tolvane: the price feed could not be kept in %1: %2")
+                   .arg(HistoryFile(), store.Error())
+            << '\n';
+        return ExitFailed;
+    }
+    out << TariffListText::tr("Prices from %1: %2")
+               .arg(request.from.toString(Qt::ISODate), PriceSourceText(*source))
+        << '\n';
+    return ExitOk;
+}
+
+// The feeds kept, and of yesterday, today and tomorrow whether the feed in
+// force has its prices.
+int ShowPrices(QTextStream& out, QTextStream& err)
+{
+    HistoryStore store(HistoryFile());
+    if (!OpenToList(store, err))
+        return ExitFailed;
+    const QList<DatedPriceFeed> feeds = store.PriceFeeds();
+    if (feeds.isEmpty()) {
+        out << TariffListText::tr("No price feed set: market tariffs are refused.") << '\n';
+        return ExitOk;
+    }
+    const QDate today = QDate::currentDate();
+    const DatedPriceFeed* now = PriceFeedOn(feeds, today);
+    for (const DatedPriceFeed& f : feeds) {
+        out << TariffListText::tr("From %1: %2 (set %3)")
+                   .arg(f.from.toString(Qt::ISODate), f.source,
+                       f.setUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        if (&f == now)
+            out << TariffListText::tr(" (in force)");
+        out << '\n';
+    }
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (const QDate day : {today.addDays(-1), today, today.addDays(1)}) {
+        const DatedPriceFeed* feed = PriceFeedOn(feeds, day);
+        if (!feed)
+            continue;
+        const QList<PriceSlot> prices =
+            store.Prices(feed->source, DayStartUtc(day, zone), DayStartUtc(day.addDays(1), zone));
+        out << (CheckPriceDay(prices, day, zone) ? TariffListText::tr("Prices of %1: missing")
+                                                 : TariffListText::tr("Prices of %1: kept"))
+                   .arg(day.toString(Qt::ISODate))
+            << '\n';
     }
     return ExitOk;
 }
@@ -96,6 +158,7 @@ bool IsHistoryCommand(const CommandLineRequest& request)
 {
     using Action = CommandLineRequest::Action;
     return request.action == Action::SetTariff || request.action == Action::ShowTariffs ||
+        request.action == Action::SetPrices || request.action == Action::ShowPrices ||
         request.action == Action::Report;
 }
 
@@ -118,6 +181,10 @@ int RunHistoryCommand(const CommandLineRequest& request, int& argc, char** argv)
         return SetTariff(request, out, err);
     case CommandLineRequest::Action::ShowTariffs:
         return ShowTariffs(out, err);
+    case CommandLineRequest::Action::SetPrices:
+        return SetPrices(request, out, err);
+    case CommandLineRequest::Action::ShowPrices:
+        return ShowPrices(out, err);
     default:
         return WriteReport(request, err);
     }

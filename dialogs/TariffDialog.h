@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charge/history/PriceFeeds.h"
 #include "charge/history/Pricing.h"
 
 #include <QDialog>
@@ -17,12 +18,15 @@ class TariffDialog;
 }
 
 // Sets the tariff: one line as ParseTariff reads it, and the local day it
-// holds from (today unless changed). OK stays disabled while the text is
-// refused, and the line under the field says why.
+// holds from (today unless changed); and the market price feed, one line as
+// ParsePriceSource reads it, from the same day. OK stays disabled while a
+// text is refused, and the line under its field says why.
 //
-// Controls (.ui): KeptLabel the tariffs kept; HintLabel the grammar;
-// TariffEdit; ReasonLabel why a text is refused, or what it means;
-// FromDate; Buttons OK and Cancel.
+// Controls (.ui): KeptLabel the tariffs and feeds kept; HintLabel the
+// grammar; TariffEdit; ReasonLabel why a text is refused, or what it means;
+// FeedEdit the feed; FeedStatusLabel why it is refused, or since when
+// prices are missing and the last problem fetching them; FromDate; Buttons
+// OK and Cancel.
 class TariffDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,20 +36,34 @@ public:
     // Shows the dialog application-modal without blocking the caller,
     // with the tariffs kept and the one in force in the field.
     void ShowModal(const QList<DatedTariff>& kept, const QScreen* screen);
+    // The feeds kept, the one in force in the field; before ShowModal.
+    void SetPriceFeeds(const QList<DatedPriceFeed>& feeds);
+    // Since when no prices are known (invalid: none are missing), and the
+    // last problem fetching them with its time (empty: none).
+    void ShowPriceStatus(
+        const QDateTime& missingSince, const QDateTime& problemUtc, const QString& problem);
 
     QLineEdit* TariffField() const;
     QDateEdit* FromField() const;
     QLabel* ReasonLabel() const;
+    QLineEdit* FeedField() const;
+    QLabel* FeedStatusLabel() const;
     QPushButton* OkButton() const;
 
 signals:
     // OK with a tariff the grammar takes.
     void TariffChosen(const QDate& from, const Tariff& tariff);
+    // OK with a feed other than the one in force, as PriceSourceText writes
+    // it; sent before TariffChosen, which a market tariff needs.
+    void PriceFeedChosen(const QDate& from, const QString& source);
 
 private:
     void Check();
     void Confirm();
 
     std::unique_ptr<Ui::TariffDialog> ui;
+    QList<DatedPriceFeed> feeds_;
+    QString feedInForce_;
+    QString priceStatus_;
     bool placed_ = false;
 };

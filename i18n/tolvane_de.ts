@@ -275,6 +275,14 @@ Dieser Ladevorgang bisher: %1</translation>
         <extracomment>Qt&apos;s date format for a session&apos;s start in a message.</extracomment>
         <translation>d. MMM HH:mm</translation>
     </message>
+    <message>
+        <source>The price feed could not be kept in %1: %2.</source>
+        <translation>Die Preisquelle konnte nicht in %1 gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <source>The prices could not be kept in %1: %2.</source>
+        <translation>Die Preise konnten nicht in %1 gespeichert werden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>CloseFlow</name>
@@ -381,10 +389,6 @@ einem falschen Argument.</translation>
         <translation>Den Tarif ab dem Tag von --from setzen: &quot;EUR 0.12 23:00-07:00, 0.30 + 9.90/month&quot;. Allein: die gespeicherten Tarife und ihre Starttage ausgeben.</translation>
     </message>
     <message>
-        <source>With --tariff: the local day it holds from (default: today).</source>
-        <translation>Mit --tariff: der Tag (Ortszeit), ab dem er gilt (Vorgabe: heute).</translation>
-    </message>
-    <message>
         <source>Print the tariffs kept.</source>
         <translation>Die gespeicherten Tarife ausgeben.</translation>
     </message>
@@ -413,10 +417,6 @@ einem falschen Argument.</translation>
         <translation>unerwartetes Argument „%1“</translation>
     </message>
     <message>
-        <source>give only one of --start, --stop, --charge, --status, --export-history, --tariff and --report</source>
-        <translation>nur eines von --start, --stop, --charge, --status, --export-history, --tariff und --report angeben</translation>
-    </message>
-    <message>
         <source>--json goes with --status only</source>
         <translation>--json gehört nur zu --status</translation>
     </message>
@@ -435,10 +435,6 @@ einem falschen Argument.</translation>
     <message>
         <source>give --export-history only once</source>
         <translation>--export-history nur einmal angeben</translation>
-    </message>
-    <message>
-        <source>--from goes with --tariff TEXT only</source>
-        <translation>--from gehört nur zu --tariff TEXT</translation>
     </message>
     <message>
         <source>--pdf and --csv go with --report only</source>
@@ -475,6 +471,30 @@ einem falschen Argument.</translation>
     <message>
         <source>--charger needs a name, and goes with --start, --stop, --charge, --status or --report</source>
         <translation>--charger braucht einen Namen und gehört zu --start, --stop, --charge, --status oder --report</translation>
+    </message>
+    <message>
+        <source>Fetch market prices from --from&apos;s day on from SOURCE: energy-charts:DE-LU, nordpool:SE3:SEK, energidataservice:DK1, octopus:AGILE-24-10-01:C or json:URL ...; @BASE_URL after it names another server. Alone: print the feeds kept and the days whose prices are missing.</source>
+        <translation>Börsenpreise ab dem Tag von --from aus SOURCE holen: energy-charts:DE-LU, nordpool:SE3:SEK, energidataservice:DK1, octopus:AGILE-24-10-01:C oder json:URL ...; @BASE_URL dahinter nennt einen anderen Server. Allein: die gespeicherten Preisquellen und die Tage ohne Preise ausgeben.</translation>
+    </message>
+    <message>
+        <source>With --tariff or --prices: the local day it holds from (default: today).</source>
+        <translation>Mit --tariff oder --prices: der Tag (Ortszeit), ab dem es gilt (Vorgabe: heute).</translation>
+    </message>
+    <message>
+        <source>Print the price feeds kept.</source>
+        <translation>Die gespeicherten Preisquellen ausgeben.</translation>
+    </message>
+    <message>
+        <source>give only one of --start, --stop, --charge, --status, --export-history, --tariff, --prices and --report</source>
+        <translation>nur eines von --start, --stop, --charge, --status, --export-history, --tariff, --prices und --report angeben</translation>
+    </message>
+    <message>
+        <source>--from goes with --tariff TEXT or --prices SOURCE only</source>
+        <translation>--from gehört nur zu --tariff TEXT oder --prices SOURCE</translation>
+    </message>
+    <message>
+        <source>--prices: %1</source>
+        <translation>--prices: %1</translation>
     </message>
 </context>
 <context>
@@ -1147,6 +1167,21 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>PriceFetcher</name>
+    <message>
+        <source>The price server asked for more than %1 requests.</source>
+        <translation>Der Preisserver verlangte mehr als %1 Anfragen.</translation>
+    </message>
+    <message>
+        <source>The prices could not be fetched from %1: %2.</source>
+        <translation>Die Preise konnten nicht von %1 geholt werden: %2.</translation>
+    </message>
+    <message>
+        <source>The prices of %1 are refused: %2</source>
+        <translation>Die Preise für %1 werden abgelehnt: %2</translation>
+    </message>
+</context>
+<context>
     <name>PriceSourceText</name>
     <message>
         <source>A json source starts with its http:// or https:// address.</source>
@@ -1780,6 +1815,26 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Reads as %1.</source>
         <translation>Gelesen als %1.</translation>
     </message>
+    <message>
+        <source>Market prices</source>
+        <translation>Börsenpreise</translation>
+    </message>
+    <message>
+        <source>Price feed</source>
+        <translation>Preisquelle</translation>
+    </message>
+    <message>
+        <source>No prices from %1 on.</source>
+        <translation>Keine Preise ab %1.</translation>
+    </message>
+    <message>
+        <source>Last problem (%1): %2</source>
+        <translation>Letztes Problem (%1): %2</translation>
+    </message>
+    <message>
+        <source>Market prices from %1: %2%3</source>
+        <translation>Börsenpreise ab %1: %2%3</translation>
+    </message>
 </context>
 <context>
     <name>TariffListText</name>
@@ -1802,6 +1857,30 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source> (in force)</source>
         <translation> (gilt)</translation>
+    </message>
+    <message>
+        <source>tolvane: the price feed could not be kept in %1: %2</source>
+        <translation>tolvane: die Preisquelle konnte nicht in %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Prices from %1: %2</source>
+        <translation>Preise ab %1: %2</translation>
+    </message>
+    <message>
+        <source>No price feed set: market tariffs are refused.</source>
+        <translation>Keine Preisquelle gesetzt: Börsentarife werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>From %1: %2 (set %3)</source>
+        <translation>Ab %1: %2 (gesetzt %3)</translation>
+    </message>
+    <message>
+        <source>Prices of %1: missing</source>
+        <translation>Preise für %1: fehlen</translation>
+    </message>
+    <message>
+        <source>Prices of %1: kept</source>
+        <translation>Preise für %1: gespeichert</translation>
     </message>
 </context>
 <context>

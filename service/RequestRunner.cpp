@@ -313,8 +313,9 @@ void RequestRunner::AnswerFromTransfer(const PendingPtr& pending, int curlResult
     } else {
         const char* contentType = nullptr;
         curl_easy_getinfo(pending->easy, CURLINFO_CONTENT_TYPE, &contentType);
-        Finish(
-            pending, ServiceAnswer{true, DecodeBody(pending->intake.body, contentType), QString()});
+        Finish(pending,
+            ServiceAnswer{
+                true, DecodeBody(pending->intake.body, contentType), QString(), int(status)});
     }
 }
 

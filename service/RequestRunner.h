@@ -17,6 +17,7 @@ struct ServiceAnswer {
     bool ok = false;
     QString document; // decoded body, when ok
     QString reason; // why it failed, in English; never holds the query
+    int status = 0; // the HTTP status (2xx) of an answer that is ok: 204 has no body
 };
 
 // A failed answer's reason as a person reads it, in the user's language.

@@ -2,7 +2,10 @@
 
 #include "HistoryRecord.h"
 #include "MonthReport.h"
+#include "PriceFeeds.h"
 #include "Pricing.h"
+
+#include "service/prices/PriceSlot.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -101,6 +104,15 @@ public:
     QList<double> SessionPowersKw(const QString& charger, int most = 20);
     // A tariff from a local day on; false with why when it cannot be kept.
     bool SetTariff(const QDate& from, const Tariff& tariff, QString* problem);
+    // The market price feed (as PriceSourceText writes it) from a local day
+    // on; false with why when it cannot be kept.
+    bool SetPriceFeed(const QDate& from, const QString& source, QString* problem);
+    QList<DatedPriceFeed> PriceFeeds();
+    // Market prices that passed their checks, kept for good, all or none.
+    bool KeepPrices(const QString& source, const QList<PriceSlot>& prices,
+        const QDateTime& fetchedUtc, QString* problem);
+    // The source's kept prices that start in [from, before), oldest first.
+    QList<PriceSlot> Prices(const QString& source, const QDateTime& from, const QDateTime& before);
     // CSV of the closed sessions that started on the local dates from..to.
     bool ExportCsv(
         const QString& file, std::optional<QDate> from, std::optional<QDate> to, QString* error);

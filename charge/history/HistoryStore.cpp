@@ -99,6 +99,16 @@ const char* const Migrations[][5] = {
         " PRIMARY KEY (source, start_utc)) WITHOUT ROWID",
         nullptr,
     },
+    {
+        // The market price feed from a local day on, as typed; never
+        // deleted, so that a past day knows its feed.
+        "CREATE TABLE IF NOT EXISTS price_feeds ("
+        " id INTEGER PRIMARY KEY,"
+        " from_day TEXT NOT NULL,"
+        " source_text TEXT NOT NULL,"
+        " set_utc INTEGER NOT NULL)",
+        nullptr,
+    },
 };
 constexpr int MigrationCount = int(sizeof Migrations / sizeof Migrations[0]);
 static_assert(MigrationCount == HistoryStore::SchemaVersion);
@@ -642,9 +652,9 @@ bool HistoryStore::AddTariff(const QDate& from, const Tariff& tariff, const QDat
 {
     if (!open_)
         return false;
-    // Its minutes could only be priced with market prices, and none are
-    // fetched: the cost would be the charges alone, kept for good.
-    if (tariff.market) {
+    // Its minutes could only be priced with market prices, and with no feed
+    // none are fetched: the cost would be the charges alone, kept for good.
+    if (tariff.market && !PriceFeedOn(PriceFeeds(), from)) {
         error_ = HistoryText::tr("a market tariff needs a price feed, and none is set");
         return false;
     }

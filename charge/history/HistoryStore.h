@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "PriceFeeds.h"
 #include "Pricing.h"
 
 #include "service/prices/PriceSlot.h"
@@ -22,7 +23,7 @@ class QSqlQuery;
 class HistoryStore {
 public:
     // The schema this build writes; PRAGMA user_version holds the file's.
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
 
     explicit HistoryStore(QString path);
     ~HistoryStore();
@@ -80,7 +81,8 @@ public:
     QList<SessionRecord> LatestFlowing(const QString& charger, int most);
     QList<SampleRecord> Samples(qint64 sessionId);
 
-    // Tariffs, each from its local day; earlier ones stay.
+    // Tariffs, each from its local day; earlier ones stay. A market tariff
+    // is refused while no price feed holds on its first day.
     bool AddTariff(const QDate& from, const Tariff& tariff, const QDateTime& nowUtc);
     // Oldest start first; of two with the same start, the one set later last.
     QList<DatedTariff> Tariffs();
@@ -99,6 +101,10 @@ public:
         const QString& source, const QList<PriceSlot>& prices, const QDateTime& fetchedUtc);
     // The source's kept prices that start in [from, before), oldest first.
     QList<PriceSlot> Prices(const QString& source, const QDateTime& from, const QDateTime& before);
+    // The market price feed from a local day on; earlier ones stay.
+    bool AddPriceFeed(const QDate& from, const QString& source, const QDateTime& nowUtc);
+    // Oldest start first; of two with the same start, the one set later last.
+    QList<DatedPriceFeed> PriceFeeds();
 
 private:
     enum class Opened { Ok, Damaged, Failed };

@@ -7,6 +7,7 @@
 #include "charge/Countdown.h"
 #include "charge/history/ChargeHistory.h"
 #include "charge/history/HistoryStore.h"
+#include "charge/prices/PriceFetcher.h"
 #include "config/Autostart.h"
 #include "dialogs/HistoryWindow.h"
 #include "dialogs/TariffDialog.h"
@@ -49,6 +50,7 @@ private slots:
     void lockThatCannotBeWrittenIsNoSecondProgram();
     void stripMenuOpensHistoryAndStartsAtLogin();
     void tariffFromTheMenuIsKept();
+    void marketTariffWithItsFeedFromTheMenu();
     void switchToChargerWithoutPinAsksForIt();
 
 private:
@@ -272,6 +274,43 @@ void ApplicationTest::tariffFromTheMenuIsKept()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0].from, QDate(2025, 3, 1));
     QCOMPARE(TariffText(kept[0].tariff), QStringLiteral("EUR 0.12 23:00-07:00, 0.30"));
+}
+
+// A feed and a market tariff in one go: the feed is kept first, so the
+// tariff is taken, and prices are fetched from it; the dialog says what
+// went wrong fetching.
+void ApplicationTest::marketTariffWithItsFeedFromTheMenu()
+{
+    widget()->Menu()->findChild<QAction*>("TariffAction")->trigger();
+    TariffDialog* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TariffDialog*>(window))
+            dialog = found;
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    const QString feed = QStringLiteral("energy-charts:DE-LU@http://127.0.0.1:1");
+    dialog->FeedField()->setText(QStringLiteral("energy-charts:DE-LU"));
+    QVERIFY(dialog->OkButton()->isEnabled());
+    dialog->FeedField()->setText(QStringLiteral("energy-charts"));
+    QVERIFY(!dialog->OkButton()->isEnabled());
+    QVERIFY(!dialog->FeedStatusLabel()->text().isEmpty());
+    dialog->FeedField()->setText(feed);
+    dialog->TariffField()->setText(QStringLiteral("EUR market + 0.15"));
+    dialog->OkButton()->click();
+    QVERIFY(!dialog->isVisible());
+
+    QCOMPARE(TariffText(app()->History()->Tariffs().constLast().tariff),
+        QStringLiteral("EUR market + 0.15"));
+    QVERIFY(app()->Prices()->Running());
+    QTRY_VERIFY(
+        app()->Prices()->LastProblem().reason.contains(QLatin1String("connection refused")));
+    widget()->Menu()->findChild<QAction*>("TariffAction")->trigger();
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->FeedField()->text(), feed);
+    QVERIFY2(dialog->FeedStatusLabel()->text().contains(QLatin1String("connection refused")),
+        qPrintable(dialog->FeedStatusLabel()->text()));
+    dialog->reject();
+    app()->Prices()->Stop();
 }
 
 // Shown from the Chargers menu, a charger with no PIN of its own opens the

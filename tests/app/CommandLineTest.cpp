@@ -149,6 +149,10 @@ void CommandLineTest::historyCommands_data()
                                        << Action::SetTariff << "CHF 0.3 from 2025-03-01";
     QTest::newRow("tariff alone prints them")
         << QStringList{"--tariff"} << Action::ShowTariffs << "";
+    QTest::newRow("prices from a day")
+        << QStringList{"--prices", "nordpool:SE3:SEK@http://127.0.0.1:1", "--from", "2026-01-01"}
+        << Action::SetPrices << "nordpool:SE3:SEK@http://127.0.0.1:1 from 2026-01-01";
+    QTest::newRow("prices alone print them") << QStringList{"--prices"} << Action::ShowPrices << "";
     QTest::newRow("report, PDF") << QStringList{"--report", "2025-03", "--pdf", "march.pdf"}
                                  << Action::Report << "2025-03-01 pdf march.pdf csv ";
     QTest::newRow("report, both") << QStringList{"--csv", "m.csv", "--report", "2025-12", "--pdf",
@@ -165,6 +169,13 @@ void CommandLineTest::historyCommands_data()
                                          << Action::BadArguments << "--from goes with --tariff";
     QTest::newRow("from with tariff alone") << QStringList{"--tariff", "--from", "2025-03-01"}
                                             << Action::BadArguments << "--from goes with --tariff";
+    QTest::newRow("a source that is none")
+        << QStringList{"--prices", "energy-charts"} << Action::BadArguments << "--prices: ";
+    QTest::newRow("from with prices alone") << QStringList{"--prices", "--from", "2025-03-01"}
+                                            << Action::BadArguments << "--prices SOURCE only";
+    QTest::newRow("prices and tariff")
+        << QStringList{"--prices", "energy-charts:DE-LU", "--tariff", "EUR 0.3"}
+        << Action::BadArguments << "give only one of";
     QTest::newRow("a month that is none") << QStringList{"--report", "2025-13", "--pdf", "x.pdf"}
                                           << Action::BadArguments << "--report takes a month";
     QTest::newRow("report without file") << QStringList{"--report", "2025-03"}
@@ -188,6 +199,8 @@ void CommandLineTest::historyCommands()
         QVERIFY2(request.text.contains(asked), qPrintable(request.text));
     else if (action == Action::SetTariff)
         QCOMPARE(request.tariff + " from " + request.from.toString(Qt::ISODate), asked);
+    else if (action == Action::SetPrices)
+        QCOMPARE(request.prices + " from " + request.from.toString(Qt::ISODate), asked);
     else if (action == Action::Report)
         QCOMPARE(
             request.month.toString(Qt::ISODate) + " pdf " + request.pdf + " csv " + request.csv,
@@ -197,14 +210,16 @@ void CommandLineTest::historyCommands()
 void CommandLineTest::helpNamesEveryAction()
 {
     const CommandLineRequest request = ParseCommandLine({"/usr/bin/tolvane", "--help"});
-    for (const char* option : {"--start", "--stop", "--charge <LIMIT>", "--status", "--json",
-             "--export-history <FILE>", "--tariff <TEXT>", "--from <YYYY-MM-DD>",
-             "--report <YYYY-MM>", "--pdf <FILE>", "--csv <FILE>", "--version", "Usage: tolvane"})
+    for (const char* option :
+        {"--start", "--stop", "--charge <LIMIT>", "--status", "--json", "--export-history <FILE>",
+            "--tariff <TEXT>", "--prices <SOURCE>", "--from <YYYY-MM-DD>", "--report <YYYY-MM>",
+            "--pdf <FILE>", "--csv <FILE>", "--version", "Usage: tolvane"})
         QVERIFY2(request.text.contains(QLatin1String(option)), option);
     // Known to the menu entry only.
     QVERIFY(!request.text.contains(QLatin1String("--desktop")));
     QVERIFY(!request.text.contains(QLatin1String("--pin")));
     QVERIFY(!request.text.contains(QLatin1String("--tariffs")));
+    QVERIFY(!request.text.contains(QLatin1String("--prices-kept")));
 }
 
 void CommandLineTest::desktopFolder_data()

@@ -29,6 +29,8 @@ private slots:
     void refusedTextKeepsOkDisabledAndSaysWhy_data();
     void refusedTextKeepsOkDisabledAndSaysWhy();
     void okReportsTheTariffAndItsDay();
+    void feedIsSentBeforeTheTariffWhenChanged_data();
+    void feedIsSentBeforeTheTariffWhenChanged();
 };
 
 void TariffDialogTest::opensWithTheTariffInForce()
@@ -98,6 +100,47 @@ void TariffDialogTest::okReportsTheTariffAndItsDay()
     QCOMPARE(chosen[0][0].toDate(), QDate(2025, 3, 1));
     QCOMPARE(TariffText(chosen[0][1].value<Tariff>()), QStringLiteral("CHF 0.31"));
     QVERIFY(!dialog.isVisible());
+}
+
+void TariffDialogTest::feedIsSentBeforeTheTariffWhenChanged_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("sent");
+
+    QTest::newRow("the feed in force") << "energy-charts:DE-LU" << QStringList{"tariff"};
+    QTest::newRow("none") << "" << QStringList{"tariff"};
+    QTest::newRow("another") << " nordpool:se3:sek "
+                             << QStringList{"feed nordpool:SE3:SEK 2025-03-01", "tariff"};
+}
+
+// The feed first, so that the history takes a market tariff after it.
+void TariffDialogTest::feedIsSentBeforeTheTariffWhenChanged()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, sent);
+
+    TariffDialog dialog;
+    const QDate today = QDate::currentDate();
+    dialog.SetPriceFeeds({{today.addDays(-3), QStringLiteral("energy-charts:DE-LU"), {}},
+        {today.addDays(1), QStringLiteral("energidataservice:DK1"), {}}});
+    dialog.ShowPriceStatus(QDateTime(today, QTime(23, 0)), QDateTime(today, QTime(13, 5)),
+        QStringLiteral("The prices could not be fetched"));
+    dialog.ShowModal({}, nullptr);
+    QCOMPARE(dialog.FeedField()->text(), QStringLiteral("energy-charts:DE-LU"));
+    QCOMPARE(dialog.FeedStatusLabel()->text(),
+        "No prices from " + today.toString(Qt::ISODate) + " 23:00 on.\nLast problem (" +
+            today.toString(Qt::ISODate) + " 13:05): The prices could not be fetched");
+    QStringList got;
+    connect(&dialog, &TariffDialog::PriceFeedChosen, this,
+        [&got](const QDate& from, const QString& source) {
+            got << "feed " + source + u' ' + from.toString(Qt::ISODate);
+        });
+    connect(&dialog, &TariffDialog::TariffChosen, this, [&got] { got << "tariff"; });
+    dialog.TariffField()->setText(QStringLiteral("EUR market"));
+    dialog.FeedField()->setText(typed);
+    dialog.FromField()->setDate(QDate(2025, 3, 1));
+    dialog.OkButton()->click();
+    QCOMPARE(got, sent);
 }
 
 TOLVANE_TEST_MAIN(TariffDialogTest)

@@ -100,6 +100,7 @@ private slots:
     void firstPriceIsKept();
     void runningCostKeepsItsMinutes();
     void tariffsAreKeptInOrder();
+    void marketTariffNeedsAFeedOnItsDay();
 };
 
 void TariffStoreTest::firstSchemaIsUpgradedWithItsSessions()
@@ -260,6 +261,29 @@ void TariffStoreTest::tariffsAreKeptInOrder()
             "2025-06-01 EUR 0.27"}));
     QCOMPARE(TariffText(TariffOn(history.Tariffs(), QDate(2025, 6, 1))->tariff),
         QStringLiteral("EUR 0.27"));
+}
+
+// A feed holds from its day on, so a market tariff is taken from that day,
+// not before; feeds stay, each with its day.
+void TariffStoreTest::marketTariffNeedsAFeedOnItsDay()
+{
+    TestSupport::TempWorkDir dir;
+    HistoryScript story(File, Origin);
+    ChargeHistory& history = story.History();
+    const Tariff market = Parsed("EUR market + 0.15 + 19%");
+    QVERIFY(
+        history.SetPriceFeed(QDate(2025, 3, 5), QStringLiteral("energy-charts:DE-LU"), nullptr));
+    QVERIFY(history.SetPriceFeed(QDate(2025, 4, 1), QStringLiteral("nordpool:SE3:SEK"), nullptr));
+    QString why;
+    QVERIFY(!history.SetTariff(QDate(2025, 3, 4), market, &why));
+    QVERIFY2(why.contains(QStringLiteral("needs a price feed, and none is set")), qPrintable(why));
+    QVERIFY(history.SetTariff(QDate(2025, 3, 5), market, nullptr));
+    QVERIFY(history.SetTariff(QDate(2025, 5, 1), market, nullptr));
+    QStringList feeds;
+    for (const DatedPriceFeed& f : history.PriceFeeds())
+        feeds << f.from.toString(Qt::ISODate) + u' ' + f.source;
+    QCOMPARE(feeds, QStringList({"2025-03-05 energy-charts:DE-LU", "2025-04-01 nordpool:SE3:SEK"}));
+    QCOMPARE(history.Tariffs().size(), 2);
 }
 
 TOLVANE_CORE_TEST_MAIN(TariffStoreTest)

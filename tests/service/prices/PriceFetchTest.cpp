@@ -128,7 +128,7 @@ void PriceFetchTest::fetchesFromTheBaseGiven()
         ++asked;
         QVERIFY2(got->answer.ok, qPrintable(got->answer.reason));
         const PriceAnswer answer =
-            ReadPriceAnswer(*parsed, url, 200, got->answer.document.toUtf8());
+            ReadPriceAnswer(*parsed, url, got->answer.status, got->answer.document.toUtf8());
         QVERIFY2(answer.outcome != PriceAnswer::Outcome::Refused, qPrintable(answer.reason));
         if (answer.outcome == PriceAnswer::Outcome::NotPublished)
             ++notPublished;
