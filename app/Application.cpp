@@ -345,7 +345,7 @@ int TApplication::Run()
     connect(followFeed, &QTimer::timeout, this,
         [this] { ErrorReport::Guard([this] { FollowPriceFeed(); }); });
     followFeed->start(60 * 60 * 1000);
-    QTimer::singleShot(ChargeHistory::CheckDelayMs * 2, prices_.get(),
+    QTimer::singleShot(HistoryWriter::CheckDelayMs * 2, prices_.get(),
         [this] { ErrorReport::Guard([this] { FollowPriceFeed(); }); });
     return exec();
 }

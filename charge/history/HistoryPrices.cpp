@@ -8,52 +8,52 @@ bool ChargeHistory::SetPriceFeed(const QDate& from, const QString& source, QStri
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // Someone waits for this: the check at start cannot wait for its turn.
-    CheckNow();
-    if (!EnsureStore(now) || !store_->AddPriceFeed(from, source, now)) {
+    writer_.CheckNow();
+    if (!writer_.Ready(now) || !writer_.Store().AddPriceFeed(from, source, now)) {
         if (problem)
             *problem = tr("The price feed could not be kept in %1: %2.")
-                           .arg(store_->Path(), store_->Error());
+                           .arg(writer_.Path(), writer_.Store().Error());
         return false;
     }
-    CloseWhenIdle();
+    writer_.CloseWhenIdle();
     return true;
 }
 
 QList<DatedPriceFeed> ChargeHistory::PriceFeeds()
 {
-    if (!QFileInfo::exists(store_->Path()))
+    if (!QFileInfo::exists(writer_.Path()))
         return {};
-    CheckNow();
-    if (!failing_)
-        EnsureStore(QDateTime::currentDateTimeUtc());
-    const QList<DatedPriceFeed> feeds = store_->PriceFeeds();
-    CloseWhenIdle();
+    writer_.CheckNow();
+    if (!writer_.Failing())
+        writer_.Ready(QDateTime::currentDateTimeUtc());
+    const QList<DatedPriceFeed> feeds = writer_.Store().PriceFeeds();
+    writer_.CloseWhenIdle();
     return feeds;
 }
 
 bool ChargeHistory::KeepPrices(const QString& source, const QList<PriceSlot>& prices,
     const QDateTime& fetchedUtc, QString* problem)
 {
-    CheckNow();
-    if (!EnsureStore(fetchedUtc) || !store_->KeepPrices(source, prices, fetchedUtc)) {
+    writer_.CheckNow();
+    if (!writer_.Ready(fetchedUtc) || !writer_.Store().KeepPrices(source, prices, fetchedUtc)) {
         if (problem)
-            *problem =
-                tr("The prices could not be kept in %1: %2.").arg(store_->Path(), store_->Error());
+            *problem = tr("The prices could not be kept in %1: %2.")
+                           .arg(writer_.Path(), writer_.Store().Error());
         return false;
     }
-    CloseWhenIdle();
+    writer_.CloseWhenIdle();
     return true;
 }
 
 QList<PriceSlot> ChargeHistory::Prices(
     const QString& source, const QDateTime& from, const QDateTime& before)
 {
-    if (!QFileInfo::exists(store_->Path()))
+    if (!QFileInfo::exists(writer_.Path()))
         return {};
-    CheckNow();
-    if (!failing_)
-        EnsureStore(QDateTime::currentDateTimeUtc());
-    const QList<PriceSlot> prices = store_->Prices(source, from, before);
-    CloseWhenIdle();
+    writer_.CheckNow();
+    if (!writer_.Failing())
+        writer_.Ready(QDateTime::currentDateTimeUtc());
+    const QList<PriceSlot> prices = writer_.Store().Prices(source, from, before);
+    writer_.CloseWhenIdle();
     return prices;
 }

@@ -54,5 +54,12 @@ struct SampleRecord {
     std::optional<double> energyKwh; // added in the session by the minute's end
 };
 
+// A session as far as it is known, and its minutes the file does not hold
+// yet: written as one.
+struct UnwrittenSession {
+    SessionRecord record;
+    QList<SampleRecord> samples;
+};
+
 // "2 h 05 min", "45 min".
 QString DurationText(qint64 seconds);

@@ -16,7 +16,7 @@ const DatedPriceFeed* PriceFeedOn(const QList<DatedPriceFeed>& feeds, const QDat
 
 bool HistoryStore::AddPriceFeed(const QDate& from, const QString& source, const QDateTime& nowUtc)
 {
-    if (!open_ || fileVersion_ < 5)
+    if (!IsOpen() || Version() < 5)
         return false;
     QSqlQuery insert(Database());
     insert.prepare(QStringLiteral(
@@ -30,7 +30,7 @@ bool HistoryStore::AddPriceFeed(const QDate& from, const QString& source, const 
 QList<DatedPriceFeed> HistoryStore::PriceFeeds()
 {
     QList<DatedPriceFeed> feeds;
-    if (!open_ || fileVersion_ < 5)
+    if (!IsOpen() || Version() < 5)
         return feeds;
     QSqlQuery select(Database());
     select.setForwardOnly(true);

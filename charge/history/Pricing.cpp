@@ -110,7 +110,9 @@ std::optional<SessionCost> PriceSession(const SessionRecord& session,
         session, samples,
         [&](const QDateTime& local, qint64 wh) {
             const DatedTariff* tariff = TariffOn(tariffs, local.date());
-            if (!tariff || (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
+            // A market tariff's charges alone are not its price.
+            if (!tariff || tariff->tariff.market ||
+                (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
                 priced = false;
                 return;
             }

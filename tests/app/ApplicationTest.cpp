@@ -281,7 +281,7 @@ void ApplicationTest::tariffFromTheMenuIsKept()
 // went wrong fetching.
 void ApplicationTest::marketTariffWithItsFeedFromTheMenu()
 {
-    widget()->Menu()->findChild<QAction*>("TariffAction")->trigger();
+    widget()->findChild<QAction*>("TariffAction")->trigger();
     TariffDialog* dialog = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<TariffDialog*>(window))
@@ -304,7 +304,7 @@ void ApplicationTest::marketTariffWithItsFeedFromTheMenu()
     QVERIFY(app()->Prices()->Running());
     QTRY_VERIFY(
         app()->Prices()->LastProblem().reason.contains(QLatin1String("connection refused")));
-    widget()->Menu()->findChild<QAction*>("TariffAction")->trigger();
+    widget()->findChild<QAction*>("TariffAction")->trigger();
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->FeedField()->text(), feed);
     QVERIFY2(dialog->FeedStatusLabel()->text().contains(QLatin1String("connection refused")),

@@ -247,7 +247,7 @@ void HistoryFileTest::whatWaitsInMemoryIsBounded()
     QVERIFY(file.OpenForReading());
     const QList<SessionRecord> sessions = file.Sessions();
     QCOMPARE(sessions.size(), 2);
-    QCOMPARE(file.Samples(sessions[0].id).size(), ChargeHistory::MostUnwrittenSamples);
+    QCOMPARE(file.Samples(sessions[0].id).size(), HistoryWriter::MostUnwrittenSamples);
 }
 
 void HistoryFileTest::exportRefusesWhatItCannotRead_data()

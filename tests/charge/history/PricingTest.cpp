@@ -141,6 +141,12 @@ void PricingTest::stories_data()
         << 60 << 0.1 << 0.0 << ""
         << ""
         << "";
+    // Its charges alone are not its price: no cost until market prices are
+    // used to price its minutes.
+    QTest::newRow("a market tariff") << QStringList{"2024-01-01 EUR market + 0.15 + 19%"}
+                                     << Local("2024-01-10 10:00") << 60 << 0.1 << 0.0 << ""
+                                     << ""
+                                     << "";
     QTest::newRow("nothing flowed, a tariff in force")
         << nightAndDay << Local("2024-01-10 10:00") << 0 << 0.0 << 0.0 << ""
         << "0.00"
