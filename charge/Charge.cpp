@@ -174,18 +174,11 @@ void Charge::TakeReadings(const PollTexts& poll)
 // the first of them.
 void Charge::WatchForFlow(const PollTexts& poll)
 {
-    if (!poll.Charging()) {
-        firstFlowing_.reset();
+    const std::optional<PollTexts> first = flow_.Read(poll, poll.Charging());
+    if (!first)
         return;
-    }
-    if (!firstFlowing_) {
-        firstFlowing_ = poll;
-        return;
-    }
     limit_->StartAccepted();
-    limit_->Read(
-        firstFlowing_->Reading(PollTexts::Energy), firstFlowing_->Reading(PollTexts::Power));
-    firstFlowing_.reset();
+    limit_->Read(first->Reading(PollTexts::Energy), first->Reading(PollTexts::Power));
     UpdateFigureTip();
 }
 
@@ -299,7 +292,7 @@ void Charge::StartLimit(const ChargeLimit& limit, const QString& typed)
         SendStart();
     limit_.emplace(limit, clock_);
     limit_->Begin(PlanDrawing());
-    firstFlowing_.reset();
+    flow_.Reset();
     cannotCountSinceMs_.reset();
     cannotCountTold_ = false;
     if (limit_->ShowsTypedFirst()) {

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "ReadingPoll.h"
+#include "charge/history/TwoPollsAboveZero.h"
 
 #include <array>
 #include <optional>
@@ -124,7 +125,7 @@ private:
     StopGuard* guard_;
     std::optional<Limit> limit_;
     // After a Start whose answer failed: the first poll that read current.
-    std::optional<PollTexts> firstFlowing_;
+    TwoPollsAboveZero<PollTexts> flow_;
     // An energy limit that cannot count: since when, and whether it was told.
     std::optional<qint64> cannotCountSinceMs_;
     bool cannotCountTold_ = false;

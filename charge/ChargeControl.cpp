@@ -311,7 +311,7 @@ void ChargeControl::Poll()
 {
     if (closing_ || !pinKnown_ || charger_.id.isEmpty())
         return;
-    emit ChargerShown(charger_.id);
+    // The name was shown when the charger was: a poll changes nothing there.
     ChargeOf(charger_.id).Poll();
 }
 

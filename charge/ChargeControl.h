@@ -154,6 +154,7 @@ public:
     Transport& Link() { return *transport_; }
 
 signals:
+    // Another charger is shown: when the settings name it, not at each poll.
     void ChargerShown(const QString& id);
     // One reading: the step (0-3), the text, its tooltip and accessible name.
     void ReadingShown(int step, const QString& text, const QString& tip, const QString& name);
