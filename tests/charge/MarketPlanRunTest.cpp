@@ -89,14 +89,7 @@ private:
             }
         }
     }
-    int MinutesUntil(const QString& hhmm) const
-    {
-        const QDateTime now = clock_->NowUtc().toLocalTime();
-        QDateTime at(now.date(), QTime::fromString(hhmm, "HH:mm"));
-        if (at <= now)
-            at = at.addDays(1);
-        return int(now.secsTo(at) / 60);
-    }
+    int MinutesUntil(const QString& hhmm) const { return ::MinutesUntil(clock_->NowUtc(), hhmm); }
     QString Local() const { return clock_->NowUtc().toLocalTime().toString("HH:mm"); }
     void Begin(const char* limit)
     {

@@ -74,14 +74,7 @@ private:
     }
     QString Local() const { return LocalTime(clock_.NowUtc()); }
     // Minutes until the wall clock shows `hhmm` today or tomorrow.
-    int MinutesUntil(const QString& hhmm) const
-    {
-        const QDateTime now = clock_.NowUtc().toLocalTime();
-        QDateTime at(now.date(), QTime::fromString(hhmm, "HH:mm"));
-        if (at <= now)
-            at = at.addDays(1);
-        return int(now.secsTo(at) / 60);
-    }
+    int MinutesUntil(const QString& hhmm) const { return ::MinutesUntil(clock_.NowUtc(), hhmm); }
     QString Tip() const { return core_->Status().limit; }
 
     std::unique_ptr<ChargeHistory> history_;

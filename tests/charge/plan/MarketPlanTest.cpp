@@ -3,38 +3,18 @@
 #include "charge/limits/StopTime.h"
 #include "charge/plan/MarketPlan.h"
 
+#include "PlanTexts.h"
+
 #include <QCoreApplication>
 
 #include <ctime>
 
 namespace {
 
-// Local wall-clock time in the test's zone, as UTC.
-QDateTime Local(const QString& text)
-{
-    return QDateTime::fromString(text, Qt::ISODate).toUTC();
-}
-
-QString Hhmm(const QDateTime& utc)
-{
-    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
-}
-
-QList<DatedTariff> TariffOf(const QString& text)
-{
-    if (text.isEmpty())
-        return {};
-    const std::optional<Tariff> tariff = ParseTariff(text);
-    if (!tariff)
-        qFatal("bad tariff in a test: %s", qPrintable(text));
-    return {DatedTariff{QDate(2000, 1, 1), *tariff}};
-}
-
 // A feed's EUR/MWh slots of `minutes` from `from` to `until` (local), 100
 // but where "02:00-03:30=20 14:00-14:30=-10" says otherwise for the local
 // time a slot begins at.
-QList<PriceSlot> Feed(const QString& from, const QString& until, int minutes, const QString& prices,
-    const QString& currency = QStringLiteral("EUR"))
+QList<PriceSlot> Feed(const QString& from, const QString& until, int minutes, const QString& prices)
 {
     QList<PriceSlot> feed;
     for (QDateTime at = Local(from); at < Local(until); at = at.addSecs(minutes * 60)) {
@@ -45,18 +25,10 @@ QList<PriceSlot> Feed(const QString& from, const QString& until, int minutes, co
             if (begins >= span.value(0) && begins < span.value(1))
                 value = part.section(u'=', 1);
         }
-        feed.append({at, at.addSecs(minutes * 60), value, currency, false, PriceUnit::PerMwh});
+        feed.append(
+            {at, at.addSecs(minutes * 60), value, QStringLiteral("EUR"), false, PriceUnit::PerMwh});
     }
     return feed;
-}
-
-// Runs as the wall clock shows them: "01:00-04:10 05:00-05:15".
-QString Spans(const QList<PlanSlot>& runs)
-{
-    QStringList spans;
-    for (const PlanSlot& run : runs)
-        spans.append(Hhmm(run.from) + u'-' + Hhmm(run.to));
-    return spans.join(u' ');
 }
 
 std::optional<qint64> Micro(const QString& text)
