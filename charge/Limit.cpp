@@ -540,7 +540,9 @@ void Limit::PollFailed()
 
 Limit::Decision Limit::PricesArrived(bool startQueued, const Replan& replan)
 {
-    if (!plan_ || run_ == Run::Late || clock_.NowUtc() >= plan_->deadline)
+    // At the amount the limit ends: nothing is left to plan.
+    if (!plan_ || run_ == Run::Late || clock_.NowUtc() >= plan_->deadline ||
+        LeftKwh() <= KwhTolerance)
         return {};
     // Whether it charges is not known before the first poll.
     if (run_ == Run::Unknown) {

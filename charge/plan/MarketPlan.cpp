@@ -284,8 +284,13 @@ ChargePlan RedrawPlan(const ChargePlan& previous, const std::optional<PlanSlot>&
 MarketPrices PricesFor(const MarketPlanning& planning, const QString& charger,
     const QDateTime& from, const QDateTime& before, const QList<DatedTariff>& tariffs)
 {
-    MarketPrices prices = MarketPricesOf(
-        planning.prices ? planning.prices(charger, from, before) : QList<PriceSlot>(), tariffs);
+    // The slot under way began before `from`; no feed's slot is longer than
+    // an hour.
+    constexpr qint64 LongestSlotMs = 60 * MinuteMs;
+    MarketPrices prices = MarketPricesOf(planning.prices
+            ? planning.prices(charger, from.addMSecs(-LongestSlotMs), before)
+            : QList<PriceSlot>(),
+        tariffs);
     prices.chargeBelowMicro = planning.chargeBelowMicro;
     prices.publishedAbout = planning.publishedAbout;
     return prices;

@@ -65,9 +65,10 @@ ChargePlan RedrawPlan(const ChargePlan& previous, const std::optional<PlanSlot>&
     const MarketPrices& market);
 
 // How the application hands market prices to the charge core: the kept feed
-// slots for a charger over [from, before) (UTC), the option to charge below a
-// price, and when prices are usually published. Without `prices`, plans are
-// drawn as without a market.
+// slots for a charger that start in [from, before) (UTC; asked from an hour
+// before the plan's start, for the slot under way), the option to charge
+// below a price, and when prices are usually published. Without `prices`,
+// plans are drawn as without a market.
 struct MarketPlanning {
     std::function<QList<PriceSlot>(
         const QString& charger, const QDateTime& from, const QDateTime& before)>
@@ -81,6 +82,7 @@ struct MarketPlanning {
 // tariffs from the history; DrawPlan when it gives none.
 ChargePlan DrawPlan(ChargeHistory* history, const QString& charger, const ChargeLimit& limit,
     const QDateTime& now, const MarketPlanning& planning);
-// The prices `planning` gives for a charger over [from, before).
+// The prices `planning` gives for a charger over [from, before), the slot
+// under way at `from` included.
 MarketPrices PricesFor(const MarketPlanning& planning, const QString& charger,
     const QDateTime& from, const QDateTime& before, const QList<DatedTariff>& tariffs);

@@ -269,7 +269,8 @@ void PlanRunTest::missedRunStartsAtOnce()
 }
 
 // The core asks for market prices when it draws a plan and when new ones
-// are said to have come, never at a tick.
+// are said to have come, never at a tick; from an hour before, for the slot
+// under way.
 void PlanRunTest::marketPricesAskedOnlyWhenTheyCome()
 {
     SetTariff("EUR 0.10 01:00-05:00, 0.30");
@@ -282,11 +283,11 @@ void PlanRunTest::marketPricesAskedOnlyWhenTheyCome()
     };
     core_->SetMarketPlanning(planning);
     Plan("5 kWh by 07:00");
-    QCOMPARE(asked, QStringList{"home 21:00-07:00"});
+    QCOMPARE(asked, QStringList{"home 20:00-07:00"});
     Minutes(60, 0);
     QCOMPARE(asked.size(), 1);
     core_->PricesArrived();
-    QCOMPARE(asked, (QStringList{"home 21:00-07:00", "home 22:00-07:00"}));
+    QCOMPARE(asked, (QStringList{"home 20:00-07:00", "home 21:00-07:00"}));
     // Without a market tariff the prices change nothing.
     QVERIFY2(Tip().contains("Charges 01:00–01:30"), qPrintable(Tip()));
     QCOMPARE(Commands(), QStringList());

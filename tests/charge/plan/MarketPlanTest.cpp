@@ -176,6 +176,11 @@ void MarketPlanTest::plans_data()
         << ""
         << ""
         << "23:00-00:15" << false << true;
+    QTest::newRow("from within a slot") << "2026-01-15T13:07:00"
+                                        << "07:00" << market << 15 << "2026-01-17T00:00:00"
+                                        << "13:00-14:15=-10"
+                                        << ""
+                                        << "13:07-14:15" << false << true;
     QTest::newRow("tomorrow's prices not out: waits")
         << "2026-01-15T11:00:00"
         << "07:00" << market << 15 << "2026-01-16T00:00:00" << night << ""
