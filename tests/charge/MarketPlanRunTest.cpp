@@ -4,6 +4,7 @@
 #include "charge/Limit.h"
 #include "charge/limits/StopTime.h"
 #include "charge/plan/MarketPlan.h"
+#include "config/CountdownFile.h"
 
 #include <QTest>
 
@@ -27,6 +28,7 @@ private slots:
     void redrawnOnNewPricesAndPowerOnly();
     void waitsUntilTheLatestSafeMoment();
     void runUnderWayOutlastsNewPrices();
+    void waitingPlanTakenUpIsDrawnAtItsFirstPoll();
 
 private:
     // Quarter-hour EUR/MWh prices of a local day: 100, or `cheap` from the
@@ -184,6 +186,26 @@ void MarketPlanRunTest::runUnderWayOutlastsNewPrices()
     QCOMPARE(asked_.size(), 2);
     QCOMPARE(asked_.first(), "00:45 start");
     QVERIFY2(asked_.last().endsWith(" end"), qPrintable(asked_.join(", ")));
+}
+
+// countdown.txt keeps no wait: a plan taken up after a restart is drawn on
+// the prices there are once the first poll has told whether it charges.
+void MarketPlanRunTest::waitingPlanTakenUpIsDrawnAtItsFirstPoll()
+{
+    Begin("10 kWh by 07:00");
+    SavedCharge saved;
+    limit_->Keep(saved);
+    QCOMPARE(saved.runs.size(), 0);
+    Minutes(30);
+    limit_.emplace(*Limit::SavedChoice(saved), *clock_);
+    QVERIFY(limit_->TakeUp(saved));
+    Publish(QDate(2026, 12, 16), 20, 1, 3);
+    Carry(limit_->PricesArrived(false, Replan()));
+    QCOMPARE(redraws_, 0);
+    Carry(limit_->FirstPoll(false, false, Replan()));
+    QCOMPARE(redraws_, 1);
+    QCOMPARE(Tip(), "Charges 01:00–02:15, ready by 02:15");
+    QCOMPARE(asked_, QStringList());
 }
 
 TOLVANE_CORE_TEST_MAIN(MarketPlanRunTest)
