@@ -527,9 +527,14 @@ Limit::Decision Limit::FirstPoll(bool charging, bool startQueued, const Replan& 
     run_ = Run::Waiting;
     if (charging)
         StartAccepted();
-    if (std::exchange(redrawAtFirstPoll_, false) && clock_.NowUtc() < plan_->deadline)
+    const bool redraw =
+        std::exchange(redrawAtFirstPoll_, false) && clock_.NowUtc() < plan_->deadline;
+    if (redraw)
         Redraw(clock_.NowUtc(), RedrawPowerKw(), replan);
-    return FollowPlan(startQueued, replan);
+    Decision decision = FollowPlan(startQueued, replan);
+    // The runs kept on disk are no longer the plan's.
+    decision.changed = decision.changed || redraw;
+    return decision;
 }
 
 void Limit::PollFailed()
@@ -550,5 +555,7 @@ Limit::Decision Limit::PricesArrived(bool startQueued, const Replan& replan)
         return {};
     }
     Redraw(clock_.NowUtc(), RedrawPowerKw(), replan);
-    return FollowPlan(startQueued, replan);
+    Decision decision = FollowPlan(startQueued, replan);
+    decision.changed = true; // the runs kept on disk are no longer the plan's
+    return decision;
 }

@@ -135,9 +135,11 @@ void MarketPlanRunTest::redrawnOnNewPricesAndPowerOnly()
     QVERIFY2(Tip().startsWith("Waiting for tomorrow's prices"), qPrintable(Tip()));
     Minutes(60);
     QCOMPARE(redraws_, 0);
-    // Tomorrow's prices come: drawn on them, once.
+    // Tomorrow's prices come: drawn on them, once, and kept on disk.
     Publish(QDate(2026, 12, 16), 20, 1, 3);
-    Carry(limit_->PricesArrived(false, Replan()));
+    const Limit::Decision drawn = limit_->PricesArrived(false, Replan());
+    QVERIFY(drawn.changed);
+    Carry(drawn);
     QCOMPARE(redraws_, 1);
     QCOMPARE(Tip(), "Charges 01:00–02:15, ready by 02:15");
     Minutes(MinutesUntil("01:00"));
