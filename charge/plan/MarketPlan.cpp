@@ -39,7 +39,7 @@ struct Minutes {
     QString currency;
     bool priced = true; // one tariff or another in one currency for every minute
     bool anyMarket = false;
-    int unknownBefore(int end) const
+    int UnknownBefore(int end) const
     {
         return int(std::count(price.begin(), price.begin() + end, std::nullopt));
     }
@@ -238,7 +238,7 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
         return finish({{0, needed}});
     }
     const QDateTime latest = LatestSafeMoment(kwh, deadline, power);
-    if (m.unknownBefore(available) >= Floor && start < latest) {
+    if (m.UnknownBefore(available) >= Floor && start < latest) {
         // Cheaper hours may still come: only the slots below the price are
         // charged until the prices do.
         plan.waiting = true;
