@@ -315,16 +315,30 @@ bool Charge::StartQueued() const
 Limit::Draw Charge::PlanDrawing() const
 {
     return [this](const ChargeLimit& chosen) {
+        if (market_)
+            return DrawPlan(history_, charger_.id, chosen, clock_.NowUtc(), *market_);
         return DrawPlan(history_, charger_.id, chosen, clock_.NowUtc());
     };
 }
 
 Limit::Replan Charge::Replanning() const
 {
-    return [this](double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw) {
-        return PlanCharge(
-            kwh, deadline, now, powerKw, history_ ? history_->Tariffs() : QList<DatedTariff>());
+    return [this](double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw,
+               const std::optional<PlanSlot>& underWay) {
+        const QList<DatedTariff> tariffs = history_ ? history_->Tariffs() : QList<DatedTariff>();
+        if (!market_ || !market_->prices)
+            return PlanCharge(kwh, deadline, now, powerKw, tariffs);
+        ChargePlan previous;
+        previous.deadline = deadline;
+        return RedrawPlan(previous, underWay, kwh, now, powerKw, tariffs,
+            PricesFor(*market_, charger_.id, now, deadline, tariffs));
     };
+}
+
+void Charge::PricesArrived()
+{
+    if (limit_ && limit_->Running())
+        Carry(limit_->PricesArrived(StartQueued(), Replanning()));
 }
 
 void Charge::Carry(const Limit::Decision& decision)
@@ -475,5 +489,8 @@ void Charge::Resume(const SavedCharge& saved)
     ShowLimit();
     UpdateFigureTip();
     Carry(limit_->FollowPlan(StartQueued(), Replanning()));
+    // A plan kept on disk knows nothing of the prices that came meanwhile.
+    if (market_ && market_->prices)
+        PricesArrived();
     emit Changed();
 }

@@ -4,6 +4,7 @@
 #include "CommandQueue.h"
 #include "Limit.h"
 #include "StopGuard.h"
+#include "charge/plan/MarketPlan.h"
 
 #include <QObject>
 
@@ -51,6 +52,11 @@ public:
     void Start();
     void Stop();
     void StartLimit(const ChargeLimit& limit, const QString& typed);
+    // Plans are drawn on the market prices this gives, from now on; it must
+    // outlive the charge. Null: as without a market.
+    void SetMarketPlanning(const MarketPlanning* planning) { market_ = planning; }
+    // New market prices: a plan under way is redrawn on them.
+    void PricesArrived();
 
     // A limit counting towards its end.
     bool LimitRunning() const { return limit_ && limit_->Running(); }
@@ -120,6 +126,7 @@ private:
     const Clock& clock_;
     Notes& notes_;
     ChargeHistory* history_;
+    const MarketPlanning* market_ = nullptr;
     CommandQueue* commands_;
     ReadingPoll* poll_;
     StopGuard* guard_;

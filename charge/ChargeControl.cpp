@@ -98,6 +98,7 @@ Charge& ChargeControl::ChargeOf(const QString& id)
         id, *notes_, [this](const QString& charger) { return NamesCharger(charger); });
     auto charge = std::make_unique<Charge>(who, clock_, *transport_, *notes, history_);
     Charge* c = charge.get();
+    c->SetMarketPlanning(&market_);
     notes->setParent(c); // goes with the charge that speaks through it
     auto shown = [this, c] { return c->Id() == charger_.id; };
     connect(c, &Charge::ReadingShown, this,
@@ -382,8 +383,25 @@ void ChargeControl::Stop(const QString& charger)
 QString ChargeControl::PlanPreview(const ChargeLimit& limit) const
 {
     return Limit::Preview(limit, [this](const ChargeLimit& chosen) {
-        return DrawPlan(history_, charger_.id, chosen, clock_.NowUtc());
+        return DrawPlan(history_, charger_.id, chosen, clock_.NowUtc(), market_);
     });
+}
+
+void ChargeControl::SetMarketPlanning(MarketPlanning planning)
+{
+    market_ = std::move(planning);
+}
+
+void ChargeControl::PricesArrived()
+{
+    if (closing_)
+        return;
+    std::vector<Charge*> charges;
+    for (const auto& [id, charge] : charges_)
+        charges.push_back(charge.get());
+    for (Charge* charge : charges)
+        charge->PricesArrived();
+    Prune();
 }
 
 void ChargeControl::StartLimit(

@@ -94,6 +94,9 @@ public:
     // began now: "Charges 01:00–04:10, ready by 04:10, about 5.40 EUR";
     // empty for the other limits.
     QString PlanPreview(const ChargeLimit& limit) const;
+    // Plans of every charger are drawn on the market prices `planning`
+    // gives, from now on; without its prices function, as without a market.
+    void SetMarketPlanning(MarketPlanning planning);
     // Every session from now on is kept there; the history must outlive
     // the core. Call once, before the first poll.
     void AttachHistory(ChargeHistory* history);
@@ -153,6 +156,10 @@ public:
     bool StopUnconfirmed() const;
     Transport& Link() { return *transport_; }
 
+public slots:
+    // New market prices are kept: each running plan is redrawn on them.
+    void PricesArrived();
+
 signals:
     // Another charger is shown: when the settings name it, not at each poll.
     void ChargerShown(const QString& id);
@@ -203,6 +210,7 @@ private:
     std::unique_ptr<Transport> transport_;
     Notes* notes_;
     ChargeHistory* history_ = nullptr;
+    MarketPlanning market_;
     PinLookup pinLookup_;
     // Chargers not shown whose charge was made for a Start or a limit while
     // their PIN is read.

@@ -206,7 +206,7 @@ QString Limit::PlanTip(Wording wording) const
     rest.cost.reset();
     if (!rest.runs.isEmpty() && rest.runs.first().from < clock_.NowUtc())
         rest.runs.first().from = clock_.NowUtc();
-    return rest.runs.isEmpty() ? QString() : DescribePlan(rest, wording);
+    return rest.runs.isEmpty() && !rest.waiting ? QString() : DescribePlan(rest, wording);
 }
 
 QString Limit::Left(Wording wording) const
@@ -369,10 +369,20 @@ void Limit::SetPlan(const ChargePlan& plan)
 void Limit::Redraw(const QDateTime& now, double powerKw, const Replan& replan)
 {
     const bool charging = run_ == Run::Charging;
-    SetPlan(replan(LeftKwh(), plan_->deadline, now, powerKw));
+    std::optional<PlanSlot> underWay;
+    if (charging && runIndex_ < plan_->runs.size() && plan_->runs[runIndex_].from <= now &&
+        now < plan_->runs[runIndex_].to)
+        underWay = plan_->runs[runIndex_];
+    SetPlan(replan(LeftKwh(), plan_->deadline, now, powerKw, underWay));
     // The run under way goes on: judged afresh from here.
     if (charging && !plan_->runs.isEmpty() && plan_->runs.first().from <= now)
         runFrom_ = RunMark{lastReadMs_, AddedKwh()};
+}
+
+double Limit::RedrawPowerKw() const
+{
+    const std::optional<double> given = DeliveredKw();
+    return given && *given > 0 ? std::min(planPowerKw_, *given) : planPowerKw_;
 }
 
 std::optional<double> Limit::DeliveredKw() const
@@ -436,12 +446,13 @@ bool Limit::AdvancePlan(const QDateTime& now, const Replan& replan, QString& not
         ++planRevision_;
         // What is left must fit the runs still planned; a redraw counts on
         // what this run really gave, when it gave less.
-        double power = planPowerKw_;
-        if (const std::optional<double> given = DeliveredKw(); given && *given > 0)
-            power = std::min(power, *given);
         if (LeftKwh() > PlannedKwh(runs.mid(runIndex_), now, planPowerKw_) + KwhTolerance)
-            Redraw(now, power, replan);
+            Redraw(now, RedrawPowerKw(), replan);
     }
+    // Waiting for prices that have not come: drawn with what is known once
+    // what is left could only just be charged by the deadline.
+    if (plan_->waiting && plan_->decideBy.isValid() && now >= plan_->decideBy)
+        Redraw(now, RedrawPowerKw(), replan);
     // A run that delivers less than planned: the plan is redrawn at the
     // power it really gives.
     const std::optional<double> delivered = DeliveredKw();
@@ -511,11 +522,35 @@ Limit::Decision Limit::FirstPoll(bool charging, bool startQueued, const Replan& 
     run_ = Run::Waiting;
     if (charging)
         StartAccepted();
-    return FollowPlan(startQueued, replan);
+    const bool redraw =
+        std::exchange(redrawAtFirstPoll_, false) && clock_.NowUtc() < plan_->deadline;
+    if (redraw)
+        Redraw(clock_.NowUtc(), RedrawPowerKw(), replan);
+    Decision decision = FollowPlan(startQueued, replan);
+    // The runs kept on disk are no longer the plan's.
+    decision.changed = decision.changed || redraw;
+    return decision;
 }
 
 void Limit::PollFailed()
 {
     if (run_ == Run::Unknown)
         run_ = Run::Waiting;
+}
+
+Limit::Decision Limit::PricesArrived(bool startQueued, const Replan& replan)
+{
+    // At the amount the limit ends: nothing is left to plan.
+    if (!plan_ || run_ == Run::Late || clock_.NowUtc() >= plan_->deadline ||
+        LeftKwh() <= KwhTolerance)
+        return {};
+    // Whether it charges is not known before the first poll.
+    if (run_ == Run::Unknown) {
+        redrawAtFirstPoll_ = true;
+        return {};
+    }
+    Redraw(clock_.NowUtc(), RedrawPowerKw(), replan);
+    Decision decision = FollowPlan(startQueued, replan);
+    decision.changed = true; // the runs kept on disk are no longer the plan's
+    return decision;
 }

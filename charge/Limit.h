@@ -56,9 +56,10 @@ public:
 
     // Draws a plan from the chosen limit, from now.
     using Draw = std::function<ChargePlan(const ChargeLimit& chosen)>;
-    // Redraws a plan for an amount up to its deadline, from now, at a power.
-    using Replan = std::function<ChargePlan(
-        double kwh, const QDateTime& deadline, const QDateTime& now, double powerKw)>;
+    // Redraws a plan for an amount up to its deadline, from now, at a power;
+    // the run under way, if any, may be kept to its end.
+    using Replan = std::function<ChargePlan(double kwh, const QDateTime& deadline,
+        const QDateTime& now, double powerKw, const std::optional<PlanSlot>& underWay)>;
 
     Limit(const ChargeLimit& chosen, const Clock& clock);
 
@@ -172,6 +173,10 @@ public:
     // A poll failed: nothing tells whether a plan taken up is charging, so
     // its Start goes out.
     void PollFailed();
+    // New market prices: the plan is redrawn, its run under way kept; one
+    // taken up from disk is redrawn at its first poll. Nothing for the other
+    // kinds, or once the deadline passed.
+    Decision PricesArrived(bool startQueued, const Replan& replan);
 
 private:
     // The figure's accessible name while minutes count down.
@@ -191,6 +196,9 @@ private:
     bool AdvancePlan(const QDateTime& now, const Replan& replan, QString& note);
     // kW the run under way gives, once it has run long enough to tell.
     std::optional<double> DeliveredKw() const;
+    // The power a redraw counts on: the plan's, or less when the run under
+    // way gives less.
+    double RedrawPowerKw() const;
     QString PlanTip(Wording wording) const;
     void Redraw(const QDateTime& now, double powerKw, const Replan& replan);
 
@@ -216,4 +224,5 @@ private:
     std::optional<RunMark> runFrom_;
     qint64 lastReadMs_ = 0;
     int planRevision_ = 0;
+    bool redrawAtFirstPoll_ = false;
 };

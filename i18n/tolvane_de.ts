@@ -1056,6 +1056,22 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>, about %1 %2</source>
         <translation>, etwa %1 %2</translation>
     </message>
+    <message>
+        <source>Waiting for tomorrow&apos;s prices, usually published about %1</source>
+        <translation>Wartet auf die Preise von morgen, meist gegen %1 veröffentlicht</translation>
+    </message>
+    <message>
+        <source>Waiting for market prices</source>
+        <translation>Wartet auf die Marktpreise</translation>
+    </message>
+    <message>
+        <source>; planned by %1 at the latest</source>
+        <translation>; spätestens um %1 geplant</translation>
+    </message>
+    <message>
+        <source>; meanwhile charges %1</source>
+        <translation>; lädt bis dahin %1</translation>
+    </message>
 </context>
 <context>
     <name>PowerCurve</name>

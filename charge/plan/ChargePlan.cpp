@@ -1,6 +1,8 @@
 #include "ChargePlan.h"
 #include "base/ClockText.h"
 
+#include "Choice.h"
+
 #include "charge/history/ChargeHistory.h"
 #include "charge/limits/StopTime.h"
 #include "config/ChargeLimit.h"
@@ -8,31 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace {
 
-constexpr qint64 MinuteMs = 60'000;
-constexpr double Margin = 1.1;
-
-// Run states while choosing minutes: 0 off, 1..Floor-1 in a slot that may
-// not end yet, Floor in a slot that may end.
-constexpr int Floor = PlanSlotFloorMinutes;
-constexpr int States = Floor + 1;
-
-struct Cost {
-    qint64 price = std::numeric_limits<qint64>::max();
-    int runs = 0;
-    qint64 lateness = 0; // the sum of the chosen minutes' indices
-    bool Reachable() const { return price != std::numeric_limits<qint64>::max(); }
-    bool operator<(const Cost& other) const
-    {
-        if (price != other.price)
-            return price < other.price;
-        return runs != other.runs ? runs < other.runs : lateness < other.lateness;
-    }
-};
+using namespace plan;
 
 QDateTime Minute(const QDateTime& begin, int i)
 {
@@ -56,70 +38,6 @@ std::optional<std::vector<qint64>> Prices(
         prices.push_back(tariff->tariff.MicroPerKwhAt(time.hour() * 60 + time.minute()));
     }
     return prices;
-}
-
-// Chooses `wanted` minutes of `prices` in runs of at least Floor: cheapest
-// first, then fewest runs, then the earliest.
-std::vector<bool> Choose(const std::vector<qint64>& prices, int wanted)
-{
-    const int n = int(prices.size());
-    const auto at = [](int k, int r) { return k * States + r; };
-    std::vector<Cost> cost((wanted + 1) * States);
-    cost[at(0, 0)] = {0, 0, 0};
-    // Per minute and count, two bits: the run ended here from a slot (off
-    // from Floor), a long run went on (Floor from Floor, not from Floor-1).
-    std::vector<quint8> from(size_t(n) * (wanted + 1), 0);
-    const std::vector<qint64>& p = prices;
-    for (int i = 0; i < n; ++i) {
-        std::vector<Cost> next((wanted + 1) * States);
-        const auto offer = [&](int k, int r, Cost c, quint8 bit, bool setBit) {
-            Cost& slot = next[at(k, r)];
-            if (c < slot) {
-                slot = c;
-                quint8& b = from[size_t(i) * (wanted + 1) + k];
-                b = setBit ? quint8(b | bit) : quint8(b & ~bit);
-            }
-        };
-        for (int k = 0; k <= wanted; ++k) {
-            const Cost off = cost[at(k, 0)];
-            const Cost ends = cost[at(k, Floor)];
-            if (off.Reachable())
-                offer(k, 0, off, 1, false);
-            if (ends.Reachable() && ends < next[at(k, 0)])
-                offer(k, 0, ends, 1, true);
-            if (k == wanted)
-                continue;
-            if (off.Reachable())
-                offer(k + 1, 1, {off.price + p[i], off.runs + 1, off.lateness + i}, 0, false);
-            for (int r = 1; r < Floor; ++r) {
-                const Cost c = cost[at(k, r)];
-                if (c.Reachable())
-                    offer(k + 1, r + 1, {c.price + p[i], c.runs, c.lateness + i},
-                        r + 1 == Floor ? 2 : 0, false);
-            }
-            if (ends.Reachable())
-                offer(k + 1, Floor, {ends.price + p[i], ends.runs, ends.lateness + i}, 2, true);
-        }
-        cost = std::move(next);
-    }
-    // Walk back from the end state.
-    std::vector<bool> chosen(n, false);
-    int k = wanted;
-    int r = cost[at(wanted, Floor)] < cost[at(wanted, 0)] ? Floor : 0;
-    for (int i = n - 1; i >= 0; --i) {
-        const quint8 bits = from[size_t(i) * (wanted + 1) + k];
-        if (r == 0) {
-            r = (bits & 1) ? Floor : 0;
-            continue;
-        }
-        chosen[i] = true;
-        --k;
-        if (r == Floor)
-            r = (bits & 2) ? Floor : Floor - 1;
-        else
-            --r;
-    }
-    return chosen;
 }
 
 QString Clock(const QDateTime& at)
@@ -158,7 +76,7 @@ ChargePlan PlanCharge(double kwh, const QDateTime& deadline, const QDateTime& no
     plan.deadline = deadline.toUTC();
     const double power = powerKw > 0 ? powerKw : DefaultPlanPowerKw;
     plan.powerKw = power;
-    const int needed = std::max(Floor, int(std::ceil(kwh * Margin / power * 60.0 - 1e-9)));
+    const int needed = NeededMinutes(kwh, power);
     const int available = std::max(0, int(begin.msecsTo(plan.deadline) / MinuteMs));
 
     QString currency;
@@ -209,6 +127,19 @@ QString DescribePlan(const ChargePlan& plan, Wording wording)
     if (spans.size() > 1)
         runs = QStringList(spans.mid(0, spans.size() - 1)).join(QStringLiteral(", ")) +
             say(QT_TRANSLATE_NOOP("PlanText", " and ")) + spans.last();
+    if (plan.waiting) {
+        QString text = plan.waitsForTomorrow
+            ? say(QT_TRANSLATE_NOOP(
+                      "PlanText", "Waiting for tomorrow's prices, usually published about %1"))
+                  .arg(plan.publishedAbout.toString(QStringLiteral("HH:mm")))
+            : say(QT_TRANSLATE_NOOP("PlanText", "Waiting for market prices"));
+        if (plan.decideBy.isValid())
+            text += say(QT_TRANSLATE_NOOP("PlanText", "; planned by %1 at the latest"))
+                        .arg(Clock(plan.decideBy));
+        if (!plan.runs.isEmpty())
+            text += say(QT_TRANSLATE_NOOP("PlanText", "; meanwhile charges %1")).arg(runs);
+        return text;
+    }
     const QDateTime ready = plan.runs.isEmpty() ? plan.deadline : plan.runs.last().to;
     QString text =
         say(QT_TRANSLATE_NOOP("PlanText", "Charges %1, ready by %2")).arg(runs, Clock(ready));

@@ -29,6 +29,13 @@ struct ChargePlan {
     std::optional<Nanos> cost; // none without a tariff in force for every minute
     QString currency;
     double powerKw = 0; // the power it counts on
+    // Waiting for market prices: no runs yet but those below the price to
+    // charge at in any case; drawn when prices come, at the latest at
+    // decideBy (UTC).
+    bool waiting = false;
+    QDateTime decideBy;
+    bool waitsForTomorrow = false; // today's prices are known, the next day's not
+    QTime publishedAbout; // local: when the missing prices usually come
 };
 
 // Power assumed until this charger has a session to learn from, in kW.
@@ -63,5 +70,7 @@ ChargePlan DrawPlan(
 double PlannedKwh(const QList<PlanSlot>& runs, const QDateTime& from, double powerKw);
 
 // In the user's words and money (Wording::Shown), or in English for
-// scripts, "about 5.40 EUR".
+// scripts, "about 5.40 EUR". A plan waiting for prices: "Waiting for
+// tomorrow's prices, usually published about 13:00; planned by 21:10 at the
+// latest".
 QString DescribePlan(const ChargePlan& plan, Wording wording = Wording::Shown);

@@ -25,6 +25,7 @@ private slots:
     void notReadyByTheDeadlineGoesOn();
     void missedRunStartsAtOnce_data();
     void missedRunStartsAtOnce();
+    void marketPricesAskedOnlyWhenTheyCome();
 
 private:
     void Plan(const QString& text) { core_->StartLimit(*ParseChargeLimit(text), text); }
@@ -73,14 +74,7 @@ private:
     }
     QString Local() const { return LocalTime(clock_.NowUtc()); }
     // Minutes until the wall clock shows `hhmm` today or tomorrow.
-    int MinutesUntil(const QString& hhmm) const
-    {
-        const QDateTime now = clock_.NowUtc().toLocalTime();
-        QDateTime at(now.date(), QTime::fromString(hhmm, "HH:mm"));
-        if (at <= now)
-            at = at.addDays(1);
-        return int(now.secsTo(at) / 60);
-    }
+    int MinutesUntil(const QString& hhmm) const { return ::MinutesUntil(clock_.NowUtc(), hhmm); }
     QString Tip() const { return core_->Status().limit; }
 
     std::unique_ptr<ChargeHistory> history_;
@@ -272,6 +266,31 @@ void PlanRunTest::missedRunStartsAtOnce()
     }
     QVERIFY(MinutesUntilStop(11, 40) > 0);
     QCOMPARE(Commands().filter("/start").size(), missed ? 1 : 2 - int(restart));
+}
+
+// The core asks for market prices when it draws a plan and when new ones
+// are said to have come, never at a tick; from an hour before, for the slot
+// under way.
+void PlanRunTest::marketPricesAskedOnlyWhenTheyCome()
+{
+    SetTariff("EUR 0.10 01:00-05:00, 0.30");
+    QStringList asked;
+    MarketPlanning planning;
+    planning.prices = [&asked](
+                          const QString& charger, const QDateTime& from, const QDateTime& before) {
+        asked.append(charger + ' ' + LocalTime(from) + '-' + LocalTime(before));
+        return QList<PriceSlot>();
+    };
+    core_->SetMarketPlanning(planning);
+    Plan("5 kWh by 07:00");
+    QCOMPARE(asked, QStringList{"home 20:00-07:00"});
+    Minutes(60, 0);
+    QCOMPARE(asked.size(), 1);
+    core_->PricesArrived();
+    QCOMPARE(asked, (QStringList{"home 20:00-07:00", "home 21:00-07:00"}));
+    // Without a market tariff the prices change nothing.
+    QVERIFY2(Tip().contains("Charges 01:00–01:30"), qPrintable(Tip()));
+    QCOMPARE(Commands(), QStringList());
 }
 
 TOLVANE_CORE_TEST_MAIN(PlanRunTest)

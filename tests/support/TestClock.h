@@ -30,3 +30,14 @@ private:
     QDateTime utc_ = QDateTime::fromString("2026-12-15T20:00:00Z", Qt::ISODate);
     QString bootId_ = "boot-1";
 };
+
+// Minutes from `nowUtc` until the wall clock next shows `hhmm`, today or
+// tomorrow.
+inline int MinutesUntil(const QDateTime& nowUtc, const QString& hhmm)
+{
+    const QDateTime now = nowUtc.toLocalTime();
+    QDateTime at(now.date(), QTime::fromString(hhmm, QStringLiteral("HH:mm")));
+    if (at <= now)
+        at = at.addDays(1);
+    return int(now.secsTo(at) / 60);
+}

@@ -1,40 +1,10 @@
 #include "support/TestMain.h"
 
-#include "charge/plan/ChargePlan.h"
+#include "PlanTexts.h"
 
 #include <QCoreApplication>
 
 #include <ctime>
-
-namespace {
-
-// Local wall-clock time in the test's zone, as UTC.
-QDateTime Local(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
-}
-
-QList<DatedTariff> TariffOf(const char* text)
-{
-    if (!*text)
-        return {};
-    const std::optional<Tariff> tariff = ParseTariff(QString::fromLatin1(text));
-    if (!tariff)
-        qFatal("bad tariff in a test: %s", text);
-    return {DatedTariff{QDate(2000, 1, 1), *tariff}};
-}
-
-// Slots as the wall clock shows them: "01:00-04:10 05:00-05:15".
-QString Spans(const ChargePlan& plan)
-{
-    QStringList spans;
-    for (const PlanSlot& slot : plan.runs)
-        spans.append(slot.from.toLocalTime().toString(QStringLiteral("HH:mm")) + u'-' +
-            slot.to.toLocalTime().toString(QStringLiteral("HH:mm")));
-    return spans.join(u' ');
-}
-
-} // namespace
 
 // Europe/Berlin: in 2024 the clocks went from 02:00 to 03:00 on 31 March and
 // from 03:00 back to 02:00 on 27 October.
@@ -122,11 +92,11 @@ void ChargePlanTest::plans()
     QFETCH(QString, spans);
     QFETCH(bool, attainable);
     QFETCH(QString, deadline);
-    const ChargePlan plan = PlanCharge(kwh, QTime::fromString(by, u"HH:mm"),
-        Local(now.toLatin1().constData()), kw, TariffOf(tariff.toLatin1().constData()));
-    QCOMPARE(Spans(plan), spans);
+    const ChargePlan plan =
+        PlanCharge(kwh, QTime::fromString(by, u"HH:mm"), Local(now), kw, TariffOf(tariff));
+    QCOMPARE(Spans(plan.runs), spans);
     QCOMPARE(plan.attainable, attainable);
-    QCOMPARE(plan.deadline, Local(deadline.toLatin1().constData()));
+    QCOMPARE(plan.deadline, Local(deadline));
     QCOMPARE(plan.cost.has_value(), !tariff.isEmpty());
     for (const PlanSlot& slot : plan.runs)
         QVERIFY(slot.from.secsTo(slot.to) >= PlanSlotFloorMinutes * 60);
