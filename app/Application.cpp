@@ -5,6 +5,7 @@
 #include "base/ErrorReport.h"
 #include "charge/ChargeControl.h"
 #include "charge/history/ChargeHistory.h"
+#include "charge/plan/MarketPlan.h"
 #include "charge/prices/PriceFetcher.h"
 #include "config/Autostart.h"
 #include "config/ConfigFile.h"
@@ -92,6 +93,15 @@ void TApplication::CreateForms()
     core_ = std::make_unique<ChargeControl>(Clock::System(), nullptr, notifier_.get());
     core_->AttachHistory(history_.get());
     prices_ = std::make_unique<PriceFetcher>(Clock::System(), *history_);
+    // Plans of an amount ready by a time follow the market prices fetched,
+    // and are redrawn when new ones come.
+    MarketPlanning planning;
+    planning.prices = [this](const QString&, const QDateTime& from, const QDateTime& before) {
+        return prices_ ? prices_->Slots(from, before) : QList<PriceSlot>();
+    };
+    core_->SetMarketPlanning(planning);
+    connect(
+        prices_.get(), &PriceFetcher::PricesArrived, core_.get(), &ChargeControl::PricesArrived);
     form4_ = std::make_unique<TForm4>(*core_);
     form5_ = std::make_unique<TForm5>();
     form1_ = std::make_unique<TForm1>();
