@@ -224,11 +224,11 @@ void GermanTextsTest::lowerLayerTexts_data()
         Limit limit(*ParseChargeLimit(QStringLiteral("7.5 kWh by 07:00")), clock);
         limit.Begin([&](const ChargeLimit&) { return plan; });
         limit.StartAccepted();
-        return WithoutTimes(
-            limit
-                .FollowPlan(
-                    false, [&](double, const QDateTime&, const QDateTime&, double) { return plan; })
-                .note);
+        return WithoutTimes(limit
+                                .FollowPlan(false,
+                                    [&](double, const QDateTime&, const QDateTime&, double,
+                                        const std::optional<PlanSlot>&) { return plan; })
+                                .note);
     }) << "Nicht fertig bis HH:MM: noch 7,5 kWh zu laden; das Laden geht weiter.";
     QTest::newRow("--status")
         << Worded([] {
