@@ -15,6 +15,7 @@ QString PerKwhText(qint64 micro)
     return LocalDecimal(MoneyText(Nanos(micro) * 1000));
 }
 
+// The texts are marked where they are used, in this context.
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("PriceTip", text);
@@ -61,18 +62,19 @@ PriceTip MarketPriceTip(
     }
     if (!current) {
         tip.text = lastEnd.isValid()
-            ? Tr("No market prices since %1")
+            ? Tr(QT_TRANSLATE_NOOP("PriceTip", "No market prices since %1"))
                   .arg(lastEnd.toLocalTime().date() == at.toLocalTime().date()
                           ? LocalClockText(lastEnd)
                           : QLocale().toString(lastEnd.toLocalTime().date(), QLocale::ShortFormat) +
                               u' ' + LocalClockText(lastEnd))
-            : Tr("No market prices known");
+            : Tr(QT_TRANSLATE_NOOP("PriceTip", "No market prices known"));
         return tip;
     }
     const QString& currency = dated->tariff.currency;
-    tip.text = Tr("Now %1 %2/kWh").arg(PerKwhText(current->microPerKwh), currency);
+    tip.text = Tr(QT_TRANSLATE_NOOP("PriceTip", "Now %1 %2/kWh"))
+                   .arg(PerKwhText(current->microPerKwh), currency);
     if (cheapest != current) {
-        tip.text += Tr("; cheapest from %1, %2")
+        tip.text += Tr(QT_TRANSLATE_NOOP("PriceTip", "; cheapest from %1, %2"))
                         .arg(LocalClockText(cheapest->from), PerKwhText(cheapest->microPerKwh));
         return tip;
     }
@@ -81,7 +83,8 @@ PriceTip MarketPriceTip(
     for (qsizetype i = current - known.data() + 1; i < known.size(); ++i) {
         if (known[i].from != until || known[i].microPerKwh != current->microPerKwh) {
             if (until < horizon)
-                tip.text += Tr("; the cheapest until %1").arg(LocalClockText(until));
+                tip.text += Tr(QT_TRANSLATE_NOOP("PriceTip", "; the cheapest until %1"))
+                                .arg(LocalClockText(until));
             break;
         }
         until = known[i].to;
