@@ -7,6 +7,7 @@
 #include "charge/history/ChargeHistory.h"
 #include "charge/plan/MarketPlan.h"
 #include "charge/prices/PriceFetcher.h"
+#include "charge/prices/PriceNow.h"
 #include "config/Autostart.h"
 #include "config/ConfigFile.h"
 #include "config/Settings.h"
@@ -29,6 +30,9 @@
 #include <QIcon>
 #include <QSettings>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 void PreferX11UnderWayland()
 {
@@ -102,6 +106,13 @@ void TApplication::CreateForms()
     core_->SetMarketPlanning(planning);
     connect(
         prices_.get(), &PriceFetcher::PricesArrived, core_.get(), &ChargeControl::PricesArrived);
+    connect(prices_.get(), &PriceFetcher::PricesArrived, this,
+        [this] { ErrorReport::Guard([this] { ShowPriceTip(); }); });
+    priceTipTimer_.setSingleShot(true);
+    // A coarse timer may fire a little early, before the slot has turned.
+    priceTipTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&priceTipTimer_, &QTimer::timeout, this,
+        [this] { ErrorReport::Guard([this] { ShowPriceTip(); }); });
     form4_ = std::make_unique<TForm4>(*core_);
     form5_ = std::make_unique<TForm5>();
     form1_ = std::make_unique<TForm1>();
@@ -171,6 +182,7 @@ void TApplication::ShowTariffs()
                     if (!history_->SetPriceFeed(from, source, &problem))
                         ErrorReport::ShowMessage(problem);
                     FollowPriceFeed();
+                    ShowPriceTip();
                 });
             });
         connect(prices_.get(), &PriceFetcher::PricesArrived, tariffDialog_.get(),
@@ -183,6 +195,7 @@ void TApplication::ShowTariffs()
                     QString problem;
                     if (!history_->SetTariff(from, tariff, &problem))
                         ErrorReport::ShowMessage(problem);
+                    ShowPriceTip();
                 });
             });
     }
@@ -196,6 +209,20 @@ void TApplication::ShowPriceStatus()
 {
     const PriceFetcher::Problem& problem = prices_->LastProblem();
     tariffDialog_->ShowPriceStatus(prices_->MissingSince(), problem.utc, problem.reason);
+}
+
+void TApplication::ShowPriceTip()
+{
+    if (!prices_ || !form4_)
+        return;
+    const QDateTime now = Clock::System().NowUtc();
+    // From the day before, for since when prices are missing; two days on,
+    // so that a price coming within 24 hours is known before it does.
+    constexpr qint64 Day = 24 * 60 * 60;
+    const PriceTip tip = MarketPriceTip(
+        prices_->Slots(now.addSecs(-Day), now.addSecs(2 * Day)), history_->Tariffs(), now);
+    form4_->SetPriceTip(tip.text);
+    priceTipTimer_.start(std::chrono::milliseconds(std::max<qint64>(now.msecsTo(tip.renewAt), 0)));
 }
 
 void TApplication::FollowPriceFeed()
@@ -326,6 +353,7 @@ void TApplication::SwitchChargerWithPin(
 
 void TApplication::DestroyForms()
 {
+    priceTipTimer_.stop();
     // Before the core they talk to; the core before the history it feeds.
     bus_.reset();
     tray_.reset();
@@ -355,8 +383,13 @@ int TApplication::Run()
     connect(followFeed, &QTimer::timeout, this,
         [this] { ErrorReport::Guard([this] { FollowPriceFeed(); }); });
     followFeed->start(60 * 60 * 1000);
-    QTimer::singleShot(HistoryWriter::CheckDelayMs * 2, prices_.get(),
-        [this] { ErrorReport::Guard([this] { FollowPriceFeed(); }); });
+    // The price line shows once here even when no prices ever come.
+    QTimer::singleShot(HistoryWriter::CheckDelayMs * 2, prices_.get(), [this] {
+        ErrorReport::Guard([this] {
+            FollowPriceFeed();
+            ShowPriceTip();
+        });
+    });
     return exec();
 }
 

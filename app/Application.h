@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -54,6 +55,9 @@ private:
     // Starts fetching from the feed in force today, or stops when none is.
     void FollowPriceFeed();
     void ShowPriceStatus();
+    // The strip's price line, from the prices and tariffs in force now; again
+    // when either changes, or at the moment it says it may change.
+    void ShowPriceTip();
     void SetStartAtLogin(bool on);
     // The sleep inhibitor follows the running limits and the menu's choice.
     void WireKeepAwake();
@@ -73,6 +77,7 @@ private:
     // After the history, which it keeps prices in.
     std::unique_ptr<PriceFetcher> prices_;
     std::unique_ptr<BusInterface> bus_;
+    QTimer priceTipTimer_; // single shot, to the next change of the price line
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<KeepAwake> keepAwake_;
     bool keepAwakeAllowed_ = true;

@@ -1253,6 +1253,29 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>PriceTip</name>
+    <message>
+        <source>No market prices since %1</source>
+        <translation>Keine Marktpreise seit %1</translation>
+    </message>
+    <message>
+        <source>No market prices known</source>
+        <translation>Keine Marktpreise bekannt</translation>
+    </message>
+    <message>
+        <source>Now %1 %2/kWh</source>
+        <translation>Jetzt %1 %2/kWh</translation>
+    </message>
+    <message>
+        <source>; cheapest from %1, %2</source>
+        <translation>; am günstigsten ab %1, %2</translation>
+    </message>
+    <message>
+        <source>; the cheapest until %1</source>
+        <translation>; am günstigsten bis %1</translation>
+    </message>
+</context>
+<context>
     <name>ReadingText</name>
     <message>
         <source>Voltage</source>

@@ -407,10 +407,28 @@ void TForm4::ShowReading(int step, const QString& text, const QString& tip, cons
 {
     QLabel* label = std::array{ui->Label5, ui->Label6, ui->Label7, ui->Label8}[step];
     SetLabelCaption(label, text);
-    SetPlainToolTip(label, tip);
+    if (label == ui->Label8) {
+        energyTip_ = tip;
+        ShowEnergyTip();
+    } else {
+        SetPlainToolTip(label, tip);
+    }
     // Each change is sent to the desktop's accessibility bus, where one runs.
     if (label->accessibleName() != name)
         label->setAccessibleName(name);
+}
+
+void TForm4::SetPriceTip(const QString& text)
+{
+    priceTip_ = text;
+    ShowEnergyTip();
+}
+
+void TForm4::ShowEnergyTip()
+{
+    QStringList parts{energyTip_, priceTip_};
+    parts.removeAll(QString());
+    SetPlainToolTip(ui->Label8, parts.join(u'\n'));
 }
 
 void TForm4::Button2Click()

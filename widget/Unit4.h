@@ -89,6 +89,10 @@ public slots:
     void ApplyConfirmedSettings(const QStringList& lines, const QString& pin);
     // The timer dialog's choice of any limit it takes.
     void StartLimit(const ChargeLimit& limit, const QString& typed);
+    // The market price now and the next cheap window, or since when prices
+    // are missing: said in the energy reading's tooltip after the reading's
+    // own; empty without a market tariff.
+    void SetPriceTip(const QString& text);
 
 signals:
     // The settings dialog is to be shown, starting from these values.
@@ -138,6 +142,7 @@ private:
     void ShowReading(int step, const QString& text, const QString& tip, const QString& name);
     void ShowCommandOutcome(int command, bool ok, const QString& outcome);
     void ShowChargerTip();
+    void ShowEnergyTip();
     // A dragged place is kept for the next start.
     void KeepDraggedPlace();
 
@@ -148,6 +153,8 @@ private:
     CloseFlow* closeFlow_;
     QString figureTip_; // the core's
     QString awakeProblem_;
+    QString energyTip_; // the core's
+    QString priceTip_;
 
     std::uint8_t alphaBlendValue_ = InitialAlpha;
     QStringList memoLines_;

@@ -278,7 +278,7 @@ void ApplicationTest::tariffFromTheMenuIsKept()
 
 // A feed and a market tariff in one go: the feed is kept first, so the
 // tariff is taken, and prices are fetched from it; the dialog says what
-// went wrong fetching.
+// went wrong fetching, the strip that no prices are known.
 void ApplicationTest::marketTariffWithItsFeedFromTheMenu()
 {
     widget()->findChild<QAction*>("TariffAction")->trigger();
@@ -302,6 +302,9 @@ void ApplicationTest::marketTariffWithItsFeedFromTheMenu()
     QCOMPARE(TariffText(app()->History()->Tariffs().constLast().tariff),
         QStringLiteral("EUR market + 0.15"));
     QVERIFY(app()->Prices()->Running());
+    // No price kept yet: the strip's energy tooltip says so at once.
+    QVERIFY2(widget()->findChild<QLabel*>("Label8")->toolTip().contains("No market prices known"),
+        qPrintable(widget()->findChild<QLabel*>("Label8")->toolTip()));
     QTRY_VERIFY(
         app()->Prices()->LastProblem().reason.contains(QLatin1String("connection refused")));
     widget()->findChild<QAction*>("TariffAction")->trigger();

@@ -68,6 +68,7 @@ private slots:
     void screenChangeKeepsStripInside();
     void closingWaitsForCommandUnderWay();
     void closingCancelsReadingsAtOnce();
+    void priceTipFollowsTheEnergyReading();
 
 private:
     void Poll();
@@ -562,6 +563,26 @@ void WidgetTest::closingCancelsReadingsAtOnce()
     QVERIFY(!runners.Readings().Busy());
     service_.Hold(false);
     QCOMPARE(service_.Actions(), QStringList{"whatisvoltage"});
+}
+
+// The price line comes after the reading's own tooltip and outlives polls.
+void WidgetTest::priceTipFollowsTheEnergyReading()
+{
+    const QString price = QStringLiteral("Now 0.31 EUR/kWh; cheapest from 02:15, 0.18");
+    auto* energy = form_->findChild<QLabel*>("Label8");
+    QVERIFY(energy);
+    form_->SetPriceTip(price);
+    Poll();
+    const QStringList lines = energy->toolTip().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("Received at "), qPrintable(lines[0]));
+    QCOMPARE(lines[1], price);
+    Poll();
+    QVERIFY(energy->toolTip().endsWith(u'\n' + price));
+    QVERIFY(!form_->findChild<QLabel*>("Label7")->toolTip().contains(price));
+    form_->SetPriceTip(QString());
+    QVERIFY(energy->toolTip().startsWith("Received at "));
+    QVERIFY(!energy->toolTip().contains(u'\n'));
 }
 
 TOLVANE_TEST_MAIN(WidgetTest)
