@@ -5,9 +5,10 @@
 //       FOLDER/history.sqlite through the program's own store, one day per
 //       fetch as the fetcher keeps them, and prints the rows and the time.
 //   price_history open FOLDER
-//       opens the history as the program's start does, reads one day's
-//       prices (the middle one of those kept), and prints in ms from the
-//       start of main: opened, the day read, and the file's check done.
+//       opens the history as the program's start does and prints in ms:
+//       opened (from the start of main), the first day's prices read (the
+//       middle day of those kept; it waits for the file's check), and the
+//       median of five later days' reads.
 //   price_history window FOLDER
 //       opens the history window offscreen and prints in ms its first show
 //       with its load, and the median of five reloads.
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,24 +93,24 @@ int main(int argc, char** argv)
         ChargeHistory history(path);
         history.ProgramStarted(QDateTime::currentDateTimeUtc());
         const double opened = Ms(clock);
-        const QDate day = FirstDay.addDays(182);
-        const QList<PriceSlot> prices =
-            history.Prices(Source, QDateTime(day, QTime(0, 0), Zone).toUTC(),
+        const auto read = [&](QDate day) {
+            return history.Prices(Source, QDateTime(day, QTime(0, 0), Zone).toUTC(),
                 QDateTime(day.addDays(1), QTime(0, 0), Zone).toUTC());
-        const double read = Ms(clock);
-        double checked = history.Checked() ? Ms(clock) : -1;
-        QObject::connect(&history, &ChargeHistory::Changed, &core, [&] {
-            if (checked < 0 && history.Checked()) {
-                checked = Ms(clock);
-                QCoreApplication::quit();
-            }
-        });
-        if (checked < 0) {
-            QTimer::singleShot(120'000, &core, &QCoreApplication::quit);
-            QCoreApplication::exec();
+        };
+        // The first read waits for the file's check, as the start's does.
+        QElapsedTimer one;
+        one.start();
+        const qsizetype prices = read(FirstDay.addDays(182)).size();
+        const double first = Ms(one);
+        QList<double> later;
+        for (int i = 1; i <= 5; ++i) {
+            one.start();
+            read(FirstDay.addDays(182 + i * 30));
+            later << Ms(one);
         }
-        std::printf("opened %.1f ms, day of %lld prices read %.1f ms, history checked %.1f ms\n",
-            opened, qint64(prices.size()), read, checked);
+        std::sort(later.begin(), later.end());
+        std::printf("opened %.1f first %.1f later %.2f prices %lld checked %d\n", opened, first,
+            later[2], qint64(prices), int(history.Checked()));
         return 0;
     }
     if (mode == "window") {
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
             reloads << Ms(one);
         }
         std::sort(reloads.begin(), reloads.end());
-        std::printf("shown with its load %.1f ms, reload %.1f ms\n", first, reloads[2]);
+        std::printf("shown %.1f reload %.1f\n", first, reloads[2]);
         return 0;
     }
     std::fprintf(stderr, "usage: price_history keep|open|window FOLDER [DAYS]\n");
