@@ -1,8 +1,10 @@
 #include "PriceFeedServer.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <unistd.h>
 
@@ -112,9 +114,20 @@ std::optional<std::time_t> ParseLocal(const std::string& text, bool withClock)
 double Figure(long day, int quarter)
 {
     const double hour = quarter / 4.0;
-    const double value = 85.0 - 30.0 * std::cos((hour - 1.0) * M_PI / 12.0) +
-        12.0 * std::sin((hour - 4.0) * M_PI / 6.0) + 3.5 * static_cast<double>(day % 7);
+    const double value = 85.0 - 30.0 * std::cos((hour - 1.0) * std::numbers::pi / 12.0) +
+        12.0 * std::sin((hour - 4.0) * std::numbers::pi / 6.0) + 3.5 * static_cast<double>(day % 7);
     return std::round(value * 100.0) / 100.0;
+}
+
+// Names echoed into an answer: an area, a currency.
+bool PlainWord(const std::string& text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    for (const char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    return true;
 }
 
 bool ValidRange(std::time_t from, std::time_t to)
@@ -233,7 +246,7 @@ void PriceFeedServer::NordPool(const httplib::Request& request, httplib::Respons
     const std::string area = request.get_param_value("deliveryArea");
     const std::string currency = request.get_param_value("currency");
     const auto from = ParseLocal(date, false);
-    if (!from || area.empty() || currency.empty())
+    if (!from || !PlainWord(area) || !PlainWord(currency))
         return Refuse(response, "nordpool", "date, deliveryArea and currency are needed");
     const std::vector<Slot> slots = Slots(*from, DayStart(LocalDay(*from) + 1), 15);
     if (slots.empty()) {
@@ -268,6 +281,9 @@ void PriceFeedServer::EnergiDataService(
         return Refuse(
             response, "energidataservice", "start, end and a PriceArea filter are needed");
     const std::string area = filter.substr(open + 2, close - open - 2);
+    if (!PlainWord(area))
+        return Refuse(
+            response, "energidataservice", "start, end and a PriceArea filter are needed");
     std::string records;
     const std::vector<Slot> slots = Slots(*from, *to, 15);
     for (const Slot& slot : slots)

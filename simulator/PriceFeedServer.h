@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct PriceFeedOptions {
     int port = -1; // no feed

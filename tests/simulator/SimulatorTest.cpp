@@ -875,6 +875,8 @@ void SimulatorTest::pricesRefuseBadRequests()
         // More than a month at once.
         {"/price?bzn=DE-LU&start=2026-01-01T00:00:00Z&end=2026-03-01T00:00:00Z", 400},
         {"/api/DayAheadPrices?date=15.06.2026&deliveryArea=SE3&currency=SEK", 400},
+        // Nothing that would break the answer's JSON is echoed into it.
+        {"/api/DayAheadPrices?date=2026-06-15&deliveryArea=SE3%22,%22x&currency=SEK", 400},
         {"/dataset/DayAheadPrices?start=2026-06-15T00:00&end=2026-06-16T00:00", 400},
         {"/v1/products/X/electricity-tariffs/E-1R-Y-C/standard-unit-rates/"
          "?period_from=2026-06-15T00:00:00Z&period_to=2026-06-16T00:00:00Z",
