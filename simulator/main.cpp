@@ -2,6 +2,7 @@
 // tested without a real charger.
 
 #include "ChargerModel.h"
+#include "PriceFeedServer.h"
 
 #include <httplib.h>
 
@@ -51,6 +52,7 @@ struct Options {
     bool resetEnergy = false;
     EnergyFormat energyFormat;
     std::vector<Glitch> glitches;
+    PriceFeedOptions prices;
 };
 
 void PrintUsage(std::FILE* to)
@@ -83,9 +85,23 @@ void PrintUsage(std::FILE* to)
                "  --glitch-energy N:TEXT  answer the Nth energy reading after each accepted\n"
                "                  start with TEXT instead (one bad reading: 0.0, 9999, -1.0);\n"
                "                  may be given several times\n"
+               "\n"
+               "Market prices, as the widget's built-in price sources read them:\n"
+               "  --prices-port P  also serve generated day-ahead prices on HOST:P (0 for any\n"
+               "                  free port) in the formats of energy-charts, nordpool,\n"
+               "                  energidataservice and octopus; give the source\n"
+               "                  @http://HOST:P, such as energy-charts:DE-LU@http://127.0.0.1:P\n"
+               "  --prices-zone Z  the time zone whose local days are priced (default\n"
+               "                  Europe/Berlin); the log's clock shows it too\n"
+               "  --prices-tomorrow-after S  publish tomorrow's prices S seconds after the\n"
+               "                  start (0: at once); without it, tomorrow is \"not published\n"
+               "                  yet\" until a POST to http://HOST:P/control/publish-tomorrow\n"
+               "  --prices-stale  serve tomorrow's prices as a copy of today's\n"
+               "\n"
                "  --help          show this text\n"
                "\n"
-               "The first line printed is \"listening on HOST:PORT\", then one line per request.\n",
+               "The first line printed is \"listening on HOST:PORT\", with --prices-port\n"
+               "then \"prices on HOST:P\", then one line per request.\n",
         to);
 }
 
@@ -110,7 +126,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             PrintUsage(stdout);
             return 0;
         }
-        if (name == "--ignore-stop" || name == "--reset-energy") {
+        if (name == "--ignore-stop" || name == "--reset-energy" || name == "--prices-stale") {
             if (value) {
                 std::fprintf(stderr, "tolvane-simulator: %.*s takes no value\n",
                     static_cast<int>(name.size()), name.data());
@@ -118,6 +134,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             }
             if (name == "--ignore-stop")
                 options.ignoreStop = true;
+            else if (name == "--prices-stale")
+                options.prices.stale = true;
             else
                 options.resetEnergy = true;
             continue;
@@ -169,6 +187,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
             ok = ParseNumber(*value, options.delayMs) && options.delayMs >= 0;
         else if (name == "--refuse-stop")
             ok = ParseNumber(*value, options.refuseStops) && options.refuseStops >= 0;
+        else if (name == "--prices-port")
+            ok = ParseNumber(*value, options.prices.port) && options.prices.port >= 0 &&
+                options.prices.port <= 65535;
+        else if (name == "--prices-zone") {
+            options.prices.zone = *value;
+            ok = PriceFeedServer::KnownZone(options.prices.zone);
+        } else if (name == "--prices-tomorrow-after")
+            ok = ParseNumber(*value, options.prices.tomorrowAfterSeconds) &&
+                options.prices.tomorrowAfterSeconds >= 0;
         else if (name == "--refuse-start")
             ok = ParseNumber(*value, options.refuseStarts) && options.refuseStarts >= 0;
         else {
@@ -502,6 +529,13 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // Local days are the prices' zone; setting it before any thread exists
+    // keeps localtime_r and mktime safe.
+    if (options.prices.port >= 0) {
+        setenv("TZ", options.prices.zone.c_str(), 1);
+        tzset();
+    }
+
     Simulator simulator(options);
     httplib::Server server;
     // Headers and body go out in two writes; with Nagle's algorithm the body
@@ -524,6 +558,31 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("listening on %s:%d\n", options.host.c_str(), port);
+
+    PriceFeedServer feed(options.prices,
+        [&](std::string_view what, std::string_view result) { simulator.Log(what, result); });
+    httplib::Server feedServer;
+    std::thread feedThread;
+    std::atomic<bool> feedServing = false;
+    if (options.prices.port >= 0) {
+        feedServer.set_tcp_nodelay(true);
+        feed.Register(feedServer);
+        const int feedPort = options.prices.port == 0
+            ? feedServer.bind_to_any_port(options.host)
+            : (feedServer.bind_to_port(options.host, options.prices.port) ? options.prices.port
+                                                                          : -1);
+        if (feedPort < 0) {
+            std::fprintf(stderr, "tolvane-simulator: cannot listen on %s:%d\n",
+                options.host.c_str(), options.prices.port);
+            return 1;
+        }
+        std::printf("prices on %s:%d\n", options.host.c_str(), feedPort);
+        feedServing = true;
+        feedThread = std::thread([&] {
+            feedServer.listen_after_bind();
+            feedServing = false;
+        });
+    }
     std::fflush(stdout);
 
     std::atomic<bool> serving = true;
@@ -534,6 +593,7 @@ int main(int argc, char** argv)
         // can come just before that.
         while (serving) {
             server.stop();
+            feedServer.stop();
             std::this_thread::sleep_for(10ms);
         }
     });
@@ -543,6 +603,14 @@ int main(int argc, char** argv)
     // Wakes the watcher if no signal came; if one did, this one stays pending.
     pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
+    if (feedThread.joinable()) {
+        // As above: stop() is lost if it comes before the accept loop.
+        while (feedServing) {
+            feedServer.stop();
+            std::this_thread::sleep_for(10ms);
+        }
+        feedThread.join();
+    }
 
     if (!listened) {
         std::fprintf(stderr, "tolvane-simulator: the server stopped on an error\n");

@@ -1,4 +1,7 @@
 #include "ChargerModel.h"
+#include "service/prices/PriceCheck.h"
+#include "service/prices/PriceFeed.h"
+#include "service/prices/PriceSource.h"
 
 #include <httplib.h>
 
@@ -24,6 +27,7 @@ const char* const Credentials = "charger=A%26B%20C&pin=s3cr%26t";
 struct Simulator {
     QProcess process;
     int port = 0;
+    int pricesPort = 0; // with --prices-port
 
     bool Start(const QStringList& extra)
     {
@@ -41,6 +45,14 @@ struct Simulator {
         static const QRegularExpression first(R"(^listening on 127\.0\.0\.1:(\d+)\n$)");
         const auto match = first.match(QString::fromUtf8(process.readLine()));
         port = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (extra.contains(QStringLiteral("--prices-port"))) {
+            while (!process.canReadLine() && !deadline.hasExpired())
+                process.waitForReadyRead(100);
+            static const QRegularExpression second(R"(^prices on 127\.0\.0\.1:(\d+)\n$)");
+            const auto prices = second.match(QString::fromUtf8(process.readLine()));
+            pricesPort = prices.hasMatch() ? prices.captured(1).toInt() : 0;
+            return port > 0 && pricesPort > 0;
+        }
         return port > 0;
     }
 
@@ -52,6 +64,58 @@ struct Simulator {
         }
     }
 };
+
+// All the prices the simulator's feed gives for the days, fetched as the
+// program does: each URL the source asks, each further page read through.
+PriceAnswer FetchPrices(
+    int port, const QString& text, QDate first, QDate last, const QTimeZone& zone)
+{
+    PriceAnswer all;
+    all.reason = QStringLiteral("no request");
+    const std::optional<PriceSource> source =
+        ParsePriceSource(text + QStringLiteral("@http://127.0.0.1:%1").arg(port));
+    if (!source)
+        return all;
+    httplib::Client client("127.0.0.1", port);
+    client.set_url_encode(false);
+    client.set_read_timeout(10);
+    QList<QUrl> urls = PriceRequestUrls(*source, first, last, zone);
+    while (!urls.isEmpty()) {
+        const QUrl url = urls.takeFirst();
+        const auto result =
+            client.Get(url.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority)
+                           .toStdString());
+        PriceAnswer one = result
+            ? ReadPriceAnswer(*source, url, result->status, QByteArray::fromStdString(result->body))
+            : PriceAnswer{PriceAnswer::Outcome::Refused, {}, QStringLiteral("no answer"), {}};
+        if (one.outcome == PriceAnswer::Outcome::Refused)
+            return one;
+        if (one.outcome == PriceAnswer::Outcome::Slots) {
+            all.outcome = PriceAnswer::Outcome::Slots;
+            all.prices += one.prices;
+        } else if (all.outcome != PriceAnswer::Outcome::Slots) {
+            all.outcome = PriceAnswer::Outcome::NotPublished;
+        }
+        if (one.next.isValid())
+            urls << one.next;
+    }
+    return all;
+}
+
+// The last day before today on which the zone's clocks went forward
+// (spring) or back, so that the feed has published it.
+QDate LastShiftDay(const QTimeZone& zone, bool spring)
+{
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(zone).date();
+    for (QDate day = today.addDays(-1); day > today.addYears(-2); day = day.addDays(-1)) {
+        const qint64 hours =
+            QDateTime(day, QTime(0, 0), zone).secsTo(QDateTime(day.addDays(1), QTime(0, 0), zone)) /
+            3600;
+        if (hours == (spring ? 23 : 25))
+            return day;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -79,6 +143,13 @@ private slots:
     void energyFormat();
     void severalChargersEachWithItsOwnMeter();
     void glitchedEnergyReadings();
+    void pricesInEachFormat_data();
+    void pricesInEachFormat();
+    void tomorrowWaitsForPublishing_data();
+    void tomorrowWaitsForPublishing();
+    void stalePricesRepeatToday_data();
+    void stalePricesRepeatToday();
+    void pricesRefuseBadRequests();
 };
 
 void SimulatorTest::modelFollowsStartAndStop_data()
@@ -455,6 +526,22 @@ void SimulatorTest::stopOptionsOnTheCommandLine_data()
     QTest::newRow("a glitch before the first reading")
         << QStringList{"--glitch-energy=0:1.0"} << 2
         << QStringList{"bad value for --glitch-energy"};
+    QTest::newRow("help for the prices")
+        << QStringList{"--help"} << 0
+        << QStringList{"\n  --prices-port P ", "\n  --prices-zone Z ",
+               "\n  --prices-tomorrow-after S ", "\n  --prices-stale ",
+               "/control/publish-tomorrow"};
+    QTest::newRow("a zone the system does not know")
+        << QStringList{"--prices-port", "0", "--prices-zone", "Europe/Atlantis"} << 2
+        << QStringList{"bad value for --prices-zone"};
+    QTest::newRow("a zone outside the zone files")
+        << QStringList{"--prices-zone", "../../etc/passwd"} << 2
+        << QStringList{"bad value for --prices-zone"};
+    QTest::newRow("publishing before the start")
+        << QStringList{"--prices-tomorrow-after", "-5"} << 2
+        << QStringList{"bad value for --prices-tomorrow-after"};
+    QTest::newRow("stale flag with a value")
+        << QStringList{"--prices-stale=no"} << 2 << QStringList{"--prices-stale takes no value"};
     QTest::newRow("the same charger twice") << QStringList{"--charger", "A:1", "--charger", "A:2"}
                                             << 2 << QStringList{"bad value for --charger"};
 }
@@ -479,15 +566,18 @@ void SimulatorTest::stopOptionsOnTheCommandLine()
 void SimulatorTest::stopsCleanlyOnSignal_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("Ctrl-C") << SIGINT;
-    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("Ctrl-C") << SIGINT << QStringList{};
+    QTest::newRow("SIGTERM") << SIGTERM << QStringList{};
+    QTest::newRow("SIGTERM with the price feed") << SIGTERM << QStringList{"--prices-port", "0"};
 }
 
 void SimulatorTest::stopsCleanlyOnSignal()
 {
     QFETCH(int, signal);
+    QFETCH(QStringList, options);
     Simulator simulator;
-    QVERIFY(simulator.Start({}));
+    QVERIFY(simulator.Start(options));
     // At once, while the server may still be getting ready.
     QCOMPARE(::kill(static_cast<pid_t>(simulator.process.processId()), signal), 0);
     QVERIFY(simulator.process.waitForFinished(10'000));
@@ -634,6 +724,174 @@ void SimulatorTest::glitchedEnergyReadings()
         for (const int plain : {0, 2, 4})
             QVERIFY2(readings[plain].contains(u','), qPrintable(readings.join(u' ')));
     }
+}
+
+void SimulatorTest::pricesInEachFormat_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<int>("minutes");
+
+    QTest::newRow("energy-charts") << "energy-charts:DE-LU"
+                                   << "Europe/Berlin" << 15;
+    QTest::newRow("nordpool") << "nordpool:SE3:SEK"
+                              << "Europe/Stockholm" << 15;
+    QTest::newRow("energidataservice") << "energidataservice:DK1:EUR"
+                                       << "Europe/Copenhagen" << 15;
+    QTest::newRow("octopus") << "octopus:AGILE-24-10-01:C"
+                             << "Europe/London" << 30;
+}
+
+// Whole local days through the program's own readers and checks, the days
+// the clocks change included.
+void SimulatorTest::pricesInEachFormat()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, zone);
+    QFETCH(int, minutes);
+    Simulator simulator;
+    QVERIFY(simulator.Start({"--prices-port", "0", "--prices-zone", zone}));
+    const QTimeZone tz(zone.toUtf8());
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(tz).date();
+    const QDate spring = LastShiftDay(tz, true);
+    const QDate autumn = LastShiftDay(tz, false);
+    QVERIFY(spring.isValid() && autumn.isValid());
+    const QList<std::pair<QDate, int>> days = {
+        {today, 0}, {spring, 23 * 60 / minutes}, {autumn, 25 * 60 / minutes}};
+    for (const auto& [day, count] : days) {
+        const PriceAnswer answer = FetchPrices(simulator.pricesPort, source, day, day, tz);
+        QVERIFY2(answer.outcome == PriceAnswer::Outcome::Slots, qPrintable(answer.reason));
+        const QList<PriceSlot> prices = SlotsOfDay(answer.prices, day, tz);
+        QCOMPARE(prices.size(), answer.prices.size());
+        if (count > 0)
+            QCOMPARE(prices.size(), count);
+        const std::optional<QString> problem = CheckPriceDay(prices, day, tz);
+        QVERIFY2(!problem, qPrintable(day.toString(Qt::ISODate) + ": " + problem.value_or("")));
+        QCOMPARE(prices.first().start.secsTo(prices.first().end), minutes * 60);
+    }
+    // Several days in one request where the format allows it.
+    const PriceAnswer week =
+        FetchPrices(simulator.pricesPort, source, today.addDays(-6), today, tz);
+    QVERIFY2(week.outcome == PriceAnswer::Outcome::Slots, qPrintable(week.reason));
+    QVERIFY(!CheckPriceDay(SlotsOfDay(week.prices, today.addDays(-1), tz), today.addDays(-1), tz));
+    QVERIFY(CheckNotRepeated(
+                SlotsOfDay(week.prices, today, tz), SlotsOfDay(week.prices, today.addDays(-1), tz))
+                .has_value() == false);
+}
+
+void SimulatorTest::tomorrowWaitsForPublishing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("byControl"); // else by --prices-tomorrow-after
+
+    QTest::newRow("energy-charts, told") << "energy-charts:DE-LU" << true;
+    QTest::newRow("nordpool, told") << "nordpool:DE-LU:EUR" << true;
+    QTest::newRow("energidataservice, told") << "energidataservice:DK1" << true;
+    QTest::newRow("octopus, told") << "octopus:AGILE-24-10-01:C" << true;
+    QTest::newRow("energy-charts, after a second") << "energy-charts:DE-LU" << false;
+}
+
+void SimulatorTest::tomorrowWaitsForPublishing()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, byControl);
+    Simulator simulator;
+    QStringList options{"--prices-port", "0"};
+    if (!byControl)
+        options << "--prices-tomorrow-after"
+                << "1";
+    QVERIFY(simulator.Start(options));
+    const QTimeZone zone("Europe/Berlin");
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(zone).date();
+    const QDate tomorrow = today.addDays(1);
+    const auto fetch = [&](QDate first, QDate last) {
+        return FetchPrices(simulator.pricesPort, source, first, last, zone);
+    };
+
+    QCOMPARE(fetch(tomorrow, tomorrow).outcome, PriceAnswer::Outcome::NotPublished);
+    // Asked together, today comes alone, as from a real server at noon.
+    const PriceAnswer both = fetch(today, tomorrow);
+    QCOMPARE(both.outcome, PriceAnswer::Outcome::Slots);
+    QVERIFY(!CheckPriceDay(both.prices, today, zone));
+
+    if (byControl) {
+        httplib::Client client("127.0.0.1", simulator.pricesPort);
+        const auto told = client.Post("/control/publish-tomorrow", "", "text/plain");
+        QVERIFY(told);
+        QCOMPARE(told->status, 200);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fetch(tomorrow, tomorrow).outcome, PriceAnswer::Outcome::Slots, 5000);
+    const PriceAnswer published = fetch(today, tomorrow);
+    QVERIFY(!CheckPriceDay(SlotsOfDay(published.prices, tomorrow, zone), tomorrow, zone));
+    QVERIFY(!CheckNotRepeated(
+        SlotsOfDay(published.prices, tomorrow, zone), SlotsOfDay(published.prices, today, zone)));
+    // The day after is never known.
+    QCOMPARE(fetch(tomorrow.addDays(1), tomorrow.addDays(1)).outcome,
+        PriceAnswer::Outcome::NotPublished);
+}
+
+void SimulatorTest::stalePricesRepeatToday_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("energy-charts") << "energy-charts:DE-LU";
+    QTest::newRow("nordpool") << "nordpool:DE-LU:EUR";
+    QTest::newRow("energidataservice") << "energidataservice:DK1";
+    QTest::newRow("octopus") << "octopus:AGILE-24-10-01:C";
+}
+
+void SimulatorTest::stalePricesRepeatToday()
+{
+    QFETCH(QString, source);
+    Simulator simulator;
+    QVERIFY(
+        simulator.Start({"--prices-port", "0", "--prices-stale", "--prices-tomorrow-after", "0"}));
+    const QTimeZone zone("Europe/Berlin");
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(zone).date();
+    const QDate tomorrow = today.addDays(1);
+    const PriceAnswer answer =
+        FetchPrices(simulator.pricesPort, source, today.addDays(-1), tomorrow, zone);
+    QVERIFY2(answer.outcome == PriceAnswer::Outcome::Slots, qPrintable(answer.reason));
+    const QList<PriceSlot> dayBefore = SlotsOfDay(answer.prices, today.addDays(-1), zone);
+    const QList<PriceSlot> current = SlotsOfDay(answer.prices, today, zone);
+    const QList<PriceSlot> next = SlotsOfDay(answer.prices, tomorrow, zone);
+    // A whole, well-formed day: only its figures give it away.
+    QVERIFY(!CheckPriceDay(next, tomorrow, zone));
+    QVERIFY(CheckNotRepeated(next, current).has_value());
+    QVERIFY(!CheckNotRepeated(current, dayBefore));
+}
+
+void SimulatorTest::pricesRefuseBadRequests()
+{
+    Simulator simulator;
+    QVERIFY(simulator.Start({"--prices-port", "0"}));
+    httplib::Client client("127.0.0.1", simulator.pricesPort);
+    struct Case {
+        const char* target;
+        int status;
+    };
+    const Case cases[] = {
+        {"/price?bzn=DE-LU", 400},
+        {"/price?bzn=DE-LU&start=2026-06-15T00:00:00Z&end=2026-06-14T00:00:00Z", 400},
+        // More than a month at once.
+        {"/price?bzn=DE-LU&start=2026-01-01T00:00:00Z&end=2026-03-01T00:00:00Z", 400},
+        {"/api/DayAheadPrices?date=15.06.2026&deliveryArea=SE3&currency=SEK", 400},
+        // Nothing that would break the answer's JSON is echoed into it.
+        {"/api/DayAheadPrices?date=2026-06-15&deliveryArea=SE3%22,%22x&currency=SEK", 400},
+        {"/dataset/DayAheadPrices?start=2026-06-15T00:00&end=2026-06-16T00:00", 400},
+        {"/v1/products/X/electricity-tariffs/E-1R-Y-C/standard-unit-rates/"
+         "?period_from=2026-06-15T00:00:00Z&period_to=2026-06-16T00:00:00Z",
+            404},
+        {"/api.php?charger=demo&pin=1234&whatisvoltage=ask", 404},
+    };
+    for (const Case& c : cases) {
+        const auto result = client.Get(c.target);
+        QVERIFY2(result, c.target);
+        QCOMPARE(result->status, c.status);
+    }
+    // Tomorrow stays unpublished without the control path's POST.
+    const auto get = client.Get("/control/publish-tomorrow");
+    QVERIFY(get);
+    QCOMPARE(get->status, 404);
 }
 
 QTEST_GUILESS_MAIN(SimulatorTest)
