@@ -272,10 +272,13 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
     // A cost kept whole is never replaced, whoever priced it first.
     QSqlQuery currency(db);
     currency.prepare(
-        QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ? WHERE id = ?"
-                       " AND (currency IS NULL OR priced_to_utc IS NOT NULL)"));
+        QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ?%1 WHERE id = ?"
+                       " AND (currency IS NULL OR priced_to_utc IS NOT NULL)")
+            .arg(Version() >= 6 ? QStringLiteral(", price_source = ?") : QString()));
     currency.addBindValue(cost.currency);
     currency.addBindValue(Seconds(cost.pricedTo));
+    if (Version() >= 6)
+        currency.addBindValue(cost.priceSource.isEmpty() ? QVariant() : cost.priceSource);
     currency.addBindValue(sessionId);
     bool ok = Run(currency) && currency.numRowsAffected() == 1 && Run(remove);
     QSqlQuery part(db);
@@ -300,10 +303,12 @@ QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
     select.setForwardOnly(true);
     select.prepare(
         QStringLiteral(
-            "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1 FROM sessions s"
-            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL%2"
+            "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1, %2, s.end_utc"
+            " FROM sessions s"
+            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL%3"
             " ORDER BY s.id, c.month, c.micro_per_kwh")
             .arg(Version() >= 3 ? QStringLiteral("s.priced_to_utc") : QStringLiteral("NULL"),
+                Version() >= 6 ? QStringLiteral("s.price_source") : QStringLiteral("NULL"),
                 session ? QStringLiteral(" AND s.id = :id") : QString()));
     if (session)
         select.bindValue(QStringLiteral(":id"), *session);
@@ -313,6 +318,9 @@ QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
         SessionCost& cost = costs[select.value(0).toLongLong()];
         cost.currency = select.value(1).toString();
         cost.pricedTo = Time(select.value(5));
+        cost.priceSource = select.value(6).toString();
+        // A closed session priced only part of the way waits for a market price.
+        cost.estimated = cost.pricedTo.isValid() && !select.value(7).isNull();
         if (!select.value(2).isNull())
             cost.parts.append(
                 {QDate::fromString(select.value(2).toString() + QStringLiteral("-01"), Qt::ISODate),

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "PriceFeeds.h"
 
 #include "config/Tariff.h"
+#include "service/prices/PriceSlot.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -39,6 +41,12 @@ struct SessionCost {
     // Priced while the session ran: its minutes before this (UTC) are
     // priced for good, the later ones not yet. Invalid once it is whole.
     QDateTime pricedTo;
+    // The market price feeds that priced it, as their texts; empty for
+    // fixed tariffs.
+    QString priceSource;
+    // Stopped at pricedTo for want of a market price: the minutes after it
+    // are not in the cost yet.
+    bool estimated = false;
 
     Nanos Total() const;
     qint64 Wh() const;
@@ -64,14 +72,27 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
     const std::function<void(const QDateTime& local, qint64 wh)>& minute,
     const QDateTime& from = {});
 
-// Each charged minute at the price in force in that local minute. No cost
-// (nullopt) when a minute with energy falls before the first tariff, or
-// when the tariffs it crosses name different currencies. With `kept`, the
-// minutes it priced already keep their price and only the later ones are
-// priced now.
+// What a market tariff's minutes are priced by: the feeds, and the kept
+// prices of their sources (each oldest first) for the span being priced.
+struct MarketPrices {
+    QList<DatedPriceFeed> feeds;
+    QHash<QString, QList<PriceSlot>> bySource;
+
+    // The source's price covering a UTC instant; null when none is kept.
+    const PriceSlot* SlotAt(const QString& source, const QDateTime& utc) const;
+};
+
+// Each charged minute at the price in force in that local minute; under a
+// market tariff, the price of the feed in force that day for the minute
+// through the tariff's charges and VAT. No cost (nullopt) when a minute
+// with energy falls before the first tariff or a market one's first feed,
+// or when the tariffs and prices it crosses name different currencies. A
+// minute whose market price is not kept yet stops the pricing: the cost so
+// far is estimated, pricedTo that minute. With `kept`, the minutes it
+// priced already keep their price and only the later ones are priced now.
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
     const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs,
-    const SessionCost* kept = nullptr);
+    const SessionCost* kept = nullptr, const MarketPrices& market = {});
 
 // A fee in one currency.
 struct CurrencyAmount {
