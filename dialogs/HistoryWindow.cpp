@@ -216,9 +216,17 @@ void HistoryWindow::Reload()
             item->setData(0, IdRole, s.id);
             item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
             item->setText(ChargerColumn, s.charger);
-            if (const auto cost = costs.constFind(s.id); cost != costs.cend())
+            if (const auto cost = costs.constFind(s.id); cost != costs.cend()) {
                 ShowCost(item, SessionCostColumn, cost->Total(), cost->currency, cost->Total(),
                     cost->Wh());
+                if (cost->estimated) {
+                    item->setText(SessionCostColumn, CostText(*cost));
+                    item->setToolTip(SessionCostColumn,
+                        tr("Priced up to %1; the market prices after it are not known yet.")
+                            .arg(QLocale().toString(
+                                cost->pricedTo.toLocalTime(), QLocale::ShortFormat)));
+                }
+            }
             if (s.gaps)
                 item->setToolTip(0, tr("Readings were missing for more than a minute."));
             if (s.id == selected)

@@ -881,6 +881,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Charger</source>
         <translation>Ladestation</translation>
     </message>
+    <message>
+        <source>Priced up to %1; the market prices after it are not known yet.</source>
+        <translation>Berechnet bis %1; die Marktpreise danach sind noch nicht bekannt.</translation>
+    </message>
 </context>
 <context>
     <name>LimitText</name>
@@ -1234,6 +1238,14 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>octopus takes a product and a region letter A to P: octopus:AGILE-24-10-01:C.</source>
         <translation>octopus nimmt ein Produkt und einen Regionsbuchstaben von A bis P: octopus:AGILE-24-10-01:C.</translation>
+    </message>
+</context>
+<context>
+    <name>PricingText</name>
+    <message>
+        <source>≈ %1 (estimated)</source>
+        <comment>a cost, some minutes unpriced</comment>
+        <translation>≈ %1 (geschätzt)</translation>
     </message>
 </context>
 <context>

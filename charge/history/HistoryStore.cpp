@@ -222,8 +222,8 @@ bool HistoryStore::AddTariff(const QDate& from, const Tariff& tariff, const QDat
 {
     if (!IsOpen())
         return false;
-    // Its minutes could only be priced with market prices, and with no feed
-    // none are fetched: the cost would be the charges alone, kept for good.
+    // Its minutes are priced by the feed's prices: with no feed none are
+    // fetched, and its sessions would never have a cost.
     if (tariff.market && !PriceFeedOn(PriceFeeds(), from)) {
         Refuse(HistoryText::tr("a market tariff needs a price feed, and none is set"));
         return false;

@@ -2,12 +2,21 @@
 
 #include "HistoryStore.h"
 
+#include "config/PlainNumber.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
 
 namespace {
+
+// What a person reads, in the user's language.
+struct PricingText {
+    Q_DECLARE_TR_FUNCTIONS(PricingText)
+};
 
 qint64 WholeWh(double kwh)
 {
@@ -234,6 +243,14 @@ QString AveragePriceText(Nanos cost, qint64 wh)
     return QStringLiteral("%1.%2")
         .arg(thousandths / 1000)
         .arg(thousandths % 1000, 3, 10, QChar(u'0'));
+}
+
+QString CostText(const SessionCost& cost)
+{
+    const QString amount = LocalDecimal(MoneyText(cost.Total())) + u' ' + cost.currency;
+    return cost.estimated
+        ? PricingText::tr("≈ %1 (estimated)", "a cost, some minutes unpriced").arg(amount)
+        : amount;
 }
 
 QHash<qint64, SessionCost> CostsOf(

@@ -111,6 +111,10 @@ QList<CurrencyAmount> MonthlyFees(const QDate& month, const QList<DatedTariff>& 
 // energy.
 QString AveragePriceText(Nanos cost, qint64 wh);
 
+// A session's cost as the user reads it, in the locale's decimals:
+// "1,23 EUR", marked as estimated while a market price is missing.
+QString CostText(const SessionCost& cost);
+
 // The costs of the sessions by id: what the store keeps, and for the others
 // what the tariffs price now (one session's reads that one's alone). With `keep`, what is priced
 // now is stored: a closed session's cost never to change again, a running one's for the minutes
