@@ -1401,6 +1401,18 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Could not write %1: %2</source>
         <translation>%1 konnte nicht geschrieben werden: %2</translation>
     </message>
+    <message>
+        <source>Market prices: %1</source>
+        <translation>Marktpreise: %1</translation>
+    </message>
+    <message>
+        <source>Average price per kWh</source>
+        <translation>Durchschnittspreis pro kWh</translation>
+    </message>
+    <message>
+        <source>≈ Market prices of some minutes were not known yet: the cost of the minutes priced so far.</source>
+        <translation>≈ Die Marktpreise einiger Minuten waren noch nicht bekannt: die Kosten der bisher berechneten Minuten.</translation>
+    </message>
 </context>
 <context>
     <name>ServiceReason</name>

@@ -75,6 +75,11 @@ qint64 SessionCost::Wh() const
     return wh;
 }
 
+QStringList SessionCost::Sources() const
+{
+    return priceSource.isEmpty() ? QStringList() : priceSource.split(SourceSeparator);
+}
+
 Nanos SessionCost::TotalIn(const QDate& month) const
 {
     Nanos total = 0;
@@ -155,8 +160,7 @@ std::optional<SessionCost> PriceSession(const SessionRecord& session,
         cost.currency = kept->currency;
         for (const CostPart& part : kept->parts)
             whByMonthAndPrice[{part.month, part.microPerKwh}] += part.wh;
-        if (!kept->priceSource.isEmpty())
-            sources = kept->priceSource.split(SourceSeparator);
+        sources = kept->Sources();
     } else if (const DatedTariff* atStart = TariffOn(tariffs, session.start.toLocalTime().date())) {
         cost.currency = atStart->tariff.currency;
     }

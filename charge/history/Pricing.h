@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -50,6 +51,8 @@ struct SessionCost {
 
     Nanos Total() const;
     qint64 Wh() const;
+    // The feeds' texts in priceSource, each once.
+    QStringList Sources() const;
     // The share of one local month (its first day).
     Nanos TotalIn(const QDate& month) const;
     qint64 WhIn(const QDate& month) const;

@@ -6,6 +6,7 @@
 #include "charge/history/MonthReport.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -317,8 +318,11 @@ void TariffStoreTest::marketCostWaitsForItsPrices()
     QCOMPARE(Sql({"SELECT priced_to_utc FROM sessions"}),
         QVariant(Origin.addSecs(60).toSecsSinceEpoch()));
 
-    // The rest of the hour at 0.20: (0.20 + 0.15) x 1.19.
+    // The rest of the hour at 0.20: (0.20 + 0.15) x 1.19; an open window
+    // reads the costs again.
+    QSignalSpy changed(&history, &ChargeHistory::Changed);
     QVERIFY(history.KeepPrices(feed, {slot(Origin.addSecs(60), 59, "200")}, Origin, nullptr));
+    QCOMPARE(changed.size(), 1);
     cost = costNow();
     QVERIFY(!cost.estimated);
     QCOMPARE(cost.pricedTo, QDateTime());
