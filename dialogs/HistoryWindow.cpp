@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
@@ -252,6 +254,14 @@ void HistoryWindow::Reload()
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, IdRole, m.month);
         ShowMonthCost(item, m);
+        // Some of its sessions wait for market prices: the cost so far.
+        if (std::any_of(m.rows.cbegin(), m.rows.cend(),
+                [](const MonthReportRow& row) { return row.estimated; }) &&
+            !item->text(MonthCostColumn).isEmpty()) {
+            item->setText(MonthCostColumn, QStringLiteral("\u2248 ") + item->text(MonthCostColumn));
+            item->setToolTip(MonthCostColumn,
+                tr("Some minutes are not priced yet: their market prices are not known."));
+        }
         if (m.month == selectedMonth)
             ui->MonthList->setCurrentItem(item);
     }

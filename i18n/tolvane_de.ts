@@ -885,6 +885,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Priced up to %1; the market prices after it are not known yet.</source>
         <translation>Berechnet bis %1; die Marktpreise danach sind noch nicht bekannt.</translation>
     </message>
+    <message>
+        <source>Some minutes are not priced yet: their market prices are not known.</source>
+        <translation>Einige Minuten sind noch nicht berechnet: ihre Marktpreise sind nicht bekannt.</translation>
+    </message>
 </context>
 <context>
     <name>LimitText</name>

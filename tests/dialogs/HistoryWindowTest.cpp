@@ -287,8 +287,13 @@ void HistoryWindowTest::marketCostIsEstimatedUntilItsPricesCome()
             qPrintable(session->toolTip(5)));
         // The minutes priced so far: (0.10 + 0.15) x 1.19.
         QCOMPARE(session->text(6), QStringLiteral("0.298"));
+        const QTreeWidgetItem* march =
+            window.findChild<QTreeWidget*>(QStringLiteral("MonthList"))->topLevelItem(0);
+        QVERIFY2(march->text(4).startsWith(QStringLiteral("≈ ")), qPrintable(march->text(4)));
     }
-    QVERIFY(keep(Local(2025, 3, 2, 7, 35), Local(2025, 3, 2, 8, 0)));
+    // The rest of March's sessions' prices.
+    QVERIFY(keep(Local(2025, 3, 1, 0, 0), Local(2025, 3, 2, 7, 0)));
+    QVERIFY(keep(Local(2025, 3, 2, 7, 35), Local(2025, 3, 3, 0, 0)));
     HistoryWindow window(*history_);
     window.show();
     const QTreeWidgetItem* session =
@@ -296,6 +301,10 @@ void HistoryWindowTest::marketCostIsEstimatedUntilItsPricesCome()
     // 1.8 kWh at 0.2975.
     QCOMPARE(session->text(5), QStringLiteral("0.54 EUR"));
     QCOMPARE(session->toolTip(5), QString());
+    QVERIFY(!window.findChild<QTreeWidget*>(QStringLiteral("MonthList"))
+                 ->topLevelItem(0)
+                 ->text(4)
+                 .startsWith(QStringLiteral("≈ ")));
 }
 
 void HistoryWindowTest::numbersFollowTheLocale()
