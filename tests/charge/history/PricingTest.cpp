@@ -350,8 +350,27 @@ void PricingTest::market()
     QCOMPARE(cost->pricedTo, pricedTo.isEmpty() ? QDateTime() : Local(pricedTo));
     QCOMPARE(cost->priceSource,
         cost->parts.isEmpty() ? QString() : QStringLiteral("energy-charts:DE-LU"));
-    if (!cost->estimated)
+    if (!cost->estimated) {
         QCOMPARE(cost->Wh(), minutes * 100);
+        return;
+    }
+    // Its price kept later: priced on from where it stopped, then whole and
+    // final, whatever tariff or feed comes after.
+    MarketPrices later = Market(lines);
+    for (const DatedPriceFeed& feed : std::as_const(later.feeds)) {
+        QList<PriceSlot>& prices = later.bySource[feed.source];
+        prices.append({cost->pricedTo, cost->pricedTo.addSecs(3600), QStringLiteral("100"),
+            QStringLiteral("EUR"), false, PriceUnit::PerMwh});
+        SortByStart(prices);
+    }
+    const std::optional<SessionCost> whole =
+        PriceSession(session, samples, Tariffs(TariffLines(lines)), &*cost, later);
+    QVERIFY(whole);
+    QVERIFY(!whole->estimated);
+    QCOMPARE(whole->pricedTo, QDateTime());
+    QCOMPARE(whole->Wh(), minutes * 100);
+    QCOMPARE(whole->priceSource, QStringLiteral("energy-charts:DE-LU"));
+    QCOMPARE(PriceSession(session, samples, Tariffs({"2024-01-01 EUR 0.90"}), &*whole), whole);
 }
 
 void PricingTest::monthlyFee_data()
