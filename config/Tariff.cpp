@@ -379,8 +379,12 @@ std::optional<Tariff> ParseTariff(const QString& text, QString* why, const QLoca
 
 QString MicroText(qint64 micro)
 {
-    QString text =
-        QStringLiteral("%1.%2").arg(micro / 1'000'000).arg(micro % 1'000'000, 6, 10, QChar(u'0'));
+    // A market price may be below zero.
+    const qint64 magnitude = micro < 0 ? -micro : micro;
+    QString text = QStringLiteral("%1%2.%3")
+                       .arg(micro < 0 ? QStringLiteral("-") : QString())
+                       .arg(magnitude / 1'000'000)
+                       .arg(magnitude % 1'000'000, 6, 10, QChar(u'0'));
     while (text.endsWith(u'0') && text.size() - text.indexOf(u'.') > 3)
         text.chop(1);
     return text;

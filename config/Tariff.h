@@ -75,7 +75,7 @@ std::optional<Tariff> ParseTariff(
 // "EUR market + 0.08 23:00-07:00, market + 0.15 + 19% min 0 + 9.90/month".
 QString TariffText(const Tariff& tariff);
 
-// A price of micro-units as short as it reads exactly, at least two
+// A price of micro-units, maybe below zero, as short as it reads exactly, at least two
 // decimals: 0.30, 0.2345.
 QString MicroText(qint64 micro);
 

@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
@@ -216,9 +218,17 @@ void HistoryWindow::Reload()
             item->setData(0, IdRole, s.id);
             item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
             item->setText(ChargerColumn, s.charger);
-            if (const auto cost = costs.constFind(s.id); cost != costs.cend())
+            if (const auto cost = costs.constFind(s.id); cost != costs.cend()) {
                 ShowCost(item, SessionCostColumn, cost->Total(), cost->currency, cost->Total(),
                     cost->Wh());
+                if (cost->estimated) {
+                    item->setText(SessionCostColumn, CostText(*cost));
+                    item->setToolTip(SessionCostColumn,
+                        tr("Priced up to %1; the market prices after it are not known yet.")
+                            .arg(QLocale().toString(
+                                cost->pricedTo.toLocalTime(), QLocale::ShortFormat)));
+                }
+            }
             if (s.gaps)
                 item->setToolTip(0, tr("Readings were missing for more than a minute."));
             if (s.id == selected)
@@ -244,6 +254,14 @@ void HistoryWindow::Reload()
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, IdRole, m.month);
         ShowMonthCost(item, m);
+        // Some of its sessions wait for market prices: the cost so far.
+        if (std::any_of(m.rows.cbegin(), m.rows.cend(),
+                [](const MonthReportRow& row) { return row.estimated; }) &&
+            !item->text(MonthCostColumn).isEmpty()) {
+            item->setText(MonthCostColumn, QStringLiteral("\u2248 ") + item->text(MonthCostColumn));
+            item->setToolTip(MonthCostColumn,
+                tr("Some minutes are not priced yet: their market prices are not known."));
+        }
         if (m.month == selectedMonth)
             ui->MonthList->setCurrentItem(item);
     }

@@ -881,6 +881,14 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Charger</source>
         <translation>Ladestation</translation>
     </message>
+    <message>
+        <source>Priced up to %1; the market prices after it are not known yet.</source>
+        <translation>Berechnet bis %1; die Marktpreise danach sind noch nicht bekannt.</translation>
+    </message>
+    <message>
+        <source>Some minutes are not priced yet: their market prices are not known.</source>
+        <translation>Einige Minuten sind noch nicht berechnet: ihre Marktpreise sind nicht bekannt.</translation>
+    </message>
 </context>
 <context>
     <name>LimitText</name>
@@ -1276,6 +1284,14 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     </message>
 </context>
 <context>
+    <name>PricingText</name>
+    <message>
+        <source>≈ %1 (estimated)</source>
+        <comment>a cost, some minutes unpriced</comment>
+        <translation>≈ %1 (geschätzt)</translation>
+    </message>
+</context>
+<context>
     <name>ReadingText</name>
     <message>
         <source>Voltage</source>
@@ -1427,6 +1443,18 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Could not write %1: %2</source>
         <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Market prices: %1</source>
+        <translation>Marktpreise: %1</translation>
+    </message>
+    <message>
+        <source>Average price per kWh</source>
+        <translation>Durchschnittspreis pro kWh</translation>
+    </message>
+    <message>
+        <source>≈ Market prices of some minutes were not known yet: the cost of the minutes priced so far.</source>
+        <translation>≈ Die Marktpreise einiger Minuten waren noch nicht bekannt: die Kosten der bisher berechneten Minuten.</translation>
     </message>
 </context>
 <context>

@@ -65,7 +65,7 @@ QString PriceText(const MonthReportRow& row)
         return QStringLiteral("\u2013");
     if (row.pricesMicro.size() == 1)
         return LocalDecimal(MicroText(row.pricesMicro.constFirst()));
-    return ReportText::tr("avg %1").arg(LocalDecimal(AveragePriceText(*row.cost, row.wh)));
+    return ReportText::tr("avg %1").arg(LocalDecimal(AveragePriceText(*row.cost, row.pricedWh)));
 }
 
 QStringList Cells(const MonthReportRow& row, bool withCurrency)
@@ -81,9 +81,10 @@ QStringList Cells(const MonthReportRow& row, bool withCurrency)
     return {start.toString(QStringLiteral("yyyy-MM-dd")) +
             (row.partial ? QStringLiteral("*") : QString()),
         span, s.charger, Meter(s.meterStart), Meter(s.meterEnd), KwhText(row.wh), PriceText(row),
-        row.cost
-            ? LocalDecimal(MoneyText(*row.cost)) + (withCurrency ? u' ' + row.currency : QString())
-            : QStringLiteral("\u2013")};
+        row.cost ? (row.estimated ? QStringLiteral("\u2248 ") : QString()) +
+                LocalDecimal(MoneyText(*row.cost)) +
+                (withCurrency ? u' ' + row.currency : QString())
+                 : QStringLiteral("\u2013")};
 }
 
 class Page {
@@ -278,6 +279,10 @@ QByteArray MonthReportPdf(const MonthReport& report)
                 page.Normal());
         if (report.tariffs.isEmpty())
             page.Text(ReportText::tr("No tariff was in force."), page.Normal());
+        if (!report.priceSources.isEmpty())
+            page.Text(ReportText::tr("Market prices: %1")
+                          .arg(report.priceSources.join(QStringLiteral(", "))),
+                page.Normal());
         page.Y() += Line;
 
         // Costs in several currencies each say theirs.
@@ -297,7 +302,7 @@ QByteArray MonthReportPdf(const MonthReport& report)
         QList<MonthMoney> money = report.money;
         if (money.isEmpty())
             money.append(MonthMoney());
-        if (page.Y() + (3 * money.size() + 3) * Line > Bottom) {
+        if (page.Y() + (4 * money.size() + 3) * Line > Bottom) {
             writer.newPage();
             page.Y() = Margin;
         }
@@ -316,11 +321,25 @@ QByteArray MonthReportPdf(const MonthReport& report)
             ReportText::tr("Monthly fee"), [](const MonthMoney& m) { return m.fee; }, false);
         sums(
             ReportText::tr("Total"), [](const MonthMoney& m) { return m.Total(); }, true);
+        // What a kWh cost on average, without the fee.
+        bool first = true;
+        for (const MonthMoney& m : std::as_const(money)) {
+            if (m.wh <= 0)
+                continue;
+            page.Sum(first ? ReportText::tr("Average price per kWh") : QString(),
+                LocalDecimal(AveragePriceText(m.energyCost, m.wh)) + u' ' + m.currency, false);
+            first = false;
+        }
         page.Y() += Line;
         if (std::any_of(report.rows.cbegin(), report.rows.cend(),
                 [](const MonthReportRow& r) { return r.partial; }))
             page.Text(ReportText::tr("* The session crosses the month's boundary: kWh and cost "
                                      "of this month's minutes only."),
+                page.Normal());
+        if (std::any_of(report.rows.cbegin(), report.rows.cend(),
+                [](const MonthReportRow& r) { return r.estimated; }))
+            page.Text(ReportText::tr("\u2248 Market prices of some minutes were not known yet: the "
+                                     "cost of the minutes priced so far."),
                 page.Normal());
         if (report.unpricedWh > 0)
             page.Text(ReportText::tr("Sessions marked – began before the first tariff: their "

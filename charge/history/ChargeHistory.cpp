@@ -1,7 +1,5 @@
 #include "ChargeHistory.h"
 
-#include "config/PlainNumber.h"
-
 #include <QLocale>
 
 #include <algorithm>
@@ -97,7 +95,7 @@ void ChargeHistory::TellRunningCost(const SessionTracker& tracker)
 {
     QString text;
     if (const std::optional<SessionCost> cost = writer_.CostSoFar(tracker.Pending()->record))
-        text = LocalDecimal(MoneyText(cost->Total())) + u' ' + cost->currency;
+        text = CostText(*cost);
     emit RunningCost(tracker.Charger(), text);
 }
 

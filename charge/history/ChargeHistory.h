@@ -90,10 +90,11 @@ signals:
     void Note(const QString& charger, const QString& summary, const QString& body);
     // A reading above zero followed "Not charging".
     void NotChargingCleared();
-    // Sessions or their figures changed.
+    // Sessions or their figures changed, or market prices were kept.
     void Changed();
-    // What a charger's open session has cost so far, "1.23 EUR", once a
-    // minute while it charges; empty when it has none or it closed.
+    // What a charger's open session has cost so far, "1.23 EUR" (see
+    // CostText), once a minute while it charges; empty when it has none or
+    // it closed.
     void RunningCost(const QString& charger, const QString& cost);
 
 private:

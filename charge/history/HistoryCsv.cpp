@@ -63,7 +63,7 @@ QByteArray HistoryCsv(const QList<SessionRecord>& sessions, const QHash<qint64, 
         [](const SessionRecord& a, const SessionRecord& b) { return a.start < b.start; });
     QString text =
         QStringLiteral("charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,"
-                       "currency\r\n");
+                       "currency,price_source\r\n");
     for (const SessionRecord& s : oldestFirst) {
         QStringList fields{
             Field(s.charger),
@@ -79,7 +79,8 @@ QByteArray HistoryCsv(const QList<SessionRecord>& sessions, const QHash<qint64, 
         const auto cost = costs.constFind(s.id);
         const bool priced = cost != costs.cend();
         fields << (priced ? MoneyText(cost->Total()) : QString())
-               << (priced ? Field(cost->currency) : QString());
+               << (priced ? Field(cost->currency) : QString())
+               << (priced ? Field(cost->priceSource) : QString());
         text += fields.join(u',') + QStringLiteral("\r\n");
     }
     return text.toUtf8();

@@ -19,8 +19,9 @@ std::pair<std::optional<QDateTime>, std::optional<QDateTime>> LocalDateRange(
 
 // The CSV text, oldest session first: UTF-8, a header row, CR LF line ends,
 // quoting as RFC 4180 says; times ISO 8601 in local time with their offset,
-// numbers with a decimal point whatever the locale. A session's cost and
-// currency come from `costs`, both empty when it has none. A text cell that
+// numbers with a decimal point whatever the locale. A session's cost,
+// currency and market price feed come from `costs`, all empty when it has
+// none; the feed is empty under a fixed tariff. A text cell that
 // a spreadsheet would take for a formula starts with an apostrophe.
 QByteArray HistoryCsv(
     const QList<SessionRecord>& sessions, const QHash<qint64, SessionCost>& costs = {});

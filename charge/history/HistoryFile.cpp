@@ -110,6 +110,12 @@ const char* const Migrations[][5] = {
         " set_utc INTEGER NOT NULL)",
         nullptr,
     },
+    {
+        // The feeds whose prices priced a session under a market tariff,
+        // kept with its cost.
+        "ALTER TABLE sessions ADD COLUMN price_source TEXT",
+        nullptr,
+    },
 };
 constexpr int MigrationCount = int(sizeof Migrations / sizeof Migrations[0]);
 static_assert(MigrationCount == HistoryFile::SchemaVersion);

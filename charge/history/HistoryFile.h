@@ -15,7 +15,7 @@ class QSqlQuery;
 class HistoryFile {
 public:
     // The schema this build writes; PRAGMA user_version holds the file's.
-    static constexpr int SchemaVersion = 5;
+    static constexpr int SchemaVersion = 6;
 
     explicit HistoryFile(QString path);
     ~HistoryFile();

@@ -42,6 +42,8 @@ bool ChargeHistory::KeepPrices(const QString& source, const QList<PriceSlot>& pr
         return false;
     }
     writer_.CloseWhenIdle();
+    // A session waiting for these prices is priced on when next read.
+    emit Changed();
     return true;
 }
 

@@ -222,8 +222,8 @@ bool HistoryStore::AddTariff(const QDate& from, const Tariff& tariff, const QDat
 {
     if (!IsOpen())
         return false;
-    // Its minutes could only be priced with market prices, and with no feed
-    // none are fetched: the cost would be the charges alone, kept for good.
+    // Its minutes are priced by the feed's prices: with no feed none are
+    // fetched, and its sessions would never have a cost.
     if (tariff.market && !PriceFeedOn(PriceFeeds(), from)) {
         Refuse(HistoryText::tr("a market tariff needs a price feed, and none is set"));
         return false;
@@ -272,10 +272,13 @@ bool HistoryStore::SaveCost(qint64 sessionId, const SessionCost& cost)
     // A cost kept whole is never replaced, whoever priced it first.
     QSqlQuery currency(db);
     currency.prepare(
-        QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ? WHERE id = ?"
-                       " AND (currency IS NULL OR priced_to_utc IS NOT NULL)"));
+        QStringLiteral("UPDATE sessions SET currency = ?, priced_to_utc = ?%1 WHERE id = ?"
+                       " AND (currency IS NULL OR priced_to_utc IS NOT NULL)")
+            .arg(Version() >= 6 ? QStringLiteral(", price_source = ?") : QString()));
     currency.addBindValue(cost.currency);
     currency.addBindValue(Seconds(cost.pricedTo));
+    if (Version() >= 6)
+        currency.addBindValue(cost.priceSource.isEmpty() ? QVariant() : cost.priceSource);
     currency.addBindValue(sessionId);
     bool ok = Run(currency) && currency.numRowsAffected() == 1 && Run(remove);
     QSqlQuery part(db);
@@ -300,10 +303,12 @@ QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
     select.setForwardOnly(true);
     select.prepare(
         QStringLiteral(
-            "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1 FROM sessions s"
-            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL%2"
+            "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1, %2, s.end_utc"
+            " FROM sessions s"
+            " LEFT JOIN session_costs c ON c.session_id = s.id WHERE s.currency IS NOT NULL%3"
             " ORDER BY s.id, c.month, c.micro_per_kwh")
             .arg(Version() >= 3 ? QStringLiteral("s.priced_to_utc") : QStringLiteral("NULL"),
+                Version() >= 6 ? QStringLiteral("s.price_source") : QStringLiteral("NULL"),
                 session ? QStringLiteral(" AND s.id = :id") : QString()));
     if (session)
         select.bindValue(QStringLiteral(":id"), *session);
@@ -313,6 +318,9 @@ QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
         SessionCost& cost = costs[select.value(0).toLongLong()];
         cost.currency = select.value(1).toString();
         cost.pricedTo = Time(select.value(5));
+        cost.priceSource = select.value(6).toString();
+        // A closed session priced only part of the way waits for a market price.
+        cost.estimated = cost.pricedTo.isValid() && !select.value(7).isNull();
         if (!select.value(2).isNull())
             cost.parts.append(
                 {QDate::fromString(select.value(2).toString() + QStringLiteral("-01"), Qt::ISODate),

@@ -124,9 +124,14 @@ QList<MonthReport> MonthReports(const QList<SessionRecord>& sessions,
                 for (const CostPart& part : cost->parts)
                     if (part.month == share.month)
                         row.pricesMicro.append(part.microPerKwh);
+                row.pricedWh = cost->WhIn(share.month);
+                row.estimated = cost->estimated;
                 MonthMoney& money = MoneyIn(report, cost->currency);
                 money.energyCost += *row.cost;
-                money.wh += cost->WhIn(share.month);
+                money.wh += row.pricedWh;
+                for (const QString& source : cost->Sources())
+                    if (!report.priceSources.contains(source))
+                        report.priceSources.append(source);
             } else {
                 report.unpricedWh += row.wh;
             }

@@ -35,6 +35,9 @@ struct MonthReportRow {
     std::optional<Nanos> cost; // this month's share; none before any tariff
     QString currency; // of the cost
     QList<qint64> pricesMicro; // the prices per kWh it was charged at
+    qint64 pricedWh = 0; // of wh, in the cost
+    // Waiting for market prices: the cost is of the minutes priced so far.
+    bool estimated = false;
 };
 
 // What a month cost in one currency. Amounts of different currencies are
@@ -59,6 +62,7 @@ struct MonthReport {
     qint64 wh = 0;
     qint64 chargingSeconds = 0;
     qint64 unpricedWh = 0; // of sessions without a cost, not in any total
+    QStringList priceSources; // the market price feeds that priced its sessions
     // One per currency of the month's tariffs and costs, in the order the
     // month meets them; empty when nothing had a cost.
     QList<MonthMoney> money;

@@ -2,6 +2,10 @@
 
 #include "HistoryStore.h"
 
+#include "config/PlainNumber.h"
+
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,14 +13,48 @@
 
 namespace {
 
+// What a person reads, in the user's language.
+struct PricingText {
+    Q_DECLARE_TR_FUNCTIONS(PricingText)
+};
+
 qint64 WholeWh(double kwh)
 {
     return std::llround(kwh * 1000.0);
 }
 
+// Between the feeds of a session that crossed a change of feed.
+const QString SourceSeparator = QStringLiteral("; ");
+
 QDate MonthOf(const QDate& day)
 {
     return QDate(day.year(), day.month(), 1);
+}
+
+// Whether a cost is the one kept: what the store keeps, not how it came.
+bool SameKept(const std::optional<SessionCost>& cost, const std::optional<SessionCost>& kept)
+{
+    return cost && kept && cost->currency == kept->currency && cost->parts == kept->parts &&
+        cost->pricedTo == kept->pricedTo && cost->priceSource == kept->priceSource;
+}
+
+// The kept market prices of the feeds in force on the local days a session
+// spans; a price may begin before the session's first minute.
+MarketPrices MarketPricesFor(HistoryStore& store, const QList<DatedPriceFeed>& feeds,
+    const QDateTime& start, const QDateTime& last)
+{
+    MarketPrices market;
+    if (feeds.isEmpty())
+        return market;
+    market.feeds = feeds;
+    const QDate lastDay = last.toLocalTime().date();
+    for (QDate day = start.toLocalTime().date(); day <= lastDay; day = day.addDays(1)) {
+        const DatedPriceFeed* feed = PriceFeedOn(feeds, day);
+        if (feed && !market.bySource.contains(feed->source))
+            market.bySource.insert(
+                feed->source, store.Prices(feed->source, start.addDays(-1), last.addSecs(60)));
+    }
+    return market;
 }
 
 } // namespace
@@ -35,6 +73,11 @@ qint64 SessionCost::Wh() const
     for (const CostPart& part : parts)
         wh += part.wh;
     return wh;
+}
+
+QStringList SessionCost::Sources() const
+{
+    return priceSource.isEmpty() ? QStringList() : priceSource.split(SourceSeparator);
 }
 
 Nanos SessionCost::TotalIn(const QDate& month) const
@@ -91,41 +134,87 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
     }
 }
 
+const PriceSlot* MarketPrices::SlotAt(const QString& source, const QDateTime& utc) const
+{
+    const auto found = bySource.constFind(source);
+    if (found == bySource.cend())
+        return nullptr;
+    const auto after = std::upper_bound(found->cbegin(), found->cend(), utc,
+        [](const QDateTime& at, const PriceSlot& slot) { return at < slot.start; });
+    if (after == found->cbegin())
+        return nullptr;
+    const PriceSlot& slot = *std::prev(after);
+    return utc < slot.end ? &slot : nullptr;
+}
+
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
-    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs, const SessionCost* kept)
+    const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs, const SessionCost* kept,
+    const MarketPrices& market)
 {
     if (kept && !kept->pricedTo.isValid())
         return *kept;
     SessionCost cost;
     std::map<std::pair<QDate, qint64>, qint64> whByMonthAndPrice;
+    QStringList sources;
     if (kept) {
         cost.currency = kept->currency;
         for (const CostPart& part : kept->parts)
             whByMonthAndPrice[{part.month, part.microPerKwh}] += part.wh;
+        sources = kept->Sources();
     } else if (const DatedTariff* atStart = TariffOn(tariffs, session.start.toLocalTime().date())) {
         cost.currency = atStart->tariff.currency;
     }
     bool priced = true;
+    QDateTime stoppedAt;
     ForEachChargedMinute(
         session, samples,
         [&](const QDateTime& local, qint64 wh) {
+            if (!priced || stoppedAt.isValid())
+                return;
             const DatedTariff* tariff = TariffOn(tariffs, local.date());
-            // A market tariff's charges alone are not its price.
-            if (!tariff || tariff->tariff.market ||
-                (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
+            if (!tariff || (!cost.currency.isEmpty() && tariff->tariff.currency != cost.currency)) {
                 priced = false;
                 return;
             }
             cost.currency = tariff->tariff.currency;
             const int minuteOfDay = local.time().hour() * 60 + local.time().minute();
-            whByMonthAndPrice[{MonthOf(local.date()), tariff->tariff.MicroPerKwhAt(minuteOfDay)}] +=
-                wh;
+            qint64 price = 0;
+            if (tariff->tariff.market) {
+                const DatedPriceFeed* feed = PriceFeedOn(market.feeds, local.date());
+                if (!feed) {
+                    priced = false;
+                    return;
+                }
+                const QDateTime utc = local.toUTC();
+                const PriceSlot* slot = market.SlotAt(feed->source, utc);
+                const std::optional<qint64> marketPrice = slot ? slot->MicroPerKwh() : std::nullopt;
+                if (!marketPrice) {
+                    stoppedAt = utc;
+                    return;
+                }
+                if (slot->currency != cost.currency) {
+                    priced = false;
+                    return;
+                }
+                price = tariff->tariff.MarketMicroPerKwhAt(
+                    minuteOfDay, *marketPrice, slot->vatIncluded);
+                if (!sources.contains(feed->source))
+                    sources.append(feed->source);
+            } else {
+                price = tariff->tariff.MicroPerKwhAt(minuteOfDay);
+            }
+            whByMonthAndPrice[{MonthOf(local.date()), price}] += wh;
         },
         kept ? kept->pricedTo : QDateTime());
     if (!priced || cost.currency.isEmpty())
         return std::nullopt;
     for (const auto& [key, wh] : whByMonthAndPrice)
         cost.parts.append({key.first, key.second, wh});
+    cost.priceSource = sources.join(SourceSeparator);
+    if (stoppedAt.isValid()) {
+        cost.pricedTo = stoppedAt;
+        cost.estimated = true;
+    }
     return cost;
 }
 
@@ -160,6 +249,14 @@ QString AveragePriceText(Nanos cost, qint64 wh)
         .arg(thousandths % 1000, 3, 10, QChar(u'0'));
 }
 
+QString CostText(const SessionCost& cost)
+{
+    const QString amount = LocalDecimal(MoneyText(cost.Total())) + u' ' + cost.currency;
+    return cost.estimated
+        ? PricingText::tr("≈ %1 (estimated)", "a cost, some minutes unpriced").arg(amount)
+        : amount;
+}
+
 QHash<qint64, SessionCost> CostsOf(
     HistoryStore& store, const QList<SessionRecord>& sessions, bool keep)
 {
@@ -170,6 +267,9 @@ QHash<qint64, SessionCost> CostsOf(
     if (tariffs.isEmpty())
         return costs;
     const QDate first = tariffs.constFirst().from;
+    const bool anyMarket = std::any_of(tariffs.cbegin(), tariffs.cend(),
+        [](const DatedTariff& tariff) { return tariff.tariff.market; });
+    const QList<DatedPriceFeed> feeds = anyMarket ? store.PriceFeeds() : QList<DatedPriceFeed>();
     for (const SessionRecord& session : sessions) {
         const auto found = costs.constFind(session.id);
         const std::optional<SessionCost> kept =
@@ -181,6 +281,7 @@ QHash<qint64, SessionCost> CostsOf(
         if (!kept && last.toLocalTime().date() < first)
             continue;
         const QList<SampleRecord> samples = store.Samples(session.id);
+        const MarketPrices market = MarketPricesFor(store, feeds, session.start, last);
         std::optional<SessionCost> cost;
         if (session.open()) {
             // The minutes written are priced for good; what was read after
@@ -191,20 +292,24 @@ QHash<qint64, SessionCost> CostsOf(
                 if (sample.energyKwh)
                     written.energyKwh = *sample.energyKwh;
             std::optional<SessionCost> through =
-                PriceSession(written, samples, tariffs, kept ? &*kept : nullptr);
+                PriceSession(written, samples, tariffs, kept ? &*kept : nullptr, market);
             if (through && samples.isEmpty()) {
                 through->pricedTo = session.start;
             } else if (through) {
-                through->pricedTo = samples.constLast().utc.addSecs(60);
-                if (keep && through != kept)
+                if (!through->estimated)
+                    through->pricedTo = samples.constLast().utc.addSecs(60);
+                if (keep && !SameKept(through, kept))
                     store.SaveCost(session.id, *through);
             }
             if (through)
-                cost = PriceSession(session, samples, tariffs, &*through);
+                cost = PriceSession(session, samples, tariffs, &*through, market);
         } else {
-            cost = PriceSession(session, samples, tariffs, kept ? &*kept : nullptr);
+            cost = PriceSession(session, samples, tariffs, kept ? &*kept : nullptr, market);
             if (cost) {
-                cost->pricedTo = QDateTime();
+                // Whole unless a market price is still missing: then priced
+                // on from there once it is kept.
+                if (!cost->estimated)
+                    cost->pricedTo = QDateTime();
                 if (keep)
                     store.SaveCost(session.id, *cost);
             }

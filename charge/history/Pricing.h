@@ -1,14 +1,17 @@
 #pragma once
 
 #include "HistoryRecord.h"
+#include "PriceFeeds.h"
 
 #include "config/Tariff.h"
+#include "service/prices/PriceSlot.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -39,9 +42,17 @@ struct SessionCost {
     // Priced while the session ran: its minutes before this (UTC) are
     // priced for good, the later ones not yet. Invalid once it is whole.
     QDateTime pricedTo;
+    // The market price feeds that priced it, as their texts; empty for
+    // fixed tariffs.
+    QString priceSource;
+    // Stopped at pricedTo for want of a market price: the minutes after it
+    // are not in the cost yet.
+    bool estimated = false;
 
     Nanos Total() const;
     qint64 Wh() const;
+    // The feeds' texts in priceSource, each once.
+    QStringList Sources() const;
     // The share of one local month (its first day).
     Nanos TotalIn(const QDate& month) const;
     qint64 WhIn(const QDate& month) const;
@@ -64,14 +75,27 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
     const std::function<void(const QDateTime& local, qint64 wh)>& minute,
     const QDateTime& from = {});
 
-// Each charged minute at the price in force in that local minute. No cost
-// (nullopt) when a minute with energy falls before the first tariff, or
-// when the tariffs it crosses name different currencies. With `kept`, the
-// minutes it priced already keep their price and only the later ones are
-// priced now.
+// What a market tariff's minutes are priced by: the feeds, and the kept
+// prices of their sources (each oldest first) for the span being priced.
+struct MarketPrices {
+    QList<DatedPriceFeed> feeds;
+    QHash<QString, QList<PriceSlot>> bySource;
+
+    // The source's price covering a UTC instant; null when none is kept.
+    const PriceSlot* SlotAt(const QString& source, const QDateTime& utc) const;
+};
+
+// Each charged minute at the price in force in that local minute; under a
+// market tariff, the price of the feed in force that day for the minute
+// through the tariff's charges and VAT. No cost (nullopt) when a minute
+// with energy falls before the first tariff or a market one's first feed,
+// or when the tariffs and prices it crosses name different currencies. A
+// minute whose market price is not kept yet stops the pricing: the cost so
+// far is estimated, pricedTo that minute. With `kept`, the minutes it
+// priced already keep their price and only the later ones are priced now.
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
     const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs,
-    const SessionCost* kept = nullptr);
+    const SessionCost* kept = nullptr, const MarketPrices& market = {});
 
 // A fee in one currency.
 struct CurrencyAmount {
@@ -89,6 +113,10 @@ QList<CurrencyAmount> MonthlyFees(const QDate& month, const QList<DatedTariff>& 
 // An average price per kWh, rounded to a thousandth: "0.254". Empty without
 // energy.
 QString AveragePriceText(Nanos cost, qint64 wh);
+
+// A session's cost as the user reads it, in the locale's decimals:
+// "1,23 EUR", marked as estimated while a market price is missing.
+QString CostText(const SessionCost& cost);
 
 // The costs of the sessions by id: what the store keeps, and for the others
 // what the tariffs price now (one session's reads that one's alone). With `keep`, what is priced

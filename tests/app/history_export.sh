@@ -23,7 +23,7 @@ close_program
 "$program" --export-history sessions.csv > export.log 2>&1 || { cat export.log; fail "the export failed"; }
 [ ! -s export.log ] || { cat export.log; fail "the export printed something"; }
 cat sessions.csv
-[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency" ] || fail "header"
+[ "$(head -1 sessions.csv | tr -d '\r')" = "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency,price_source" ] || fail "header"
 [ "$(wc -l < sessions.csv)" -eq 2 ] || fail "not one session"
 # The meter at the session's first and last reading, as the simulator gave them.
 meter=$(awk '/ start -> OK/ { s = 1 } s && / whatisenergy -> / { if (first == "") first = $NF; last = $NF } END { printf "%.2f", last - first }' simulator.log)
@@ -35,6 +35,8 @@ echo "one session of $exported kWh, as the meter counted"
 cost=$(tail -1 sessions.csv | tr -d '\r' | cut -d, -f9,10)
 expected=$(awk -v kwh="$exported" 'BEGIN { printf "%.2f,EUR", kwh * 0.30 }')
 [ "$cost" = "$expected" ] || fail "cost $cost, expected $expected"
+# A fixed tariff names no market price feed.
+[ -z "$(tail -1 sessions.csv | tr -d '\r' | cut -d, -f11)" ] || fail "a price source for a fixed tariff"
 
 "$program" --report "$(date +%Y-%m)" --pdf report.pdf --csv report.csv > report.log 2>&1 ||
   { cat report.log; fail "--report failed"; }

@@ -74,6 +74,7 @@ private slots:
     void exportsAllOrARange();
     void showsWhatCouldNotBeRecorded();
     void showsCostsPerSessionAndMonth();
+    void marketCostIsEstimatedUntilItsPricesCome();
     void reportAsksForTheSelectedMonth();
     void monthsSplitASessionByItsMinutes();
     void monthCostPerCurrency_data();
@@ -259,6 +260,51 @@ void HistoryWindowTest::showsCostsPerSessionAndMonth()
     QCOMPARE(months->topLevelItem(0)->text(5).toDouble() < 0.30, true);
     QCOMPARE(months->topLevelItem(1)->text(0), QStringLiteral("February 2025"));
     QCOMPARE(months->topLevelItem(1)->text(4), QString());
+}
+
+void HistoryWindowTest::marketCostIsEstimatedUntilItsPricesCome()
+{
+    const QString feed = QStringLiteral("energy-charts:DE-LU");
+    QVERIFY(history_->SetPriceFeed(QDate(2025, 3, 1), feed, nullptr));
+    QVERIFY(history_->SetTariff(
+        QDate(2025, 3, 1), *ParseTariff(QStringLiteral("EUR market + 0.15 + 19%")), nullptr));
+    const auto keep = [this, &feed](const QDateTime& from, const QDateTime& to) {
+        return history_->KeepPrices(feed,
+            {{from, to, QStringLiteral("100"), QStringLiteral("EUR"), false, PriceUnit::PerMwh}},
+            QDateTime::currentDateTimeUtc(), nullptr);
+    };
+    // 07:30 to 07:40 on 2 March, its prices known up to 07:35.
+    QVERIFY(keep(Local(2025, 3, 2, 7, 0), Local(2025, 3, 2, 7, 35)));
+    {
+        HistoryWindow window(*history_);
+        window.show();
+        const QTreeWidgetItem* session =
+            window.findChild<QTreeWidget*>(QStringLiteral("SessionList"))->topLevelItem(0);
+        QVERIFY2(session->text(5).startsWith(QStringLiteral("≈ ")) &&
+                session->text(5).endsWith(QStringLiteral(" EUR (estimated)")),
+            qPrintable(session->text(5)));
+        QVERIFY2(session->toolTip(5).contains(QStringLiteral("Priced up to")),
+            qPrintable(session->toolTip(5)));
+        // The minutes priced so far: (0.10 + 0.15) x 1.19.
+        QCOMPARE(session->text(6), QStringLiteral("0.298"));
+        const QTreeWidgetItem* march =
+            window.findChild<QTreeWidget*>(QStringLiteral("MonthList"))->topLevelItem(0);
+        QVERIFY2(march->text(4).startsWith(QStringLiteral("≈ ")), qPrintable(march->text(4)));
+    }
+    // The rest of March's sessions' prices.
+    QVERIFY(keep(Local(2025, 3, 1, 0, 0), Local(2025, 3, 2, 7, 0)));
+    QVERIFY(keep(Local(2025, 3, 2, 7, 35), Local(2025, 3, 3, 0, 0)));
+    HistoryWindow window(*history_);
+    window.show();
+    const QTreeWidgetItem* session =
+        window.findChild<QTreeWidget*>(QStringLiteral("SessionList"))->topLevelItem(0);
+    // 1.8 kWh at 0.2975.
+    QCOMPARE(session->text(5), QStringLiteral("0.54 EUR"));
+    QCOMPARE(session->toolTip(5), QString());
+    QVERIFY(!window.findChild<QTreeWidget*>(QStringLiteral("MonthList"))
+                 ->topLevelItem(0)
+                 ->text(4)
+                 .startsWith(QStringLiteral("≈ ")));
 }
 
 void HistoryWindowTest::numbersFollowTheLocale()

@@ -83,6 +83,21 @@ void MonthReportPdfTest::initTestCase()
             QDate(2025, 6, 16), *ParseTariff(QStringLiteral("CHF 0.50 + 20/month")), nullptr));
         later.Run(Charge); // 0.5 kWh at 0.50 CHF
     }
+    // September: a market tariff, the session's last minute's price not
+    // known yet.
+    {
+        HistoryScript market(File, QDateTime(QDate(2025, 9, 10), QTime(10, 0), Qt::UTC));
+        const QString feed = QStringLiteral("energy-charts:DE-LU");
+        QVERIFY(market.History().SetPriceFeed(QDate(2025, 9, 1), feed, nullptr));
+        QVERIFY(market.History().SetTariff(
+            QDate(2025, 9, 1), *ParseTariff(QStringLiteral("EUR market + 0.15 + 19%")), nullptr));
+        const QDateTime from(QDate(2025, 9, 10), QTime(10, 0), Qt::UTC);
+        QVERIFY(market.History().KeepPrices(feed,
+            {{from, from.addSecs(120), QStringLiteral("100"), QStringLiteral("EUR"), false,
+                PriceUnit::PerMwh}},
+            from, nullptr));
+        market.Run(Charge);
+    }
 }
 
 void MonthReportPdfTest::totals_data()
@@ -100,7 +115,8 @@ void MonthReportPdfTest::totals_data()
                "2025-01-15 +12:00–12:02 .* 0.500 +0.30 +0.15",
                "2025-01-21 +00:00–00:02 .* 0.500 +0.12 +0.06",
                "2025-01-31\\* +23:59–00:01 \\+1 .* 0.220 +0.12 +0.03",
-               "Energy: 1.220 kWh +0.24 EUR", "Monthly fee +9.90 EUR", "Total +10.14 EUR"};
+               "Energy: 1.220 kWh +0.24 EUR", "Monthly fee +9.90 EUR", "Total +10.14 EUR",
+               "Average price per kWh +0.194 EUR", "!Market prices:.*"};
     // February: the rest of the night session, and a whole month's fee.
     QTest::newRow("February") << QDate(2025, 2, 1) << QString()
                               << QStringList{"Charging costs, February 2025",
@@ -127,6 +143,14 @@ void MonthReportPdfTest::totals_data()
                                         "2025-06-20 .* 0.500 +0.50 +0.25 CHF",
                                         "Energy: 0.500 kWh +0.00 EUR", "0.25 CHF",
                                         "Total +4.95 EUR", "10.25 CHF", "!.*Garage Nord 1.*"};
+    // (0.10 + 0.15) x 1.19 for the minutes whose price is known.
+    QTest::newRow("a market tariff, a price still missing")
+        << QDate(2025, 9, 1) << QString()
+        << QStringList{"Market prices: energy-charts:DE-LU",
+               "2025-09-10 +12:00–12:02 .* 0.500 +0.2975 +≈ 0.1[0-9]",
+               "Average price per kWh +0.298 EUR",
+               "≈ Market prices of some minutes were not known yet: the cost of the minutes "
+               "priced so far."};
     QTest::newRow("one charger, one currency")
         << QDate(2025, 1, 1) << QStringLiteral("demo")
         << QStringList{
@@ -189,9 +213,10 @@ void MonthReportPdfTest::unknownChargerIsRefused()
     QString error;
     QVERIFY(!WriteMonthReportPdf(
         File, QDate(2025, 6, 1), QStringLiteral("none.pdf"), &error, QStringLiteral("Garage Süd")));
+    // The one charged at last first: demo's market session in September.
     QCOMPARE(error,
         QStringLiteral("The charging history has no session of charger 'Garage Süd'; it knows "
-                       "Garage Nord 2, Garage Nord 1, demo."));
+                       "demo, Garage Nord 2, Garage Nord 1."));
     QVERIFY(!QFile::exists(QStringLiteral("none.pdf")));
 }
 

@@ -11,15 +11,16 @@ namespace {
 const QString File = QStringLiteral("history.sqlite");
 
 const QByteArray Header =
-    "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency\r\n";
+    "charger,start,end,energy_kwh,charging_minutes,peak_kw,ended_by,gaps,cost,currency,price_"
+    "source\r\n";
 const QByteArray Winter = "\"Garage, "
                           "\"\"left\"\"\",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,0."
-                          "500,2,11.00,stop,no,,\r\n";
+                          "500,2,11.00,stop,no,,,\r\n";
 const QByteArray Midnight =
     "\"Carport\nnorth\",2025-02-01T00:30:00+01:00,2025-02-01T00:31:05+01:00,0.600,1,11.00,"
-    "charger-stopped,no,,\r\n";
+    "charger-stopped,no,,,\r\n";
 const QByteArray Summer =
-    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes,,\r\n";
+    "demo,2025-07-15T20:00:00+02:00,2025-07-15T20:03:25+02:00,2.250,3,7.40,stop,yes,,,\r\n";
 
 } // namespace
 
@@ -105,15 +106,26 @@ void HistoryCsvTest::costColumns()
     unpriced.id = 2;
     unpriced.start = priced.start.addDays(1);
     unpriced.end = unpriced.start.addSecs(60);
+    SessionRecord market = priced;
+    market.id = 3;
+    market.start = priced.start.addDays(2);
+    market.end = market.start.addSecs(3600);
     // 2.5 kWh at 0.12 and 5 kWh at 0.305: 0.30 + 1.525, rounded once to 1.83.
-    const QHash<qint64, SessionCost> costs{{1,
-        SessionCost{QStringLiteral("EUR"),
-            {{QDate(2025, 9, 1), 120000, 2500}, {QDate(2025, 9, 1), 305000, 5000}}, {}}}};
-    const QList<QByteArray> lines = HistoryCsv({unpriced, priced}, costs).split('\n');
-    QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines[1].endsWith(",no,1.83,EUR\r"), lines[1].constData());
+    SessionCost fixed;
+    fixed.currency = QStringLiteral("EUR");
+    fixed.parts = {{QDate(2025, 9, 1), 120000, 2500}, {QDate(2025, 9, 1), 305000, 5000}};
+    SessionCost byFeed;
+    byFeed.currency = QStringLiteral("EUR");
+    byFeed.parts = {{QDate(2025, 9, 1), 297500, 7500}};
+    byFeed.priceSource = QStringLiteral("energy-charts:DE-LU");
+    const QHash<qint64, SessionCost> costs{{1, fixed}, {3, byFeed}};
+    const QList<QByteArray> lines = HistoryCsv({unpriced, market, priced}, costs).split('\n');
+    QCOMPARE(lines.size(), 5);
+    // A fixed tariff names no feed.
+    QVERIFY2(lines[1].endsWith(",no,1.83,EUR,\r"), lines[1].constData());
     // No cost is empty, never 0.
-    QVERIFY2(lines[2].endsWith(",no,,\r"), lines[2].constData());
+    QVERIFY2(lines[2].endsWith(",no,,,\r"), lines[2].constData());
+    QVERIFY2(lines[3].endsWith(",no,2.23,EUR,energy-charts:DE-LU\r"), lines[3].constData());
 }
 
 void HistoryCsvTest::formulasStayText_data()
@@ -143,7 +155,7 @@ void HistoryCsvTest::formulasStayText()
     session.endedBy = EndReason::StopClicked;
     QCOMPARE(HistoryCsv({session}),
         Header + cell +
-            ",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,-0.500,0,0.00,stop,no,,\r\n");
+            ",2025-01-15T20:00:00+01:00,2025-01-15T20:02:05+01:00,-0.500,0,0.00,stop,no,,,\r\n");
 }
 
 TOLVANE_CORE_TEST_MAIN(HistoryCsvTest)

@@ -29,6 +29,66 @@ QList<DatedTariff> Tariffs(const QStringList& lines)
     return tariffs;
 }
 
+// The market's side of a story: "feed 2024-01-01 SOURCE" for a feed from a
+// day, "slot 2024-01-10 22:00 60 85.32 MWh [vat] [SEK]" for a price from a
+// local minute for so many minutes (EUR unless named). Other lines are
+// tariffs.
+MarketPrices Market(const QStringList& lines)
+{
+    MarketPrices market;
+    for (const QString& line : lines) {
+        const QStringList words = line.split(u' ');
+        if (words[0] == QLatin1String("feed")) {
+            market.feeds.append({QDate::fromString(words[1], Qt::ISODate), words[2], {}});
+        } else if (words[0] == QLatin1String("slot")) {
+            PriceSlot slot;
+            slot.start = Local(words[1] + u' ' + words[2]);
+            slot.end = slot.start.addSecs(60 * words[3].toInt());
+            slot.value = words[4];
+            slot.unit = *PriceUnitFromWord(words[5]);
+            slot.vatIncluded = words.contains(QLatin1String("vat"));
+            slot.currency = words.size() > 6 && words.last() != QLatin1String("vat")
+                ? words.last()
+                : QStringLiteral("EUR");
+            // One feed in these stories: its slots under its source.
+            for (const DatedPriceFeed& feed : std::as_const(market.feeds))
+                market.bySource[feed.source].append(slot);
+        }
+    }
+    return market;
+}
+
+QStringList TariffLines(const QStringList& lines)
+{
+    QStringList tariffs;
+    for (const QString& line : lines)
+        if (!line.startsWith(QLatin1String("feed ")) && !line.startsWith(QLatin1String("slot ")))
+            tariffs << line;
+    return tariffs;
+}
+
+// A session from `start` with a sample each minute adding kwhPerMinute, and
+// afterLastSample read after the last one.
+std::pair<SessionRecord, QList<SampleRecord>> Story(
+    const QDateTime& start, int minutes, double kwhPerMinute, double afterLastSample)
+{
+    SessionRecord session;
+    session.id = 1;
+    session.start = start;
+    QList<SampleRecord> samples;
+    for (int i = 0; i < minutes; ++i) {
+        SampleRecord sample;
+        sample.utc = start.addSecs(60 * i);
+        sample.energyKwh = kwhPerMinute * (i + 1);
+        sample.meanKw = kwhPerMinute * 60;
+        samples.append(sample);
+    }
+    session.energyKwh = kwhPerMinute * minutes + afterLastSample;
+    session.lastReading = start.addSecs(60 * minutes + 20);
+    session.end = session.lastReading;
+    return {session, samples};
+}
+
 // "2024-01 0.30 6000": month, price and Wh of each part.
 QString PartsText(const SessionCost& cost)
 {
@@ -49,6 +109,8 @@ private slots:
     void initTestCase();
     void stories_data();
     void stories();
+    void market_data();
+    void market();
     void monthlyFee_data();
     void monthlyFee();
 };
@@ -141,12 +203,6 @@ void PricingTest::stories_data()
         << 60 << 0.1 << 0.0 << ""
         << ""
         << "";
-    // Its charges alone are not its price: no cost until market prices are
-    // used to price its minutes.
-    QTest::newRow("a market tariff") << QStringList{"2024-01-01 EUR market + 0.15 + 19%"}
-                                     << Local("2024-01-10 10:00") << 60 << 0.1 << 0.0 << ""
-                                     << ""
-                                     << "";
     QTest::newRow("nothing flowed, a tariff in force")
         << nightAndDay << Local("2024-01-10 10:00") << 0 << 0.0 << 0.0 << ""
         << "0.00"
@@ -164,20 +220,7 @@ void PricingTest::stories()
     QFETCH(QString, total);
     QFETCH(QString, average);
 
-    SessionRecord session;
-    session.id = 1;
-    session.start = start;
-    QList<SampleRecord> samples;
-    for (int i = 0; i < minutes; ++i) {
-        SampleRecord sample;
-        sample.utc = start.addSecs(60 * i);
-        sample.energyKwh = kwhPerMinute * (i + 1);
-        sample.meanKw = kwhPerMinute * 60;
-        samples.append(sample);
-    }
-    session.energyKwh = kwhPerMinute * minutes + afterLastSample;
-    session.lastReading = start.addSecs(60 * minutes + 20);
-    session.end = session.lastReading;
+    const auto [session, samples] = Story(start, minutes, kwhPerMinute, afterLastSample);
 
     const std::optional<SessionCost> cost = PriceSession(session, samples, Tariffs(tariffs));
     if (total.isEmpty()) {
@@ -221,6 +264,113 @@ void PricingTest::stories()
     ForEachChargedMinute(
         session, samples, [&looked](const QDateTime&, qint64) { ++looked; }, through->pricedTo);
     QVERIFY2(looked <= minutes - kept + 1, qPrintable(QString::number(looked)));
+}
+
+void PricingTest::market_data()
+{
+    QTest::addColumn<QStringList>("lines"); // tariffs, feeds and slots
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<int>("minutes"); // of 0.1 kWh each
+    QTest::addColumn<QString>("parts"); // empty: no cost
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("pricedTo"); // local; empty: whole
+
+    const QString feed = QStringLiteral("feed 2024-01-01 energy-charts:DE-LU");
+    // (0.10 + 0.15) x 1.19 before 23:00, (0.05 + 0.08) x 1.19 after.
+    QTest::newRow("priced by slots, charges by zone and VAT")
+        << QStringList{"2024-01-01 EUR market + 0.08 23:00-07:00, market + 0.15 + 19%", feed,
+               "slot 2024-01-10 22:00 60 100 MWh", "slot 2024-01-10 23:00 60 50 MWh"}
+        << Local("2024-01-10 22:30") << 60 << "2024-01 0.1547 3000; 2024-01 0.2975 3000"
+        << "1.36"
+        << "";
+    // VAT is added to the charges alone: 0.238 + 0.15 x 1.19.
+    QTest::newRow("a price that includes VAT")
+        << QStringList{"2024-01-01 EUR market + 0.15 + 19%", feed,
+               "slot 2024-01-10 10:00 60 23.8 cent vat"}
+        << Local("2024-01-10 10:00") << 10 << "2024-01 0.4165 1000"
+        << "0.42"
+        << "";
+    QTest::newRow("a negative price, floored at zero")
+        << QStringList{"2024-01-01 EUR market + 0.05 + 19% min 0", feed,
+               "slot 2024-01-10 10:00 60 -200 MWh"}
+        << Local("2024-01-10 10:00") << 10 << "2024-01 0.00 1000"
+        << "0.00"
+        << "";
+    QTest::newRow("a negative price without a floor")
+        << QStringList{"2024-01-01 EUR market + 0.05 + 19%", feed,
+               "slot 2024-01-10 10:00 60 -200 MWh"}
+        << Local("2024-01-10 10:00") << 10 << "2024-01 -0.1785 1000"
+        << "-0.18"
+        << "";
+    // The later minutes wait for their price, whatever is kept after them.
+    QTest::newRow("a minute without a price: estimated, priced up to it")
+        << QStringList{"2024-01-01 EUR market + 0.15 + 19%", feed,
+               "slot 2024-01-10 10:00 5 100 MWh", "slot 2024-01-10 10:07 60 100 MWh"}
+        << Local("2024-01-10 10:00") << 10 << "2024-01 0.2975 500"
+        << "0.15"
+        << "2024-01-10 10:05";
+    QTest::newRow("no price kept yet") << QStringList{"2024-01-01 EUR market + 0.15 + 19%", feed}
+                                       << Local("2024-01-10 10:00") << 10 << ""
+                                       << "0.00"
+                                       << "2024-01-10 10:00";
+    QTest::newRow("a price in another currency")
+        << QStringList{"2024-01-01 EUR market + 0.15", feed, "slot 2024-01-10 10:00 60 1 kWh SEK"}
+        << Local("2024-01-10 10:00") << 10 << ""
+        << ""
+        << "";
+    QTest::newRow("no feed on its day")
+        << QStringList{"2024-01-01 EUR market + 0.15", "feed 2024-02-01 energy-charts:DE-LU",
+               "slot 2024-01-10 10:00 60 100 MWh"}
+        << Local("2024-01-10 10:00") << 10 << ""
+        << ""
+        << "";
+}
+
+void PricingTest::market()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QDateTime, start);
+    QFETCH(int, minutes);
+    QFETCH(QString, parts);
+    QFETCH(QString, total);
+    QFETCH(QString, pricedTo);
+
+    const auto [session, samples] = Story(start, minutes, 0.1, 0.0);
+    const std::optional<SessionCost> cost =
+        PriceSession(session, samples, Tariffs(TariffLines(lines)), nullptr, Market(lines));
+    if (total.isEmpty()) {
+        QVERIFY2(!cost, cost ? qPrintable(PartsText(*cost)) : "");
+        return;
+    }
+    QVERIFY(cost);
+    QCOMPARE(PartsText(*cost), parts);
+    QCOMPARE(MoneyText(cost->Total()), total);
+    QCOMPARE(cost->currency, QStringLiteral("EUR"));
+    QCOMPARE(cost->estimated, !pricedTo.isEmpty());
+    QCOMPARE(cost->pricedTo, pricedTo.isEmpty() ? QDateTime() : Local(pricedTo));
+    QCOMPARE(cost->priceSource,
+        cost->parts.isEmpty() ? QString() : QStringLiteral("energy-charts:DE-LU"));
+    if (!cost->estimated) {
+        QCOMPARE(cost->Wh(), minutes * 100);
+        return;
+    }
+    // Its price kept later: priced on from where it stopped, then whole and
+    // final, whatever tariff or feed comes after.
+    MarketPrices later = Market(lines);
+    for (const DatedPriceFeed& feed : std::as_const(later.feeds)) {
+        QList<PriceSlot>& prices = later.bySource[feed.source];
+        prices.append({cost->pricedTo, cost->pricedTo.addSecs(3600), QStringLiteral("100"),
+            QStringLiteral("EUR"), false, PriceUnit::PerMwh});
+        SortByStart(prices);
+    }
+    const std::optional<SessionCost> whole =
+        PriceSession(session, samples, Tariffs(TariffLines(lines)), &*cost, later);
+    QVERIFY(whole);
+    QVERIFY(!whole->estimated);
+    QCOMPARE(whole->pricedTo, QDateTime());
+    QCOMPARE(whole->Wh(), minutes * 100);
+    QCOMPARE(whole->priceSource, QStringLiteral("energy-charts:DE-LU"));
+    QCOMPARE(PriceSession(session, samples, Tariffs({"2024-01-01 EUR 0.90"}), &*whole), whole);
 }
 
 void PricingTest::monthlyFee_data()

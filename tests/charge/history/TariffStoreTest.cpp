@@ -6,6 +6,7 @@
 #include "charge/history/MonthReport.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -101,6 +102,7 @@ private slots:
     void runningCostKeepsItsMinutes();
     void tariffsAreKeptInOrder();
     void marketTariffNeedsAFeedOnItsDay();
+    void marketCostWaitsForItsPrices();
 };
 
 void TariffStoreTest::firstSchemaIsUpgradedWithItsSessions()
@@ -157,7 +159,7 @@ void TariffStoreTest::firstSchemaReadAsItIsHasNoCosts()
     QVERIFY2(ExportHistoryCsv(File, QStringLiteral("out.csv"), std::nullopt, std::nullopt, &error),
         qPrintable(error));
     const QByteArray csv = TestSupport::ReadBytes(QStringLiteral("out.csv"));
-    QVERIFY2(csv.endsWith(",charger-stopped,no,,\r\n"), csv.constData());
+    QVERIFY2(csv.endsWith(",charger-stopped,no,,,\r\n"), csv.constData());
     // Read only: left as it was.
     QCOMPARE(Sql({"PRAGMA user_version"}), QVariant(1));
 }
@@ -284,6 +286,63 @@ void TariffStoreTest::marketTariffNeedsAFeedOnItsDay()
         feeds << f.from.toString(Qt::ISODate) + u' ' + f.source;
     QCOMPARE(feeds, QStringList({"2025-03-05 energy-charts:DE-LU", "2025-04-01 nordpool:SE3:SEK"}));
     QCOMPARE(history.Tariffs().size(), 2);
+}
+
+// A minute whose market price is not kept yet leaves the session's cost
+// estimated, priced up to it; once the price is kept the cost is whole, and
+// later tariffs never touch it.
+void TariffStoreTest::marketCostWaitsForItsPrices()
+{
+    TestSupport::TempWorkDir dir;
+    HistoryScript story(File, Origin);
+    ChargeHistory& history = story.History();
+    const QString feed = QStringLiteral("energy-charts:DE-LU");
+    QVERIFY(history.SetPriceFeed(QDate(2025, 3, 1), feed, nullptr));
+    QVERIFY(history.SetTariff(QDate(2025, 3, 1), Parsed("EUR market + 0.15 + 19%"), nullptr));
+    const auto slot = [](const QDateTime& start, int minutes, const char* value) {
+        return PriceSlot{start, start.addSecs(60 * minutes), QString::fromLatin1(value),
+            QStringLiteral("EUR"), false, PriceUnit::PerMwh};
+    };
+    // The first minute's price only: (0.10 + 0.15) x 1.19.
+    QVERIFY(history.KeepPrices(feed, {slot(Origin, 1, "100")}, Origin, nullptr));
+    story.Run(Charge);
+    const qint64 id = history.Sessions().constFirst().id;
+    const auto costNow = [&] { return history.Costs(history.Sessions()).value(id); };
+    SessionCost cost = costNow();
+    QVERIFY(cost.estimated);
+    QCOMPARE(cost.pricedTo, Origin.addSecs(60));
+    QCOMPARE(cost.priceSource, feed);
+    QCOMPARE(cost.parts.size(), 1);
+    QCOMPARE(cost.parts[0].microPerKwh, 297'500);
+    QVERIFY(cost.Wh() > 0 && cost.Wh() < 500);
+    QCOMPARE(Sql({"SELECT priced_to_utc FROM sessions"}),
+        QVariant(Origin.addSecs(60).toSecsSinceEpoch()));
+
+    // The rest of the hour at 0.20: (0.20 + 0.15) x 1.19; an open window
+    // reads the costs again.
+    QSignalSpy changed(&history, &ChargeHistory::Changed);
+    QVERIFY(history.KeepPrices(feed, {slot(Origin.addSecs(60), 59, "200")}, Origin, nullptr));
+    QCOMPARE(changed.size(), 1);
+    cost = costNow();
+    QVERIFY(!cost.estimated);
+    QCOMPARE(cost.pricedTo, QDateTime());
+    QCOMPARE(cost.Wh(), 500);
+    QCOMPARE(cost.parts.size(), 2);
+    QCOMPARE(cost.parts[1].microPerKwh, 416'500);
+    QCOMPARE(Sql({"SELECT priced_to_utc IS NULL FROM sessions"}), QVariant(1));
+    const SessionCost whole = cost;
+
+    // Neither a new tariff nor a new feed for its day re-prices it.
+    QVERIFY(history.SetTariff(QDate(2025, 3, 1), Parsed("EUR market + 0.50"), nullptr));
+    QVERIFY(history.SetPriceFeed(QDate(2025, 3, 1), QStringLiteral("nordpool:DE:EUR"), nullptr));
+    QCOMPARE(costNow(), whole);
+    QString error;
+    QVERIFY2(ExportHistoryCsv(File, QStringLiteral("out.csv"), std::nullopt, std::nullopt, &error),
+        qPrintable(error));
+    const QByteArray csv = TestSupport::ReadBytes(QStringLiteral("out.csv"));
+    QVERIFY2(csv.endsWith(",charger-stopped,no," + MoneyText(whole.Total()).toLatin1() +
+                 ",EUR,energy-charts:DE-LU\r\n"),
+        csv.constData());
 }
 
 TOLVANE_CORE_TEST_MAIN(TariffStoreTest)
