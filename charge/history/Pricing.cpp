@@ -40,10 +40,10 @@ bool SameKept(const std::optional<SessionCost>& cost, const std::optional<Sessio
 
 // The kept market prices of the feeds in force on the local days a session
 // spans; a price may begin before the session's first minute.
-MarketPrices MarketPricesFor(HistoryStore& store, const QList<DatedPriceFeed>& feeds,
+KeptMarketPrices KeptMarketPricesFor(HistoryStore& store, const QList<DatedPriceFeed>& feeds,
     const QDateTime& start, const QDateTime& last)
 {
-    MarketPrices market;
+    KeptMarketPrices market;
     if (feeds.isEmpty())
         return market;
     market.feeds = feeds;
@@ -134,7 +134,7 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
     }
 }
 
-const PriceSlot* MarketPrices::SlotAt(const QString& source, const QDateTime& utc) const
+const PriceSlot* KeptMarketPrices::SlotAt(const QString& source, const QDateTime& utc) const
 {
     const auto found = bySource.constFind(source);
     if (found == bySource.cend())
@@ -149,7 +149,7 @@ const PriceSlot* MarketPrices::SlotAt(const QString& source, const QDateTime& ut
 
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
     const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs, const SessionCost* kept,
-    const MarketPrices& market)
+    const KeptMarketPrices& market)
 {
     if (kept && !kept->pricedTo.isValid())
         return *kept;
@@ -281,7 +281,7 @@ QHash<qint64, SessionCost> CostsOf(
         if (!kept && last.toLocalTime().date() < first)
             continue;
         const QList<SampleRecord> samples = store.Samples(session.id);
-        const MarketPrices market = MarketPricesFor(store, feeds, session.start, last);
+        const KeptMarketPrices market = KeptMarketPricesFor(store, feeds, session.start, last);
         std::optional<SessionCost> cost;
         if (session.open()) {
             // The minutes written are priced for good; what was read after

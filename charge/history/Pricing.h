@@ -77,7 +77,7 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
 
 // What a market tariff's minutes are priced by: the feeds, and the kept
 // prices of their sources (each oldest first) for the span being priced.
-struct MarketPrices {
+struct KeptMarketPrices {
     QList<DatedPriceFeed> feeds;
     QHash<QString, QList<PriceSlot>> bySource;
 
@@ -95,7 +95,7 @@ struct MarketPrices {
 // priced already keep their price and only the later ones are priced now.
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
     const QList<SampleRecord>& samples, const QList<DatedTariff>& tariffs,
-    const SessionCost* kept = nullptr, const MarketPrices& market = {});
+    const SessionCost* kept = nullptr, const KeptMarketPrices& market = {});
 
 // A fee in one currency.
 struct CurrencyAmount {

@@ -33,9 +33,9 @@ QList<DatedTariff> Tariffs(const QStringList& lines)
 // day, "slot 2024-01-10 22:00 60 85.32 MWh [vat] [SEK]" for a price from a
 // local minute for so many minutes (EUR unless named). Other lines are
 // tariffs.
-MarketPrices Market(const QStringList& lines)
+KeptMarketPrices Market(const QStringList& lines)
 {
-    MarketPrices market;
+    KeptMarketPrices market;
     for (const QString& line : lines) {
         const QStringList words = line.split(u' ');
         if (words[0] == QLatin1String("feed")) {
@@ -356,7 +356,7 @@ void PricingTest::market()
     }
     // Its price kept later: priced on from where it stopped, then whole and
     // final, whatever tariff or feed comes after.
-    MarketPrices later = Market(lines);
+    KeptMarketPrices later = Market(lines);
     for (const DatedPriceFeed& feed : std::as_const(later.feeds)) {
         QList<PriceSlot>& prices = later.bySource[feed.source];
         prices.append({cost->pricedTo, cost->pricedTo.addSecs(3600), QStringLiteral("100"),
