@@ -59,7 +59,7 @@ if [ "${TOLVANE_FLOOR_INNER:-}" = 1 ]; then
   "$simulator" --port 8091 $(printf -- '--charger %s ' "${chargers[@]}") --pin 1234 \
     > simulator.log 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do grep -q listening simulator.log && break; sleep 0.1; done
+  for _ in $(seq 50); do grep -qs listening simulator.log && break; sleep 0.1; done
   grep -q listening simulator.log || { echo "floor: the simulator did not start" >&2; exit 1; }
   # A charging car: the readings change, so the widget has labels to repaint
   # as the strip has.
@@ -292,7 +292,7 @@ awk -v runs="$runs" -v chargers="$chargers" '
     floor_cpu = m["strip", 2] + m["client", 2]
     floor_wake = m["strip", 3] + m["client", 3]
     printf "| floor (strip + %s) | %.0f ms | %.1f | | |\n",
-      chargers > 1 ? chargers " clients" : "client", floor_cpu, floor_wake
+      (chargers > 1 ? chargers " clients" : "client"), floor_cpu, floor_wake
     print ""
     printf "Tolvane against the floor: CPU %.2fx, wake-ups %.2fx, memory %.2fx the strip'"'"'s," \
       " window shown after %.2fx the strip'"'"'s.\n",
