@@ -252,14 +252,22 @@ void ApplicationTest::stripMenuOpensHistoryAndStartsAtLogin()
     widget()->hide();
 }
 
+namespace {
+// The tariff dialog, opened from the strip's menu.
+TariffDialog* OpenTariffDialog(TForm4* strip)
+{
+    strip->findChild<QAction*>("TariffAction")->trigger();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TariffDialog*>(window))
+            return found;
+    return nullptr;
+}
+} // namespace
+
 void ApplicationTest::tariffFromTheMenuIsKept()
 {
     widget()->show();
-    widget()->findChild<QAction*>("TariffAction")->trigger();
-    TariffDialog* dialog = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<TariffDialog*>(window))
-            dialog = found;
+    TariffDialog* dialog = OpenTariffDialog(widget());
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->windowHandle()->transientParent(), widget()->windowHandle());
@@ -281,11 +289,7 @@ void ApplicationTest::tariffFromTheMenuIsKept()
 // went wrong fetching, the strip that no prices are known.
 void ApplicationTest::marketTariffWithItsFeedFromTheMenu()
 {
-    widget()->findChild<QAction*>("TariffAction")->trigger();
-    TariffDialog* dialog = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<TariffDialog*>(window))
-            dialog = found;
+    TariffDialog* dialog = OpenTariffDialog(widget());
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     const QString feed = QStringLiteral("energy-charts:DE-LU@http://127.0.0.1:1");
