@@ -203,8 +203,9 @@ bool ChargeControl::NamesCharger(const QString& id) const
 
 void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
 {
+    const bool named = charger.id != charger_.id;
     // A switch from one charger to another, not the first charger of a run.
-    const bool switched = charger.id != charger_.id && !charger_.id.isEmpty();
+    const bool switched = named && !charger_.id.isEmpty();
     Charge* left = switched ? Shown() : nullptr;
     charger_ = charger;
     // Its PIN was to come with the settings, which now name another.
@@ -217,8 +218,9 @@ void ChargeControl::SetCharger(const Charger& charger, bool pinKnown)
         ChargeOf(charger.id).SetPin(charger.pin);
     else
         ChargeOf(charger.id);
-    if (switched) {
+    if (named)
         emit ChargerShown(charger.id);
+    if (switched) {
         if (Charge* shown = Shown())
             shown->ShowFigure();
         else

@@ -31,6 +31,7 @@ private slots:
     void pinComesFromKeyringWhenLineIsEmpty();
     void missingFileOrFolderOpensSettings();
     void loadsOnceAtStartUp();
+    void firstChargerNamedAtOnce();
     void missingPinIsExplained();
 
 private:
@@ -144,6 +145,24 @@ void LoadConfigTest::loads()
     QCOMPARE(int(form_->CurrentSettings().opacity), alpha);
     QCOMPARE(form_->pos(), pos);
     QCOMPARE(SettingsShown(), settingsShown);
+}
+
+// A new program's first charger is named on the strip as its settings are
+// read, not by a poll.
+void LoadConfigTest::firstChargerNamedAtOnce()
+{
+    TestSupport::TempWorkDir dir;
+    QFile config("config.txt");
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("first\r\n1\r\n255\r\n0\r\n0");
+    config.close();
+    ChargeControl core;
+    TForm4 form(core);
+    QSignalSpy shown(&core, &ChargeControl::ChargerShown);
+    form.LoadConfig();
+    core.PollClock()->stop();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(form.findChild<QLabel*>("Label9")->text(), QStringLiteral("first"));
 }
 
 void LoadConfigTest::pinComesFromKeyringWhenLineIsEmpty()
