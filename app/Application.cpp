@@ -99,11 +99,7 @@ void TApplication::CreateForms()
     prices_ = std::make_unique<PriceFetcher>(Clock::System(), *history_);
     // Plans of an amount ready by a time follow the market prices fetched,
     // and are redrawn when new ones come.
-    MarketPlanning planning;
-    planning.prices = [this](const QString&, const QDateTime& from, const QDateTime& before) {
-        return prices_ ? prices_->Slots(from, before) : QList<PriceSlot>();
-    };
-    core_->SetMarketPlanning(planning);
+    core_->SetMarketPlanning(MarketPlanningNow());
     connect(
         prices_.get(), &PriceFetcher::PricesArrived, core_.get(), &ChargeControl::PricesArrived);
     connect(prices_.get(), &PriceFetcher::PricesArrived, this,
@@ -234,6 +230,18 @@ void TApplication::FollowPriceFeed()
         prices_->Start(*source);
     else
         prices_->Stop();
+    core_->SetMarketPlanning(MarketPlanningNow());
+}
+
+MarketPlanning TApplication::MarketPlanningNow()
+{
+    MarketPlanning planning;
+    planning.prices = [this](const QString&, const QDateTime& from, const QDateTime& before) {
+        return prices_ ? prices_->Slots(from, before) : QList<PriceSlot>();
+    };
+    if (prices_->Running())
+        planning.publishedAbout = prices_->PublishedAbout();
+    return planning;
 }
 
 void TApplication::ShowHistory()

@@ -16,6 +16,7 @@ class TariffDialog;
 class KeepAwake;
 class PriceFetcher;
 class Notifier;
+struct MarketPlanning;
 class TrayIcon;
 
 // The application object: owns the charge core and the windows for
@@ -54,6 +55,7 @@ private:
     void ShowTariffs();
     // Starts fetching from the feed in force today, or stops when none is.
     void FollowPriceFeed();
+    MarketPlanning MarketPlanningNow();
     void ShowPriceStatus();
     // The strip's price line, from the prices and tariffs in force now; again
     // when either changes, or at the moment it says it may change.

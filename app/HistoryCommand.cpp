@@ -117,11 +117,13 @@ int ShowPrices(QTextStream& out, QTextStream& err)
             out << TariffListText::tr(" (in force)");
         out << '\n';
     }
-    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const QDate day : {today.addDays(-1), today, today.addDays(1)}) {
         const DatedPriceFeed* feed = PriceFeedOn(feeds, day);
         if (!feed)
             continue;
+        // A day of the market's calendar: that is how its prices come.
+        const std::optional<PriceSource> source = ParsePriceSource(feed->source);
+        const QTimeZone zone = source ? MarketZone(*source) : QTimeZone::systemTimeZone();
         const QList<PriceSlot> prices =
             store.Prices(feed->source, DayStartUtc(day, zone), DayStartUtc(day.addDays(1), zone));
         out << (CheckPriceDay(prices, day, zone) ? TariffListText::tr("Prices of %1: missing")

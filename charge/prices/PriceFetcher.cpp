@@ -36,7 +36,6 @@ PriceFetcher::PriceFetcher(const Clock& clock, ChargeHistory& history, QObject* 
     : QObject(parent)
     , clock_(clock)
     , history_(history)
-    , zone_(QTimeZone::systemTimeZone())
     // Spread over the quarter hour, so that not every program asks at 12:00 sharp.
     , offsetSeconds_(int(QRandomGenerator::global()->bounded(quint32(QuarterSeconds))))
 {
@@ -59,6 +58,7 @@ void PriceFetcher::Start(const PriceSource& source)
     Stop();
     source_ = source;
     key_ = PriceSourceText(source);
+    zone_ = MarketZone(source);
     running_ = true;
     known_.clear();
     Load();
@@ -78,6 +78,13 @@ void PriceFetcher::Stop()
     timer_.stop();
     runner_.CancelAll();
     next_ = QDateTime();
+}
+
+QTime PriceFetcher::PublishedAbout() const
+{
+    const QTime market = source_.kind == PriceSource::Kind::Octopus ? QTime(16, 0) : QTime(13, 0);
+    const QDate today = clock_.NowUtc().toTimeZone(zone_).date();
+    return QDateTime(today, market, zone_).toLocalTime().time();
 }
 
 // Yesterday's, today's and tomorrow's prices as kept; older ones go.

@@ -19,14 +19,16 @@
 class ChargeHistory;
 class Clock;
 
-// When the fetch after one at nowUtc is due: an hour later; from 12:00 local
-// plus offsetSeconds on, until tomorrow's prices are there, at each quarter
+// When the fetch after one at nowUtc is due: an hour later; from 12:00 in
+// the market's zone plus offsetSeconds on, until tomorrow's prices are there, at each quarter
 // hour after that.
 QDateTime NextPriceFetch(
     const QDateTime& nowUtc, bool tomorrowKnown, int offsetSeconds, const QTimeZone& zone);
 
 // Fetches a feed's market prices into the history: today's, and from 12:00
-// on tomorrow's, whichever are not kept yet. What was kept before is used at
+// on tomorrow's, whichever are not kept yet. Days are the market's
+// (MarketZone), not the computer's: a computer on another zone's clock
+// would find every market day cut at its own midnight. What was kept before is used at
 // once; a fetch is checked whole (every day complete, none a repeat of the
 // day before) before anything of it is kept, and one that fails or is
 // refused keeps nothing and becomes the last problem. Nothing waits for a
@@ -65,9 +67,10 @@ public:
     QDateTime MissingSince() const;
     const Problem& LastProblem() const { return problem_; }
     QDateTime NextFetch() const { return next_; }
+    // When tomorrow's prices usually come, on the computer's clock: about
+    // 13:00 on the market's (16:00 for Great Britain's half hours).
+    QTime PublishedAbout() const;
 
-    // The local days are those of this zone (default: the system's).
-    void SetZone(const QTimeZone& zone) { zone_ = zone; }
     // How far after 12:00 the quarter-hourly fetches begin; random unless set.
     void SetNoonOffset(int seconds) { offsetSeconds_ = seconds; }
     // How often the clock is looked at while waiting; a machine that sleeps
@@ -107,11 +110,11 @@ private:
     PriceSource source_;
     QString key_; // the source's text, under which its prices are kept
     bool running_ = false;
-    QTimeZone zone_;
+    QTimeZone zone_; // the market's
     int offsetSeconds_ = 0;
     int checkEveryMs_ = 60 * 1000;
     QMap<qint64, PriceSlot> known_; // by start, epoch seconds
-    QDate loadedOn_; // the local day the kept prices were taken up on
+    QDate loadedOn_; // the market's day the kept prices were taken up on
     std::optional<Fetch> fetch_;
     quint64 fetchId_ = 0;
     Problem problem_;

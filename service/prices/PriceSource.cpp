@@ -157,6 +157,10 @@ std::optional<PriceSource> ParseJson(const QString& rest, QString* why)
         } else if (key == u"vat") {
             good = value == u"incl" || value == u"excl";
             map.vatIncluded = value == u"incl";
+        } else if (key == u"zone") {
+            map.zone = value;
+            good = Matches(value, R"(^[A-Za-z_]{1,32}(/[A-Za-z0-9_+-]{1,32}){0,2}$)") &&
+                QTimeZone(value.toLatin1()).isValid();
         } else {
             return Refuse(why, PriceSourceText::tr("A json source has no key \"%1\".").arg(key));
         }
@@ -326,12 +330,36 @@ QString PriceSourceText(const PriceSource& source)
               << QStringLiteral("unit=") + PriceUnitWord(map.unit)
               << QStringLiteral("currency=") + map.currency
               << (map.vatIncluded ? QStringLiteral("vat=incl") : QStringLiteral("vat=excl"));
+        if (!map.zone.isEmpty())
+            words << QStringLiteral("zone=") + map.zone;
         return text + words.join(u' ');
     }
     }
     if (!source.baseUrl.isEmpty())
         text += u'@' + source.baseUrl;
     return text;
+}
+
+QTimeZone MarketZone(const PriceSource& source)
+{
+    static const QTimeZone central("Europe/Berlin");
+    static const QTimeZone british("Europe/London");
+    const bool greatBritain =
+        source.area.compare(u"GB", Qt::CaseInsensitive) == 0 ||
+        source.area.compare(u"UK", Qt::CaseInsensitive) == 0;
+    switch (source.kind) {
+    case PriceSource::Kind::Octopus:
+        return british;
+    case PriceSource::Kind::EnergyCharts:
+    case PriceSource::Kind::NordPool:
+        return greatBritain ? british : central;
+    case PriceSource::Kind::EnergiDataService:
+        return central;
+    case PriceSource::Kind::Json:
+        break;
+    }
+    return source.json.zone.isEmpty() ? QTimeZone::systemTimeZone()
+                                      : QTimeZone(source.json.zone.toLatin1());
 }
 
 QDateTime DayStartUtc(QDate day, const QTimeZone& zone)

@@ -25,6 +25,7 @@ struct JsonPriceMapping {
     PriceUnit unit = PriceUnit::PerMwh;
     QString currency;
     bool vatIncluded = false;
+    QString zone; // whose local days the feed's are; empty: the computer's
 
     bool operator==(const JsonPriceMapping&) const = default;
 };
@@ -55,6 +56,8 @@ struct JsonPriceMapping {
 //   unit=MWh|kWh|cent         per MWh, per kWh or cents per kWh
 //   currency=EUR
 //   vat=incl|excl             whether the price includes VAT (default excl)
+//   zone=AREA/CITY            whose local days {date} and the checks mean
+//                             (default: the computer's zone)
 // json:https://p.example/v1?day={date} list=data start=from:iso minutes=15
 //   value=price unit=MWh currency=EUR
 struct PriceSource {
@@ -76,6 +79,12 @@ std::optional<PriceSource> ParsePriceSource(const QString& text, QString* why = 
 
 // The source as ParsePriceSource reads it back.
 QString PriceSourceText(const PriceSource& source);
+
+// The zone whose days the market's are: a day's prices are published, asked
+// for and checked whole by that zone's calendar, whatever the computer's
+// zone. Central European time for the continental markets, UK time for
+// Great Britain's; a json source's own or the computer's.
+QTimeZone MarketZone(const PriceSource& source);
 
 // The requests that fetch the local days first..last in zone; at most 31
 // days. Days of nordpool and energidataservice are their servers' own

@@ -10,10 +10,10 @@ using namespace Programs;
 
 namespace {
 
-// A whole local day of hourly prices.
+// A whole day of hourly prices, the day the German market's.
 QList<PriceSlot> Day(QDate day)
 {
-    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QTimeZone zone("Europe/Berlin");
     QList<PriceSlot> prices;
     for (QDateTime t = DayStartUtc(day, zone); t < DayStartUtc(day.addDays(1), zone);
          t = t.addSecs(3600))

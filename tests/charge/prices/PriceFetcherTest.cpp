@@ -66,9 +66,11 @@ std::string Body(const QString& name)
                                              : Fixture(QStringLiteral("energy-charts-") + name);
 }
 
+// A time on the market's clock, which is not the computer's.
 QDateTime Local(const QString& dayAndTime)
 {
-    return QDateTime::fromString(dayAndTime, QStringLiteral("yyyy-MM-dd HH:mm")).toTimeZone(Berlin);
+    return QDateTime(QDate::fromString(dayAndTime.left(10), Qt::ISODate),
+        QTime::fromString(dayAndTime.mid(11), QStringLiteral("HH:mm")), Berlin);
 }
 
 QString LocalText(const QDateTime& utc)
@@ -110,7 +112,6 @@ struct Setup {
         fetcher.reset();
         history = std::make_unique<ChargeHistory>(File);
         fetcher = std::make_unique<PriceFetcher>(clock, *history);
-        fetcher->SetZone(Berlin);
         fetcher->SetNoonOffset(Offset);
         fetcher->SetCheckEveryMs(20);
         fetcher->Runner().SetTimeLimit(std::chrono::seconds(10));

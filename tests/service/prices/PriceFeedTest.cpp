@@ -394,12 +394,13 @@ void PriceFeedTest::urls_data()
                                           << spring << QStringList{"http://127.0.0.1:1" + octopus};
     QTest::newRow("json, one request per day")
         << "json:http://127.0.0.1:5/p/{date}?from={start_s} start=t:s value=v unit=kWh "
-           "currency=EUR"
+           "currency=EUR zone=Europe/Berlin"
         << spring << spring.addDays(1)
         << QStringList{"http://127.0.0.1:5/p/2026-03-29?from=1774738800",
                "http://127.0.0.1:5/p/2026-03-30?from=1774821600"};
     QTest::newRow("json, one request for the range")
-        << "json:https://p.example/x?a={start}&b={end_ms} start=t:s value=v unit=kWh currency=EUR"
+        << "json:https://p.example/x?a={start}&b={end_ms} start=t:s value=v unit=kWh currency=EUR "
+           "zone=Europe/Berlin"
         << spring << spring.addDays(1)
         << QStringList{"https://p.example/x?a=2026-03-28T23%3A00%3A00Z&b=1774908000000"};
     QTest::newRow("no more than 31 days")
@@ -414,7 +415,9 @@ void PriceFeedTest::urls()
     QFETCH(QDate, first);
     QFETCH(QDate, last);
     QFETCH(QStringList, urls);
-    const QTimeZone zone = source.startsWith(u"octopus") ? London : Berlin;
+    // Each market's own days, whatever the computer's zone.
+    const QTimeZone zone = MarketZone(Source(source));
+    QCOMPARE(zone, source.startsWith(u"octopus") ? London : Berlin);
     QStringList built;
     for (const QUrl& url : PriceRequestUrls(Source(source), first, last, zone)) {
         QVERIFY(url.isValid());
@@ -446,6 +449,10 @@ void PriceFeedTest::sources_data()
         << "json:http://127.0.0.1:1/ arrays=r start=s:ms end=e:s value=p unit=MWh currency=CHF"
         << "json:http://127.0.0.1:1/ arrays=r start=s:ms end=e:s value=p unit=MWh currency=CHF "
            "vat=excl";
+    QTest::newRow("json on a market's clock")
+        << "json:http://127.0.0.1:1/ zone=Europe/Zurich start=s:s value=p unit=MWh currency=CHF"
+        << "json:http://127.0.0.1:1/ start=s:s value=p unit=MWh currency=CHF vat=excl "
+           "zone=Europe/Zurich";
 }
 
 void PriceFeedTest::sources()
@@ -506,6 +513,12 @@ void PriceFeedTest::sourceRefused_data()
     QTest::newRow("json, end and minutes")
         << "json:https://p.example/ start=t:s end=e:s minutes=15 value=v unit=kWh currency=EUR"
         << "A json source takes end= or minutes=, not both.";
+    QTest::newRow("json, a zone unknown")
+        << "json:https://p.example/ zone=Europe/Atlantis"
+        << "\"Europe/Atlantis\" is not a value the json source's zone takes.";
+    QTest::newRow("json, a zone that is a path")
+        << "json:https://p.example/ zone=../../etc/passwd"
+        << "\"../../etc/passwd\" is not a value the json source's zone takes.";
     QTest::newRow("too long") << "json:https://p.example/" + QString(2000, u'x')
                               << "The price source is too long.";
 }
