@@ -209,7 +209,9 @@ bool HistoryWriter::Write(SessionRecord& record, QList<SampleRecord>& samples, c
 
 void HistoryWriter::Insert(SessionRecord& record)
 {
-    if (failing_ || !Ready(record.start))
+    // The minute of the first reading may have ended with the second one,
+    // and its write has inserted the row already.
+    if (record.id != 0 || failing_ || !Ready(record.start))
         return;
     if (const std::optional<qint64> id = store_->InsertSession(record))
         record.id = *id;

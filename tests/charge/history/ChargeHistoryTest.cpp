@@ -59,6 +59,9 @@ void ChargeHistoryTest::sessions_data()
     QTest::newRow("readings above zero twice open it")
         << "poll 0 0 0 5; polls 5-120 16 11 5+0.015; stop 121 timer; poll 125 0 0 5.36"
         << "5-125 timer 0.36 kWh 2 min" << QStringList() << 0;
+    QTest::newRow("the two opening readings either side of a minute: one session")
+        << "poll 55 16 11 5; polls 60-180 16 11 5+0.015; stop 181; poll 185 0 0 5.4"
+        << "55-185 stop 0.40 kWh 2 min" << QStringList() << 0;
     QTest::newRow("one reading above zero is not a session")
         << "poll 5 16 11 5; poll 10 0 0 5; poll 15 16 11 5; poll 20 0 0 5"
         << "" << QStringList() << 0;
