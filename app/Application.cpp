@@ -154,6 +154,8 @@ void TApplication::CreateForms()
     WireKeepAwake();
 
     bus_ = std::make_unique<BusInterface>(*core_);
+    connect(bus_.get(), &BusInterface::FetchPricesRequested, prices_.get(),
+        [this] { Guard([this] { prices_->FetchNow(); }); });
     // A second start of Tolvane in this folder asks for the strip.
     connect(bus_.get(), &BusInterface::RaiseRequested, widget, [this, widget] {
         Guard([this, widget] {

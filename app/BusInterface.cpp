@@ -334,6 +334,12 @@ void BusInterface::Raise()
     ErrorReport::Guard([this] { emit RaiseRequested(); });
 }
 
+void BusInterface::FetchPrices()
+{
+    qCInfo(BusLog).noquote() << "FetchPrices";
+    ErrorReport::Guard([this] { emit FetchPricesRequested(); });
+}
+
 // Every caller waiting for this command hears the answer that came: one
 // given while the same command was already under way shares its answer.
 void BusInterface::Answered(

@@ -70,9 +70,14 @@ public slots:
     Q_SCRIPTABLE QVariantMap Status(const QString& charger);
     // Brings the strip to the front.
     Q_SCRIPTABLE void Raise();
+    // Fetches the market prices still missing now rather than at the next
+    // fetch due: after a network came back, or from a script that knows
+    // they are out.
+    Q_SCRIPTABLE void FetchPrices();
 
 signals:
     void RaiseRequested();
+    void FetchPricesRequested();
 
 private:
     struct Waiting {

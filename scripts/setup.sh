@@ -9,7 +9,7 @@ packages=(
   libxcb1-dev
   dbus gnome-keyring libsecret-1-0 xvfb xauth x11-utils xdotool imagemagick fonts-wine fonts-dejavu-core
   qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
-  python3 dpkg-dev file desktop-file-utils appstream libglib2.0-bin openssl libssl-dev poppler-utils
+  curl python3 dpkg-dev file desktop-file-utils appstream libglib2.0-bin openssl libssl-dev poppler-utils
 )
 
 missing=()

@@ -344,8 +344,7 @@ QTimeZone MarketZone(const PriceSource& source)
 {
     static const QTimeZone central("Europe/Berlin");
     static const QTimeZone british("Europe/London");
-    const bool greatBritain =
-        source.area.compare(u"GB", Qt::CaseInsensitive) == 0 ||
+    const bool greatBritain = source.area.compare(u"GB", Qt::CaseInsensitive) == 0 ||
         source.area.compare(u"UK", Qt::CaseInsensitive) == 0;
     switch (source.kind) {
     case PriceSource::Kind::Octopus:
