@@ -166,6 +166,13 @@ void TApplication::CreateForms()
     bus_->Register();
 }
 
+namespace {
+// Beside the tray's choice: micro-units per kWh (absent: off), and the
+// currency of the tariff they were chosen under.
+constexpr auto ChargeBelowKey = "charge-below-micro";
+constexpr auto ChargeBelowCurrencyKey = "charge-below-currency";
+} // namespace
+
 // Made at its first opening: most runs never show it.
 void TApplication::ShowTariffs()
 {
@@ -194,9 +201,28 @@ void TApplication::ShowTariffs()
                     ShowPriceTip();
                 });
             });
+        connect(tariffDialog_.get(), &TariffDialog::ChargeBelowChosen, this,
+            [this](std::optional<qint64> micro, const QString& currency) {
+                ErrorReport::Guard([&] {
+                    QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+                    if (micro)
+                        settings.setValue(ChargeBelowKey, *micro);
+                    else
+                        settings.remove(ChargeBelowKey);
+                    settings.setValue(ChargeBelowCurrencyKey, currency);
+                    settings.sync();
+                    core_->SetMarketPlanning(MarketPlanningNow());
+                    core_->PricesArrived();
+                });
+            });
     }
     SetOwnerWindow(tariffDialog_.get(), form4_.get());
     tariffDialog_->SetPriceFeeds(history_->PriceFeeds());
+    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+    const QVariant below = settings.value(ChargeBelowKey);
+    tariffDialog_->SetChargeBelow(
+        below.isValid() ? std::optional(below.toLongLong()) : std::nullopt,
+        settings.value(ChargeBelowCurrencyKey).toString());
     ShowPriceStatus();
     tariffDialog_->ShowModal(history_->Tariffs(), form4_->screen());
 }
@@ -241,6 +267,14 @@ MarketPlanning TApplication::MarketPlanningNow()
     };
     if (prices_->Running())
         planning.publishedAbout = prices_->PublishedAbout();
+    // Money is never compared across currencies: under a tariff in another
+    // one, the amount chosen does nothing.
+    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+    const QVariant below = settings.value(ChargeBelowKey);
+    const DatedTariff* tariff = TariffOn(history_->Tariffs(), QDate::currentDate());
+    if (below.isValid() && tariff &&
+        tariff->tariff.currency == settings.value(ChargeBelowCurrencyKey).toString())
+        planning.chargeBelowMicro = below.toLongLong();
     return planning;
 }
 
