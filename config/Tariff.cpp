@@ -56,7 +56,7 @@ std::optional<qint64> Micro(
     const bool negative = !match.captured(1).isEmpty();
     if (micro > MaxPriceMicro) {
         Refuse(why,
-            negative ? TariffText::tr("%1 can be at least -1000.").arg(what)
+            negative ? TariffText::tr("%1 cannot be below -1000.").arg(what)
                      : TariffText::tr("%1 can be at most 1000.").arg(what));
         return std::nullopt;
     }

@@ -178,7 +178,7 @@ void TariffDialogTest::chargeBelowIsTakenOrRefused_data()
     QTest::newRow("seven decimals") << "C" << true << "0.1234567"
                                     << "A price per kWh has at most six decimals." << qint64(0);
     QTest::newRow("too low") << "C" << true << "-1000.01"
-                             << "A price per kWh can be at least -1000." << qint64(0);
+                             << "A price per kWh cannot be below -1000." << qint64(0);
     QTest::newRow("empty") << "C" << true << ""
                            << "Type the price per kWh to charge below, such as 0.05 or -0.01."
                            << qint64(0);
