@@ -171,6 +171,19 @@ namespace {
 // currency of the tariff they were chosen under.
 constexpr auto ChargeBelowKey = "charge-below-micro";
 constexpr auto ChargeBelowCurrencyKey = "charge-below-currency";
+
+struct ChargeBelow {
+    std::optional<qint64> micro;
+    QString currency;
+};
+
+ChargeBelow KeptChargeBelow()
+{
+    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+    const QVariant below = settings.value(ChargeBelowKey);
+    return {below.isValid() ? std::optional(below.toLongLong()) : std::nullopt,
+        settings.value(ChargeBelowCurrencyKey).toString()};
+}
 } // namespace
 
 // Made at its first opening: most runs never show it.
@@ -204,13 +217,14 @@ void TApplication::ShowTariffs()
         connect(tariffDialog_.get(), &TariffDialog::ChargeBelowChosen, this,
             [this](std::optional<qint64> micro, const QString& currency) {
                 ErrorReport::Guard([&] {
-                    QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
-                    if (micro)
-                        settings.setValue(ChargeBelowKey, *micro);
-                    else
-                        settings.remove(ChargeBelowKey);
-                    settings.setValue(ChargeBelowCurrencyKey, currency);
-                    settings.sync();
+                    {
+                        QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+                        if (micro)
+                            settings.setValue(ChargeBelowKey, *micro);
+                        else
+                            settings.remove(ChargeBelowKey);
+                        settings.setValue(ChargeBelowCurrencyKey, currency);
+                    }
                     core_->SetMarketPlanning(MarketPlanningNow());
                     core_->PricesArrived();
                 });
@@ -218,11 +232,8 @@ void TApplication::ShowTariffs()
     }
     SetOwnerWindow(tariffDialog_.get(), form4_.get());
     tariffDialog_->SetPriceFeeds(history_->PriceFeeds());
-    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
-    const QVariant below = settings.value(ChargeBelowKey);
-    tariffDialog_->SetChargeBelow(
-        below.isValid() ? std::optional(below.toLongLong()) : std::nullopt,
-        settings.value(ChargeBelowCurrencyKey).toString());
+    const ChargeBelow below = KeptChargeBelow();
+    tariffDialog_->SetChargeBelow(below.micro, below.currency);
     ShowPriceStatus();
     tariffDialog_->ShowModal(history_->Tariffs(), form4_->screen());
 }
@@ -269,12 +280,10 @@ MarketPlanning TApplication::MarketPlanningNow()
         planning.publishedAbout = prices_->PublishedAbout();
     // Money is never compared across currencies: under a tariff in another
     // one, the amount chosen does nothing.
-    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
-    const QVariant below = settings.value(ChargeBelowKey);
+    const ChargeBelow below = KeptChargeBelow();
     const DatedTariff* tariff = TariffOn(history_->Tariffs(), QDate::currentDate());
-    if (below.isValid() && tariff &&
-        tariff->tariff.currency == settings.value(ChargeBelowCurrencyKey).toString())
-        planning.chargeBelowMicro = below.toLongLong();
+    if (tariff && tariff->tariff.currency == below.currency)
+        planning.chargeBelowMicro = below.micro;
     return planning;
 }
 
