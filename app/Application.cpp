@@ -168,6 +168,26 @@ void TApplication::CreateForms()
     bus_->Register();
 }
 
+namespace {
+// Beside the tray's choice: micro-units per kWh (absent: off), and the
+// currency of the tariff they were chosen under.
+constexpr auto ChargeBelowKey = "charge-below-micro";
+constexpr auto ChargeBelowCurrencyKey = "charge-below-currency";
+
+struct ChargeBelow {
+    std::optional<qint64> micro;
+    QString currency;
+};
+
+ChargeBelow KeptChargeBelow()
+{
+    const QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+    const QVariant below = settings.value(ChargeBelowKey);
+    return {below.isValid() ? std::optional(below.toLongLong()) : std::nullopt,
+        settings.value(ChargeBelowCurrencyKey).toString()};
+}
+} // namespace
+
 // Made at its first opening: most runs never show it.
 void TApplication::ShowTariffs()
 {
@@ -196,9 +216,26 @@ void TApplication::ShowTariffs()
                     ShowPriceTip();
                 });
             });
+        connect(tariffDialog_.get(), &TariffDialog::ChargeBelowChosen, this,
+            [this](std::optional<qint64> micro, const QString& currency) {
+                ErrorReport::Guard([&] {
+                    {
+                        QSettings settings(TrayIcon::SettingsPath(), QSettings::IniFormat);
+                        if (micro)
+                            settings.setValue(ChargeBelowKey, *micro);
+                        else
+                            settings.remove(ChargeBelowKey);
+                        settings.setValue(ChargeBelowCurrencyKey, currency);
+                    }
+                    core_->SetMarketPlanning(MarketPlanningNow());
+                    core_->PricesArrived();
+                });
+            });
     }
     SetOwnerWindow(tariffDialog_.get(), form4_.get());
     tariffDialog_->SetPriceFeeds(history_->PriceFeeds());
+    const ChargeBelow below = KeptChargeBelow();
+    tariffDialog_->SetChargeBelow(below.micro, below.currency);
     ShowPriceStatus();
     tariffDialog_->ShowModal(history_->Tariffs(), form4_->screen());
 }
@@ -243,6 +280,12 @@ MarketPlanning TApplication::MarketPlanningNow()
     };
     if (prices_->Running())
         planning.publishedAbout = prices_->PublishedAbout();
+    // Money is never compared across currencies: under a tariff in another
+    // one, the amount chosen does nothing.
+    const ChargeBelow below = KeptChargeBelow();
+    const DatedTariff* tariff = TariffOn(history_->Tariffs(), QDate::currentDate());
+    if (tariff && tariff->tariff.currency == below.currency)
+        planning.chargeBelowMicro = below.micro;
     return planning;
 }
 

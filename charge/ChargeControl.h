@@ -97,6 +97,7 @@ public:
     // Plans of every charger are drawn on the market prices `planning`
     // gives, from now on; without its prices function, as without a market.
     void SetMarketPlanning(MarketPlanning planning);
+    const MarketPlanning& Planning() const { return market_; }
     // Every session from now on is kept there; the history must outlive
     // the core. Call once, before the first poll.
     void AttachHistory(ChargeHistory* history);

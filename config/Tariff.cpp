@@ -30,11 +30,13 @@ QRegularExpression Pattern(const char* pattern)
 }
 
 // "0.30" as micro-units; nullopt with why when it is not a plain amount.
-std::optional<qint64> Micro(const QString& number, const QString& what, QString* why)
+// With mayBeNegative, "-0.05" too.
+std::optional<qint64> Micro(
+    const QString& number, const QString& what, QString* why, bool mayBeNegative = false)
 {
-    static const QRegularExpression decimal = Pattern(R"(^([0-9]{1,7})(?:\.([0-9]*))?$)");
+    static const QRegularExpression decimal = Pattern(R"(^(-?)([0-9]{1,7})(?:\.([0-9]*))?$)");
     const auto match = decimal.match(number);
-    if (number.startsWith(u'-')) {
+    if (number.startsWith(u'-') && !mayBeNegative) {
         Refuse(why, TariffText::tr("%1 cannot be below 0.").arg(what));
         return std::nullopt;
     }
@@ -44,18 +46,21 @@ std::optional<qint64> Micro(const QString& number, const QString& what, QString*
                 .arg(what, number));
         return std::nullopt;
     }
-    const QString decimals = match.captured(2);
+    const QString decimals = match.captured(3);
     if (decimals.size() > 6) {
         Refuse(why, TariffText::tr("%1 has at most six decimals.").arg(what));
         return std::nullopt;
     }
-    const qint64 micro = match.captured(1).toLongLong() * 1'000'000 +
+    const qint64 micro = match.captured(2).toLongLong() * 1'000'000 +
         QString(decimals).leftJustified(6, u'0').toLongLong();
+    const bool negative = !match.captured(1).isEmpty();
     if (micro > MaxPriceMicro) {
-        Refuse(why, TariffText::tr("%1 can be at most 1000.").arg(what));
+        Refuse(why,
+            negative ? TariffText::tr("%1 cannot be below -1000.").arg(what)
+                     : TariffText::tr("%1 can be at most 1000.").arg(what));
         return std::nullopt;
     }
-    return micro;
+    return negative ? -micro : micro;
 }
 
 // The currency of the language settings, into the tariff; false, with
@@ -375,6 +380,19 @@ std::optional<Tariff> ParseTariff(const QString& text, QString* why, const QLoca
     if (tariff && why)
         why->clear();
     return tariff;
+}
+
+std::optional<qint64> ParsePriceMicro(const QString& text, QString* why, const QLocale& locale)
+{
+    QString number = text.trimmed();
+    // A lone amount is no list: the locale's decimal separator is as clear
+    // as the point.
+    if (locale.decimalPoint() != QLatin1String("."))
+        number.replace(locale.decimalPoint(), QStringLiteral("."));
+    const std::optional<qint64> micro = Micro(number, TariffText::tr("A price per kWh"), why, true);
+    if (micro && why)
+        why->clear();
+    return micro;
 }
 
 QString MicroText(qint64 micro)

@@ -70,6 +70,13 @@ inline constexpr int MaxVatBasisPoints = 10'000;
 std::optional<Tariff> ParseTariff(
     const QString& text, QString* why = nullptr, const QLocale& locale = QLocale());
 
+// One price per kWh in micro-units, maybe below zero: "-0.05", "0.10", or
+// "0,10" where `locale` writes a decimal comma; at most six decimals, as a
+// tariff's prices, and at most 1000 either side of zero. Refused: nullopt,
+// and `why` says in words why.
+std::optional<qint64> ParsePriceMicro(
+    const QString& text, QString* why = nullptr, const QLocale& locale = QLocale());
+
 // The tariff as ParseTariff reads it back, with its currency code:
 // "EUR 0.12 23:00-07:00, 0.30 + 9.90/month",
 // "EUR market + 0.08 23:00-07:00, market + 0.15 + 19% min 0 + 9.90/month".

@@ -5,6 +5,7 @@
 #include "base/ErrorReport.h"
 #include "service/prices/PriceSource.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 TariffDialog::TariffDialog(QWidget* parent)
@@ -15,6 +16,8 @@ TariffDialog::TariffDialog(QWidget* parent)
     using ErrorReport::ConnectHandler;
     ConnectHandler(ui->TariffEdit, &QLineEdit::textChanged, this, &TariffDialog::Check);
     ConnectHandler(ui->FeedEdit, &QLineEdit::textChanged, this, &TariffDialog::Check);
+    ConnectHandler(ui->ChargeBelowCheck, &QCheckBox::toggled, this, &TariffDialog::Check);
+    ConnectHandler(ui->ChargeBelowEdit, &QLineEdit::textChanged, this, &TariffDialog::Check);
     ConnectHandler(ui->Buttons, &QDialogButtonBox::accepted, this, &TariffDialog::Confirm);
     connect(ui->Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -51,6 +54,12 @@ void TariffDialog::SetPriceFeeds(const QList<DatedPriceFeed>& feeds)
     feeds_ = feeds;
     const DatedPriceFeed* now = PriceFeedOn(feeds_, QDate::currentDate());
     feedInForce_ = now ? now->source : QString();
+}
+
+void TariffDialog::SetChargeBelow(std::optional<qint64> microPerKwh, const QString& currency)
+{
+    chargeBelow_ = microPerKwh;
+    chargeBelowCurrency_ = currency;
 }
 
 void TariffDialog::ShowPriceStatus(
@@ -93,8 +102,23 @@ void TariffDialog::ShowModal(const QList<DatedTariff>& kept, const QScreen* scre
     ui->TariffEdit->setText(now ? TariffText(now->tariff) : QString());
     ui->FeedEdit->setText(feedInForce_);
     ui->FromDate->setDate(today);
+    ui->ChargeBelowCheck->setChecked(chargeBelow_.has_value());
+    ui->ChargeBelowEdit->setText(chargeBelow_ ? MicroText(*chargeBelow_) : QString());
     Check();
     ShowApplicationModal(this, placed_, screen);
+}
+
+bool TariffDialog::ChargeBelowTyped(std::optional<qint64>* microPerKwh, QString* why) const
+{
+    *microPerKwh = std::nullopt;
+    if (!ui->ChargeBelowCheck->isChecked())
+        return true;
+    if (ui->ChargeBelowEdit->text().trimmed().isEmpty()) {
+        *why = tr("Type the price per kWh to charge below, such as 0.05 or -0.01.");
+        return false;
+    }
+    *microPerKwh = ParsePriceMicro(ui->ChargeBelowEdit->text(), why);
+    return microPerKwh->has_value();
 }
 
 void TariffDialog::Check()
@@ -107,7 +131,24 @@ void TariffDialog::Check()
     QString feedWhy;
     const bool feedOk = feedText.isEmpty() || ParsePriceSource(feedText, &feedWhy);
     ui->FeedStatusLabel->setText(feedOk ? priceStatus_ : feedWhy);
-    OkButton()->setEnabled(tariff.has_value() && feedOk);
+
+    // The amount is in the currency of the tariff typed: money is never
+    // compared across currencies.
+    const QString currency = tariff ? tariff->currency : QString();
+    ui->ChargeBelowUnitLabel->setText(
+        currency.isEmpty() ? tr("per kWh") : tr("%1 per kWh").arg(currency));
+    ui->ChargeBelowEdit->setEnabled(ui->ChargeBelowCheck->isChecked());
+    std::optional<qint64> below;
+    QString belowWhy;
+    const bool belowOk = ChargeBelowTyped(&below, &belowWhy);
+    if (belowOk && below && tariff && chargeBelow_ && chargeBelowCurrency_ != currency)
+        belowWhy = tr("Kept for %1 until now, which does nothing under a tariff in another "
+                      "currency; OK keeps it for %2.")
+                       .arg(chargeBelowCurrency_, currency);
+    else if (belowOk && below && tariff && !tariff->market)
+        belowWhy = tr("It takes effect under a market tariff.");
+    ui->ChargeBelowReasonLabel->setText(belowWhy);
+    OkButton()->setEnabled(tariff.has_value() && feedOk && belowOk);
 }
 
 void TariffDialog::Confirm()
@@ -116,10 +157,13 @@ void TariffDialog::Confirm()
     const QString feedText = ui->FeedEdit->text().trimmed();
     const std::optional<PriceSource> feed =
         feedText.isEmpty() ? std::nullopt : ParsePriceSource(feedText);
-    if (!tariff || (!feedText.isEmpty() && !feed))
+    std::optional<qint64> below;
+    QString belowWhy;
+    if (!tariff || (!feedText.isEmpty() && !feed) || !ChargeBelowTyped(&below, &belowWhy))
         return;
     accept();
     if (feed && PriceSourceText(*feed) != feedInForce_)
         emit PriceFeedChosen(ui->FromDate->date(), PriceSourceText(*feed));
     emit TariffChosen(ui->FromDate->date(), *tariff);
+    emit ChargeBelowChosen(below, tariff->currency);
 }

@@ -1902,6 +1902,34 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
         <source>Market prices from %1: %2%3</source>
         <translation>Börsenpreise ab %1: %2%3</translation>
     </message>
+    <message>
+        <source>Also charge whenever the price is below</source>
+        <translation>Auch laden, wann immer der Preis unter</translation>
+    </message>
+    <message>
+        <source>Price to charge below</source>
+        <translation>Preis, unter dem geladen wird</translation>
+    </message>
+    <message>
+        <source>Type the price per kWh to charge below, such as 0.05 or -0.01.</source>
+        <translation>Den Preis pro kWh eingeben, unter dem geladen wird, wie 0.05 oder -0.01.</translation>
+    </message>
+    <message>
+        <source>per kWh</source>
+        <translation>pro kWh liegt</translation>
+    </message>
+    <message>
+        <source>%1 per kWh</source>
+        <translation>%1 pro kWh liegt</translation>
+    </message>
+    <message>
+        <source>Kept for %1 until now, which does nothing under a tariff in another currency; OK keeps it for %2.</source>
+        <translation>Bisher für %1 gespeichert, was unter einem Tarif in einer anderen Währung nichts bewirkt; OK speichert es für %2.</translation>
+    </message>
+    <message>
+        <source>It takes effect under a market tariff.</source>
+        <translation>Es wirkt unter einem Börsentarif.</translation>
+    </message>
 </context>
 <context>
     <name>TariffListText</name>
@@ -2043,6 +2071,10 @@ Energie, die geladen wurde, während Tolvane geschlossen war, konnte nicht gezä
     <message>
         <source>Charges per kWh</source>
         <translation>Der Aufschlag pro kWh</translation>
+    </message>
+    <message>
+        <source>%1 cannot be below -1000.</source>
+        <translation>%1 darf nicht unter -1000 liegen.</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 #include "widget/Unit4.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,7 @@ private slots:
     void tariffFromTheMenuIsKept();
     void marketTariffWithItsFeedFromTheMenu();
     void switchToChargerWithoutPinAsksForIt();
+    void chargeBelowFromTheMenuReachesThePlans();
 
 private:
     TApplication* app() const { return static_cast<TApplication*>(qApp); }
@@ -346,6 +348,41 @@ void ApplicationTest::switchToChargerWithoutPinAsksForIt()
     QCOMPARE(app()->Core()->CurrentCharger().id, shown);
     QVERIFY(!QFile::exists("config.txt"));
     settings->hide();
+}
+
+// The amount to charge below reaches the plans and is read back after a
+// restart; under a tariff in another currency, set elsewhere, it does
+// nothing.
+void ApplicationTest::chargeBelowFromTheMenuReachesThePlans()
+{
+    const auto restart = [this] {
+        app()->DestroyForms();
+        app()->CreateForms();
+        widget()->SetCharger("c", "p");
+    };
+    TariffDialog* dialog = OpenTariffDialog(widget());
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->TariffField()->setText(QStringLiteral("EUR market + 0.15"));
+    dialog->findChild<QCheckBox*>("ChargeBelowCheck")->setChecked(true);
+    dialog->findChild<QLineEdit*>("ChargeBelowEdit")->setText(QStringLiteral("-0.05"));
+    dialog->OkButton()->click();
+    QCOMPARE(app()->Core()->Planning().chargeBelowMicro, std::optional<qint64>(-50'000));
+
+    restart();
+    QCOMPARE(app()->Core()->Planning().chargeBelowMicro, std::optional<qint64>(-50'000));
+    dialog = OpenTariffDialog(widget());
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(dialog->findChild<QCheckBox*>("ChargeBelowCheck")->isChecked());
+    QCOMPARE(dialog->findChild<QLineEdit*>("ChargeBelowEdit")->text(), QStringLiteral("-0.05"));
+    dialog->reject();
+
+    QString problem;
+    QVERIFY2(app()->History()->SetTariff(QDate::currentDate(),
+                 *ParseTariff(QStringLiteral("CHF market"), nullptr, QLocale::c()), &problem),
+        qPrintable(problem));
+    restart();
+    QCOMPARE(app()->Core()->Planning().chargeBelowMicro, std::nullopt);
 }
 
 TOLVANE_TEST_MAIN_WITH(TApplication, ApplicationTest)

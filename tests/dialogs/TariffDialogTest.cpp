@@ -3,6 +3,7 @@
 #include "dialogs/TariffDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,9 @@ private slots:
     void okReportsTheTariffAndItsDay();
     void feedIsSentBeforeTheTariffWhenChanged_data();
     void feedIsSentBeforeTheTariffWhenChanged();
+    void chargeBelowIsTakenOrRefused_data();
+    void chargeBelowIsTakenOrRefused();
+    void chargeBelowFollowsTheTariffsCurrency();
 };
 
 void TariffDialogTest::opensWithTheTariffInForce()
@@ -141,6 +145,117 @@ void TariffDialogTest::feedIsSentBeforeTheTariffWhenChanged()
     dialog.FromField()->setDate(QDate(2025, 3, 1));
     dialog.OkButton()->click();
     QCOMPARE(got, sent);
+}
+
+void TariffDialogTest::chargeBelowIsTakenOrRefused_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason"); // empty: taken
+    QTest::addColumn<qint64>("micro");
+
+    QTest::newRow("off") << "C" << false << "abc"
+                         << "" << qint64(-1);
+    QTest::newRow("below zero") << "C" << true << " -0.05 "
+                                << "" << qint64(-50'000);
+    QTest::newRow("zero") << "C" << true << "0"
+                          << "" << qint64(0);
+    QTest::newRow("six decimals") << "C" << true << "0.123456"
+                                  << "" << qint64(123'456);
+    QTest::newRow("decimal comma in German") << "de_DE" << true << "0,10"
+                                             << "" << qint64(100'000);
+    QTest::newRow("decimal point in German") << "de_DE" << true << "-0.1"
+                                             << "" << qint64(-100'000);
+    QTest::newRow("decimal comma in English")
+        << "en_US" << true << "0,10"
+        << "A price per kWh is a number with a decimal point, such as 0.30 (not \"0,10\")."
+        << qint64(0);
+    QTest::newRow("no number")
+        << "C" << true << "abc"
+        << "A price per kWh is a number with a decimal point, such as 0.30 (not \"abc\")."
+        << qint64(0);
+    QTest::newRow("seven decimals") << "C" << true << "0.1234567"
+                                    << "A price per kWh has at most six decimals." << qint64(0);
+    QTest::newRow("too low") << "C" << true << "-1000.01"
+                             << "A price per kWh cannot be below -1000." << qint64(0);
+    QTest::newRow("empty") << "C" << true << ""
+                           << "Type the price per kWh to charge below, such as 0.05 or -0.01."
+                           << qint64(0);
+}
+
+// Off by default; the amount in the locale's decimals or with a point, and a
+// refused one keeps OK disabled and says why.
+void TariffDialogTest::chargeBelowIsTakenOrRefused()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, ticked);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(qint64, micro);
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    TariffDialog dialog;
+    dialog.ShowModal(Kept({"2020-01-01 EUR market + 0.15 + 19%"}), nullptr);
+    auto* check = dialog.findChild<QCheckBox*>(QStringLiteral("ChargeBelowCheck"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("ChargeBelowEdit"));
+    QVERIFY(!check->isChecked());
+    QVERIFY(!edit->isEnabled());
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("ChargeBelowUnitLabel"))->text(),
+        QStringLiteral("EUR per kWh"));
+    QList<std::optional<qint64>> chosen;
+    connect(&dialog, &TariffDialog::ChargeBelowChosen, this,
+        [&chosen](std::optional<qint64> below, const QString& currency) {
+            QCOMPARE(currency, QStringLiteral("EUR"));
+            chosen << below;
+        });
+    edit->setText(typed);
+    check->setChecked(ticked);
+    QCOMPARE(edit->isEnabled(), ticked);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("ChargeBelowReasonLabel"))->text(), reason);
+    QCOMPARE(dialog.OkButton()->isEnabled(), reason.isEmpty());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QLocale::setDefault(before);
+    if (!reason.isEmpty()) {
+        QVERIFY(chosen.isEmpty());
+        QVERIFY(dialog.isVisible());
+        dialog.reject();
+        return;
+    }
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen[0], ticked ? std::optional(micro) : std::nullopt);
+}
+
+// The amount kept is shown; under a tariff typed in another currency the
+// dialog says so, and OK keeps it for the new one.
+void TariffDialogTest::chargeBelowFollowsTheTariffsCurrency()
+{
+    TariffDialog dialog;
+    dialog.SetChargeBelow(-10'000, QStringLiteral("EUR"));
+    dialog.ShowModal(Kept({"2020-01-01 EUR market"}), nullptr);
+    QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("ChargeBelowCheck"))->isChecked());
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("ChargeBelowEdit"))->text(),
+        QStringLiteral("-0.01"));
+    auto* reason = dialog.findChild<QLabel*>(QStringLiteral("ChargeBelowReasonLabel"));
+    QCOMPARE(reason->text(), QString());
+
+    dialog.TariffField()->setText(QStringLiteral("EUR 0.30"));
+    QCOMPARE(reason->text(), QStringLiteral("It takes effect under a market tariff."));
+    dialog.TariffField()->setText(QStringLiteral("CHF market + 0.1"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("ChargeBelowUnitLabel"))->text(),
+        QStringLiteral("CHF per kWh"));
+    QCOMPARE(reason->text(),
+        QStringLiteral("Kept for EUR until now, which does nothing under a tariff in another "
+                       "currency; OK keeps it for CHF."));
+    QStringList got;
+    connect(&dialog, &TariffDialog::TariffChosen, this, [&got] { got << "tariff"; });
+    connect(&dialog, &TariffDialog::ChargeBelowChosen, this,
+        [&got](std::optional<qint64> below, const QString& currency) {
+            got << QStringLiteral("below %1 %2").arg(below.value_or(1)).arg(currency);
+        });
+    dialog.OkButton()->click();
+    QCOMPARE(got, (QStringList{"tariff", "below -10000 CHF"}));
 }
 
 TOLVANE_TEST_MAIN(TariffDialogTest)
