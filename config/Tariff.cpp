@@ -274,7 +274,8 @@ QString VatText(int points)
 }
 
 // The same grammar with "market" where each price stood: market [+ CHARGES]
-// [RANGE], then, in any order at the end, + VAT%, min 0 and + FEE/month.
+// [RANGE], then, in any order at the end, + VAT%, min 0, hourly and
+// + FEE/month.
 std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLocale& locale)
 {
     QString rest = text.trimmed();
@@ -283,6 +284,7 @@ std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLoca
     static const QRegularExpression fee = Pattern(R"(\+\s*([^+\s]*)\s*/\s*(\S*)\s*$)");
     static const QRegularExpression vat = Pattern(R"(\+\s*([^+\s%]*)\s*%\s*$)");
     static const QRegularExpression floor = Pattern(R"((?:^|\s)min\s+(\S*)\s*$)");
+    static const QRegularExpression hourly = Pattern(R"((?:^|\s)hourly\s*$)");
     bool feeSeen = false;
     bool vatSeen = false;
     bool floorSeen = false;
@@ -303,6 +305,8 @@ std::optional<Tariff> ParseMarket(const QString& text, QString* why, const QLoca
                 return Refuse(why, TariffText::tr("The only floor is zero: min 0."));
             tariff.floorAtZero = true;
             floorSeen = true;
+        } else if (match = hourly.match(rest); match.hasMatch() && !tariff.hourly) {
+            tariff.hourly = true;
         } else {
             break;
         }
@@ -453,6 +457,8 @@ QString TariffText(const Tariff& tariff)
             text += QStringLiteral(" + ") + VatText(tariff.vatBasisPoints);
         if (tariff.floorAtZero)
             text += QStringLiteral(" min 0");
+        if (tariff.hourly)
+            text += QStringLiteral(" hourly");
         if (tariff.monthlyFeeMicro > 0)
             text += QStringLiteral(" + %1/month").arg(MicroText(tariff.monthlyFeeMicro));
         return text;

@@ -34,6 +34,9 @@ struct Tariff {
     bool market = false; // each rate's microPerKwh: the charges on the market price
     int vatBasisPoints = 0; // market only; hundredths of a percent: 19% is 1900
     bool floorAtZero = false; // market only
+    // Market only: each minute priced at its clock hour's mean of the
+    // market's prices, for suppliers that bill the hour, not the quarter.
+    bool hourly = false;
 
     // The price in force at a local minute of the day (0..1439); for a
     // market tariff, the charges alone.
@@ -66,6 +69,7 @@ inline constexpr int MaxVatBasisPoints = 10'000;
 // floor "min 0" and the fee:
 //   EUR market · EUR market + 0.15 + 19% + 9.90/month
 //   EUR market + 0.08 23:00-07:00, market + 0.15 + 19% min 0
+//   EUR market + 0.15 + 19% hourly   (each hour's mean of the market's prices)
 // Refused: nullopt, and `why` says in words why.
 std::optional<Tariff> ParseTariff(
     const QString& text, QString* why = nullptr, const QLocale& locale = QLocale());

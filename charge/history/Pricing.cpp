@@ -5,6 +5,7 @@
 #include "config/PlainNumber.h"
 
 #include <QCoreApplication>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -134,17 +135,24 @@ void ForEachChargedMinute(const SessionRecord& session, const QList<SampleRecord
     }
 }
 
-const PriceSlot* KeptMarketPrices::SlotAt(const QString& source, const QDateTime& utc) const
+std::optional<PriceSlot> KeptMarketPrices::PriceAt(
+    const QString& source, const QDateTime& utc, bool hourly) const
 {
     const auto found = bySource.constFind(source);
     if (found == bySource.cend())
-        return nullptr;
-    const auto after = std::upper_bound(found->cbegin(), found->cend(), utc,
-        [](const QDateTime& at, const PriceSlot& slot) { return at < slot.start; });
-    if (after == found->cbegin())
-        return nullptr;
-    const PriceSlot& slot = *std::prev(after);
-    return utc < slot.end ? &slot : nullptr;
+        return std::nullopt;
+    if (!hourly) {
+        const PriceSlot* slot = SlotAt(*found, utc);
+        return slot ? std::optional(*slot) : std::nullopt;
+    }
+    const qint64 hour = utc.toSecsSinceEpoch() / 3600 * 3600;
+    const auto byStart = [](const PriceSlot& slot, const QDateTime& at) { return slot.start < at; };
+    const auto first = std::lower_bound(found->cbegin(), found->cend(),
+        QDateTime::fromSecsSinceEpoch(hour, QTimeZone::utc()), byStart);
+    const auto end = std::lower_bound(first, found->cend(),
+        QDateTime::fromSecsSinceEpoch(hour + 3600, QTimeZone::utc()), byStart);
+    const QList<PriceSlot> mean = HourlyMeans(QList<PriceSlot>(first, end));
+    return mean.isEmpty() ? std::nullopt : std::optional(mean.first());
 }
 
 std::optional<SessionCost> PriceSession(const SessionRecord& session,
@@ -186,7 +194,8 @@ std::optional<SessionCost> PriceSession(const SessionRecord& session,
                     return;
                 }
                 const QDateTime utc = local.toUTC();
-                const PriceSlot* slot = market.SlotAt(feed->source, utc);
+                const std::optional<PriceSlot> slot =
+                    market.PriceAt(feed->source, utc, tariff->tariff.hourly);
                 const std::optional<qint64> marketPrice = slot ? slot->MicroPerKwh() : std::nullopt;
                 if (!marketPrice) {
                     stoppedAt = utc;

@@ -81,8 +81,10 @@ struct KeptMarketPrices {
     QList<DatedPriceFeed> feeds;
     QHash<QString, QList<PriceSlot>> bySource;
 
-    // The source's price covering a UTC instant; null when none is kept.
-    const PriceSlot* SlotAt(const QString& source, const QDateTime& utc) const;
+    // The source's price covering a UTC instant, or with `hourly` the mean
+    // of its clock hour (HourlyMeans); nullopt when none is kept.
+    std::optional<PriceSlot> PriceAt(
+        const QString& source, const QDateTime& utc, bool hourly) const;
 };
 
 // Each charged minute at the price in force in that local minute; under a

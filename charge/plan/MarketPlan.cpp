@@ -165,6 +165,9 @@ std::vector<bool> ChooseWithForced(std::vector<Cell> cells, int wanted)
 MarketPrices MarketPricesOf(QList<PriceSlot> kept, const QList<DatedTariff>& tariffs)
 {
     SortByStart(kept);
+    const bool anyHourly = std::any_of(tariffs.cbegin(), tariffs.cend(),
+        [](const DatedTariff& dated) { return dated.tariff.hourly; });
+    const QList<PriceSlot> hourly = anyHourly ? HourlyMeans(kept) : QList<PriceSlot>();
     MarketPrices prices;
     QDateTime taken; // the end of the last slot taken
     for (const PriceSlot& slot : kept) {
@@ -179,9 +182,16 @@ MarketPrices MarketPricesOf(QList<PriceSlot> kept, const QList<DatedTariff>& tar
             const QDateTime local = at.toLocalTime();
             const DatedTariff* dated = TariffOn(tariffs, local.date());
             std::optional<qint64> price;
-            if (dated && dated->tariff.market && dated->tariff.currency == slot.currency)
-                price = dated->tariff.MarketMicroPerKwhAt(
-                    MinuteOfDay(local), *market, slot.vatIncluded);
+            if (dated && dated->tariff.market && dated->tariff.currency == slot.currency) {
+                const PriceSlot* mean = dated->tariff.hourly ? SlotAt(hourly, at) : nullptr;
+                if (!dated->tariff.hourly)
+                    price = dated->tariff.MarketMicroPerKwhAt(
+                        MinuteOfDay(local), *market, slot.vatIncluded);
+                else if (const std::optional<qint64> figure =
+                             mean ? mean->MicroPerKwh() : std::nullopt)
+                    price = dated->tariff.MarketMicroPerKwhAt(
+                        MinuteOfDay(local), *figure, mean->vatIncluded);
+            }
             if (piece && price != piece->microPerKwh) {
                 prices.known.append(*piece);
                 piece.reset();

@@ -35,9 +35,10 @@ struct MarketPrices {
 
 // The prices of kept feed slots under the dated tariffs: each slot, split
 // where the tariff's charges change, at MarketMicroPerKwhAt of its local
-// minute. Minutes under no market tariff, or one in another currency, get
-// none; so does a figure that reads as no number, or a slot overlapping one
-// before it.
+// minute (under an hourly tariff, at its clock hour's mean, none until the
+// hour is known whole). Minutes under no market tariff, or one in another
+// currency, get none; so does a figure that reads as no number, or a slot
+// overlapping one before it.
 MarketPrices MarketPricesOf(QList<PriceSlot> kept, const QList<DatedTariff>& tariffs);
 
 // The last moment from which what is left can still be charged by the

@@ -1,6 +1,7 @@
 #include "PriceSlot.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -114,4 +115,54 @@ void SortByStart(QList<PriceSlot>& prices)
 {
     std::stable_sort(prices.begin(), prices.end(),
         [](const PriceSlot& a, const PriceSlot& b) { return a.start < b.start; });
+}
+
+const PriceSlot* SlotAt(const QList<PriceSlot>& sorted, const QDateTime& utc)
+{
+    const auto after = std::upper_bound(sorted.cbegin(), sorted.cend(), utc,
+        [](const QDateTime& at, const PriceSlot& slot) { return at < slot.start; });
+    if (after == sorted.cbegin())
+        return nullptr;
+    const PriceSlot& slot = *std::prev(after);
+    return utc < slot.end ? &slot : nullptr;
+}
+
+QList<PriceSlot> HourlyMeans(QList<PriceSlot> prices)
+{
+    SortByStart(prices);
+    QList<PriceSlot> hours;
+    constexpr qint64 Hour = 3600;
+    for (qsizetype i = 0; i < prices.size();) {
+        const qint64 hour = prices[i].start.toSecsSinceEpoch() / Hour * Hour;
+        const PriceSlot& first = prices[i];
+        qint64 covered = hour; // up to where the hour is priced without a gap
+        qint64 sum = 0;
+        qint64 count = 0;
+        bool whole = true;
+        for (; i < prices.size() && prices[i].start.toSecsSinceEpoch() < hour + Hour; ++i) {
+            const PriceSlot& slot = prices[i];
+            const std::optional<qint64> micro = slot.MicroPerKwh();
+            if (!micro || slot.start.toSecsSinceEpoch() != covered ||
+                slot.end.toSecsSinceEpoch() > hour + Hour || slot.currency != first.currency ||
+                slot.vatIncluded != first.vatIncluded) {
+                whole = false;
+                continue;
+            }
+            covered = slot.end.toSecsSinceEpoch();
+            sum += *micro;
+            ++count;
+        }
+        if (!whole || covered != hour + Hour)
+            continue;
+        const qint64 mean = (sum >= 0 ? sum + count / 2 : sum - count / 2) / count;
+        const QString figure = QStringLiteral("%1%2.%3")
+                                   .arg(mean < 0 ? QStringLiteral("-") : QString())
+                                   .arg(std::abs(mean) / 1000000)
+                                   .arg(std::abs(mean) % 1000000, 6, 10, QLatin1Char('0'));
+        hours.append({QDateTime::fromSecsSinceEpoch(hour, QTimeZone::utc()),
+            QDateTime::fromSecsSinceEpoch(hour + Hour, QTimeZone::utc()),
+            PriceFigure(figure).value_or(figure), first.currency, first.vatIncluded,
+            PriceUnit::PerKwh});
+    }
+    return hours;
 }

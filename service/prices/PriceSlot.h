@@ -34,6 +34,15 @@ struct PriceSlot {
 // Orders prices by their start, keeping the order of equal starts.
 void SortByStart(QList<PriceSlot>& prices);
 
+// The price that holds at utc among prices sorted by start, or null.
+const PriceSlot* SlotAt(const QList<PriceSlot>& sorted, const QDateTime& utc);
+
+// Each clock hour (UTC) the prices cover whole, in one currency and VAT
+// rule, as one price per kWh: the mean of its slots' prices per kWh in
+// micro-units, rounded half away from zero. An hour not covered whole is
+// left out: its price is not known yet. Sorted by start.
+QList<PriceSlot> HourlyMeans(QList<PriceSlot> prices);
+
 // The largest figure a feed may give, in any unit: far above any real
 // price, low enough that every conversion stays inside 64 bits.
 inline constexpr qint64 MaxPriceFigure = 999'999'999;

@@ -91,6 +91,14 @@ void TariffTest::accepted_data()
         << "sek MARKET 22:00-06:00,market+0.5 +9.9/month min 0 +25.5 %"
         << Market("SEK", {Rate(0, 22 * H, 6 * H), Rate(500000)}, 2550, true, 9900000)
         << "SEK market 22:00-06:00, market + 0.50 + 25.5% min 0 + 9.90/month";
+    QTest::newRow("market billed by the hour, among the endings")
+        << "EUR market + 0.15 hourly + 19% + 9.90/month" <<
+        [] {
+            Tariff tariff = Market("EUR", {Rate(150000)}, 1900, false, 9900000);
+            tariff.hourly = true;
+            return tariff;
+        }()
+        << "EUR market + 0.15 + 19% hourly + 9.90/month";
     QTest::newRow("market, VAT with two decimals, floor written 0.00")
         << "CHF market + 0.1 + 8.25% min 0.00" << Market("CHF", {Rate(100000)}, 825, true)
         << "CHF market + 0.10 + 8.25% min 0";

@@ -309,6 +309,21 @@ void PricingTest::market_data()
         << Local("2024-01-10 10:00") << 10 << "2024-01 0.2975 500"
         << "0.15"
         << "2024-01-10 10:05";
+    // Billed by the hour: (0.10 + 0.20 + 0.30 + 0.40) / 4 for every minute.
+    QTest::newRow("hourly: each minute at its hour's mean")
+        << QStringList{"2024-01-01 EUR market hourly", feed, "slot 2024-01-10 10:00 15 100 MWh",
+               "slot 2024-01-10 10:15 15 200 MWh", "slot 2024-01-10 10:30 15 300 MWh",
+               "slot 2024-01-10 10:45 15 400 MWh"}
+        << Local("2024-01-10 10:00") << 10 << "2024-01 0.25 1000"
+        << "0.25"
+        << "";
+    QTest::newRow("hourly: the minutes of an hour not kept wait for it")
+        << QStringList{"2024-01-01 EUR market hourly", feed, "slot 2024-01-10 09:00 15 100 MWh",
+               "slot 2024-01-10 09:15 15 100 MWh", "slot 2024-01-10 09:30 15 100 MWh",
+               "slot 2024-01-10 09:45 15 100 MWh"}
+        << Local("2024-01-10 09:50") << 20 << "2024-01 0.10 1000"
+        << "0.10"
+        << "2024-01-10 10:00";
     QTest::newRow("no price kept yet") << QStringList{"2024-01-01 EUR market + 0.15 + 19%", feed}
                                        << Local("2024-01-10 10:00") << 10 << ""
                                        << "0.00"

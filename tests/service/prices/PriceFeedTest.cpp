@@ -60,6 +60,8 @@ private slots:
     void octopusPages();
     void figures_data();
     void figures();
+    void hourlyMeans_data();
+    void hourlyMeans();
     void urls_data();
     void urls();
     void sources_data();
@@ -348,6 +350,51 @@ void PriceFeedTest::figures()
     QCOMPARE(PriceFigure(text.toDouble()), figure);
     for (const char* bad : {"1e3", "1,5", "", "-", ".5", "1.", "1234567890", "0.1234567890", " 1"})
         QCOMPARE(PriceFigure(QString::fromLatin1(bad)), std::nullopt);
+}
+
+void PriceFeedTest::hourlyMeans_data()
+{
+    // "MINUTE LENGTH FIGURE UNIT [CURRENCY]" after 10:00 UTC; the means as
+    // "HH:MM-HH:MM FIGURE" per kWh.
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("means");
+
+    QTest::newRow("four quarters")
+        << QStringList{"0 15 100 MWh", "15 15 200 MWh", "30 15 300 MWh", "45 15 401 MWh"}
+        << QStringList{"10:00-11:00 0.25025"};
+    QTest::newRow("halves in mixed units, rounded half away from zero")
+        << QStringList{"0 30 -0.000001 kWh", "30 30 -0.000002 kWh"}
+        << QStringList{"10:00-11:00 -0.000002"};
+    QTest::newRow("an hour passes as it is, the next one half known")
+        << QStringList{"0 60 12.5 cent", "60 15 100 MWh", "75 15 100 MWh"}
+        << QStringList{"10:00-11:00 0.125"};
+    QTest::newRow("a gap, a currency changing: not whole")
+        << QStringList{"0 15 1 MWh", "15 15 1 MWh", "45 15 1 MWh", "60 15 1 MWh", "75 15 1 MWh",
+               "90 15 1 MWh", "105 15 1 MWh SEK"}
+        << QStringList{};
+}
+
+void PriceFeedTest::hourlyMeans()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, means);
+    const QDateTime ten(QDate(2026, 6, 15), QTime(10, 0), QTimeZone::utc());
+    QList<PriceSlot> prices;
+    for (const QString& line : given) {
+        const QStringList w = line.split(u' ');
+        const QDateTime start = ten.addSecs(w[0].toInt() * 60);
+        prices.append({start, start.addSecs(w[1].toInt() * 60), w[2],
+            w.size() > 4 ? w[4] : QStringLiteral("EUR"), false, *PriceUnitFromWord(w[3])});
+    }
+    std::reverse(prices.begin(), prices.end()); // any order
+    QStringList got;
+    for (const PriceSlot& hour : HourlyMeans(prices)) {
+        QCOMPARE(hour.unit, PriceUnit::PerKwh);
+        got << QStringLiteral("%1-%2 %3")
+                   .arg(hour.start.toString(QStringLiteral("HH:mm")),
+                       hour.end.toString(QStringLiteral("HH:mm")), hour.value);
+    }
+    QCOMPARE(got, means);
 }
 
 void PriceFeedTest::urls_data()
