@@ -28,11 +28,5 @@ started=$(grep ' start -> OK' simulator.log | head -1 | cut -c1-5)
 next_minute=$(date -d "$zone_from 1 min" +%H:%M)
 [ "$started" = "$zone_from" ] || [ "$started" = "$next_minute" ] ||
   fail "started at $started, the cheap hours begin at $zone_from"
-wait_for ' stop -> OK' simulator.log 600
-
 # The Stop follows the first reading 0.05 kWh above the baseline.
-awk -v amount=0.05 -f "$stories/stop_within_a_poll.awk" simulator.log ||
-  fail "the Stop was not within one poll of the amount"
-[ "$(count ' start -> ')" -eq 1 ] || fail "more than one Start"
-wait_gone countdown.txt 30
-close_program
+ends_at_amount 0.05

@@ -59,10 +59,5 @@ wait_until "tomorrow's prices fetched" 300 \
   simulator.log
 wait_for ' start -> OK' simulator.log 300
 [ "$(date +%s)" -lt "$quarter_end" ] || fail "started later than at once"
-wait_for ' stop -> OK' simulator.log 600
-
-awk -v amount=0.05 -f "$stories/stop_within_a_poll.awk" simulator.log ||
-  fail "the Stop was not within one poll of the amount"
-[ "$(count ' start -> ')" -eq 1 ] || fail "more than one Start"
-wait_gone countdown.txt 30
-close_program
+# The Stop follows the first reading 0.05 kWh above the baseline.
+ends_at_amount 0.05

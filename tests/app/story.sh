@@ -110,6 +110,16 @@ timer_start() {
   xdotool type --window "$dialog" "$1"
   xdotool mousemove --window "$dialog" 192 20 click 1 # Start with timer
 }
+# ends_at_amount KWH: after one Start, the Stop within a poll of the amount,
+# the limit's file gone, and the program closed.
+ends_at_amount() {
+  wait_for ' stop -> OK' simulator.log 600
+  awk -v amount="$1" -f "$stories/stop_within_a_poll.awk" simulator.log ||
+    fail "the Stop was not within one poll of the amount"
+  [ "$(count ' start -> ')" -eq 1 ] || fail "more than one Start"
+  wait_gone countdown.txt 30
+  close_program
+}
 # find_window SEARCH...: the first window xdotool's search finds, in $window.
 find_window() {
   window=$(xdotool search "$@" 2>/dev/null | head -1) && [ -n "$window" ]
