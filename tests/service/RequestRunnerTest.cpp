@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -237,6 +238,7 @@ private slots:
     void busy();
     void destroyedRunner_data();
     void destroyedRunner();
+    void destroyedByCallback();
     void cancelAll_data();
     void cancelAll();
     void hostileService_data();
@@ -688,6 +690,36 @@ void RequestRunnerTest::destroyedRunner()
     }
     QVERIFY(!answer.ok);
     QCOMPARE(answer.reason, QStringLiteral("cancelled"));
+}
+
+// Answers go out as soon as curl is left, at the turn that read them: a
+// callback that destroys the runner then still leaves every other request
+// answered once.
+void RequestRunnerTest::destroyedByCallback()
+{
+    HttpTestServer server;
+    server.server().Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("230", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+    const QString url = server.BaseUrl() + "/api.php" + Query;
+
+    auto* runner = new RequestRunner;
+    std::vector<ServiceAnswer> answers;
+    const auto destroy = [&](const ServiceAnswer& answer) {
+        answers.push_back(answer);
+        delete std::exchange(runner, nullptr);
+    };
+    const auto keep = [&](const ServiceAnswer& answer) { answers.push_back(answer); };
+    runner->Get(url, [&](const ServiceAnswer& answer) { runner ? destroy(answer) : keep(answer); });
+    runner->Get(url, [&](const ServiceAnswer& answer) { runner ? destroy(answer) : keep(answer); });
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), size_t(2), WaitMs);
+    QVERIFY(!runner);
+    QVERIFY2(answers[0].ok, qPrintable(answers[0].reason));
+    // The other was answered or cut off with its runner.
+    QVERIFY(answers[1].ok || answers[1].reason == QStringLiteral("cancelled"));
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), size_t(2));
 }
 
 void RequestRunnerTest::cancelAll_data()
