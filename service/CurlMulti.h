@@ -21,7 +21,8 @@ public:
     // add or remove transfers, but must not run a nested event loop.
     using Finished = std::function<void(CURL* easy, CURLcode result)>;
     // Told at the end of each turn of the event loop that ran curl, once
-    // curl has been left; what it runs may destroy this multi.
+    // curl has been left; what it runs may wait in an event loop of its own
+    // or destroy this multi.
     using Left = std::function<void()>;
 
     CurlMulti(Finished finished, Left left, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 #include "support/HttpTestServer.h"
 #include "support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
@@ -239,6 +240,7 @@ private slots:
     void destroyedRunner_data();
     void destroyedRunner();
     void destroyedByCallback();
+    void waitInsideCallback();
     void cancelAll_data();
     void cancelAll();
     void hostileService_data();
@@ -720,6 +722,44 @@ void RequestRunnerTest::destroyedByCallback()
     QVERIFY(answers[1].ok || answers[1].reason == QStringLiteral("cancelled"));
     QCoreApplication::processEvents();
     QCOMPARE(answers.size(), size_t(2));
+}
+
+// A callback run at the end of the turn that read its answer is still
+// inside the socket's notification: a wait of its own must hear the next
+// answer all the same, not only its time limit.
+void RequestRunnerTest::waitInsideCallback()
+{
+    HttpTestServer server;
+    server.server().Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("230", "text/plain");
+    });
+    // Answers only once the wait is under way, so that the answer comes
+    // through the socket's notification, not along with the request.
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("held");
+        res.set_content("held", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    runner.SetTimeLimit(std::chrono::milliseconds(WaitMs));
+    std::optional<ServiceAnswer> inner;
+    const auto outer = std::make_shared<Outcome>();
+    runner.Get(server.BaseUrl() + "/api.php" + Query, [&, outer](const ServiceAnswer& answer) {
+        outer->answer = answer;
+        QTimer::singleShot(0, [&] { server.Release("held"); });
+        QElapsedTimer waited;
+        waited.start();
+        inner = AnswerOf(runner, server.BaseUrl() + "/held" + Query);
+        // Far below the time limit: the answer came, not the limit.
+        QVERIFY(waited.elapsed() < WaitMs / 2);
+        ++outer->calls;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(outer->calls, 1, 2 * WaitMs);
+    QVERIFY2(outer->answer.ok, qPrintable(outer->answer.reason));
+    QVERIFY(inner);
+    QVERIFY2(inner->ok, qPrintable(inner->reason));
+    QCOMPARE(inner->document, QStringLiteral("held"));
 }
 
 void RequestRunnerTest::cancelAll_data()
