@@ -21,5 +21,14 @@ inline QString LocalClockText(const QDateTime& at)
 // "22:40:01".
 inline QString NowText()
 {
-    return QTime::currentTime().toString(u"HH:mm:ss");
+    // Put together by hand: it stamps every reading of every poll, and
+    // QTime's format parser costs several times more.
+    const QTime now = QTime::currentTime();
+    const int parts[] = {now.hour(), now.minute(), now.second()};
+    QString text(8, u':');
+    for (int i = 0; i < 3; ++i) {
+        text[3 * i] = QChar(u'0' + parts[i] / 10);
+        text[3 * i + 1] = QChar(u'0' + parts[i] % 10);
+    }
+    return text;
 }

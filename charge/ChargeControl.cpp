@@ -473,15 +473,17 @@ bool ChargeControl::StopUnconfirmed() const
     return shown && shown->Guard().Unconfirmed();
 }
 
-ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
+ChargeStatus ChargeControl::StatusOf(const Charge& charge, Detail detail) const
 {
     ChargeStatus status;
     status.charger = charge.Id();
     status.readings = charge.Readings();
     status.lastOutcome = charge.LastOutcome();
     if (const Limit* limit = charge.RunningLimit()) {
-        status.limit = limit->Described(Wording::English);
-        status.limitShown = limit->Described(Wording::Shown);
+        if (detail == Detail::Full) {
+            status.limit = limit->Described(Wording::English);
+            status.limitShown = limit->Described(Wording::Shown);
+        }
         status.left = limit->Left(Wording::English);
         status.leftShown = limit->Left(Wording::Shown);
     }
@@ -489,15 +491,15 @@ ChargeStatus ChargeControl::StatusOf(const Charge& charge) const
     return status;
 }
 
-ChargeStatus ChargeControl::Status(const QString& charger) const
+ChargeStatus ChargeControl::Status(const QString& charger, Detail detail) const
 {
     const QString id = charger.isEmpty() ? charger_.id : charger;
     ChargeStatus status;
     if (const Charge* charge = Find(id))
-        status = StatusOf(*charge);
+        status = StatusOf(*charge, detail);
     status.charger = id;
     for (const auto& [other, charge] : charges_)
-        status.charges.push_back(StatusOf(*charge));
+        status.charges.push_back(StatusOf(*charge, detail));
     return status;
 }
 

@@ -38,6 +38,8 @@ struct ChargeStatus {
     bool stopUnconfirmed = false;
     // Every charger with a charge, the shown one too.
     std::vector<ChargeStatus> charges;
+
+    bool operator==(const ChargeStatus&) const = default;
 };
 
 // The charge core: one charge per charger that has something running or
@@ -102,7 +104,10 @@ public:
     // the core. Call once, before the first poll.
     void AttachHistory(ChargeHistory* history);
 
-    ChargeStatus Status(const QString& charger = {}) const;
+    // What a glance needs: every field but the limit's description (limit,
+    // limitShown), which takes a time zone lookup and more per charge.
+    enum class Detail { Full, Glance };
+    ChargeStatus Status(const QString& charger = {}, Detail detail = Detail::Full) const;
     // Chargers with a charge, then the ones the history knows.
     QStringList KnownChargers() const;
     // "35 minutes left", "Stop not confirmed"; empty when nothing runs.
@@ -205,7 +210,7 @@ private:
     void Resume(const SavedCharge& saved);
     void TakeUpDamaged(QStringList named);
     void WatchMinuteClock();
-    ChargeStatus StatusOf(const Charge& charge) const;
+    ChargeStatus StatusOf(const Charge& charge, Detail detail) const;
 
     const Clock& clock_;
     std::unique_ptr<Transport> transport_;

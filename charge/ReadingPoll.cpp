@@ -127,6 +127,12 @@ void ReadingPoll::Start(const Charger& charger)
         return;
     charger_ = charger;
     texts_ = PollTexts{};
+    if (urlsFor_ != charger || urls_[0].isEmpty()) {
+        urlsFor_ = charger;
+        for (int step = 0; step < Steps; ++step)
+            urls_[std::size_t(step)] = BuildServiceUrl(charger.id, charger.pin,
+                QString::fromLatin1(ReadingSteps.at(std::size_t(step)).action));
+    }
     Request(0);
 }
 
@@ -139,9 +145,7 @@ void ReadingPoll::Cancel()
 void ReadingPoll::Request(int step)
 {
     step_ = step;
-    const QString url = BuildServiceUrl(
-        charger_.id, charger_.pin, QString::fromLatin1(ReadingSteps.at(std::size_t(step)).action));
-    transport_.Read(url,
+    transport_.Read(urls_.at(std::size_t(step)),
         [this, step, generation = generation_, mine = *generation_](const ServiceAnswer& answer) {
             if (*generation != mine)
                 return;

@@ -93,4 +93,7 @@ private:
     int step_ = -1;
     Charger charger_;
     PollTexts texts_;
+    // The four addresses, worked out again only for another charger or PIN.
+    Charger urlsFor_;
+    std::array<QString, Steps> urls_;
 };

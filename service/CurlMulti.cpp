@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 // Turning a notifier on or off wakes the event loop, so a connection
 // resting between two requests stays watched for reading: should the
@@ -26,12 +27,18 @@ struct CurlMulti::Watch {
     bool wanted = false; // curl waits for it to become readable
 };
 
-CurlMulti::CurlMulti(Finished finished, QObject* parent)
+namespace {
+// Readings of a few chargers go out at once; beyond that a handle is made.
+constexpr std::size_t MaxSpares = 4;
+} // namespace
+
+CurlMulti::CurlMulti(Finished finished, Left left, QObject* parent)
     : QObject(parent)
     , finished_(std::move(finished))
+    , left_(std::move(left))
 {
     timer_.setSingleShot(true);
-    connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+    connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0, true); });
 }
 
 void CurlMulti::Open()
@@ -62,31 +69,40 @@ CurlMulti::~CurlMulti()
     // Closes the connections kept for reuse, through OnClose.
     if (multi_)
         curl_multi_cleanup(multi_);
-    curl_easy_cleanup(spare_);
+    for (CURL* easy : spares_)
+        curl_easy_cleanup(easy);
     watches_.clear();
 }
 
-CURL* CurlMulti::NewTransfer()
+CURL* CurlMulti::NewTransfer(bool* fresh)
 {
     if (!multi_)
         Open();
-    // Sequential requests then cost no allocation of a handle.
-    CURL* easy = spare_ ? spare_ : curl_easy_init();
-    spare_ = nullptr;
+    // Sequential requests then cost no allocation of a handle, and no
+    // setting of the options they share.
+    *fresh = spares_.empty();
+    if (!*fresh) {
+        CURL* easy = spares_.back();
+        spares_.pop_back();
+        return easy;
+    }
+    CURL* easy = curl_easy_init();
+    if (easy) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlMulti::OnOpen);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMulti::OnClose);
+        curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    }
     return easy;
 }
 
 bool CurlMulti::Add(CURL* easy)
 {
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlMulti::OnOpen);
-    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMulti::OnClose);
-    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
         return false;
     // curl would start the transfer when its timer fires on the next turn
     // of the event loop; starting it now saves that turn.
-    Act(CURL_SOCKET_TIMEOUT, 0);
+    Act(CURL_SOCKET_TIMEOUT, 0, false);
     return true;
 }
 
@@ -98,12 +114,11 @@ void CurlMulti::Remove(CURL* easy)
 void CurlMulti::Release(CURL* easy)
 {
     curl_multi_remove_handle(multi_, easy);
-    if (spare_) {
+    if (spares_.size() >= MaxSpares) {
         curl_easy_cleanup(easy);
         return;
     }
-    curl_easy_reset(easy);
-    spare_ = easy;
+    spares_.push_back(easy);
 }
 
 int CurlMulti::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -155,7 +170,7 @@ CurlMulti::Watch& CurlMulti::WatchFor(curl_socket_t socket)
         connect(
             &watch->read, &QSocketNotifier::activated, this, [this, socket] { Readable(socket); });
         connect(&watch->write, &QSocketNotifier::activated, this,
-            [this, socket] { Act(socket, CURL_CSELECT_OUT); });
+            [this, socket] { Act(socket, CURL_CSELECT_OUT, true); });
         found = watches_.emplace(socket, std::move(watch)).first;
     }
     return *found->second;
@@ -187,14 +202,19 @@ void CurlMulti::Readable(curl_socket_t socket)
         watch.read.setEnabled(false);
         return;
     }
-    Act(socket, CURL_CSELECT_IN);
+    Act(socket, CURL_CSELECT_IN, true);
 }
 
-void CurlMulti::Act(curl_socket_t socket, int events)
+void CurlMulti::Act(curl_socket_t socket, int events, bool fromLoop)
 {
     int running = 0;
     curl_multi_socket_action(multi_, socket, events, &running);
+    const bool outer = std::exchange(fromLoop_, fromLoop);
     ReportFinished();
+    fromLoop_ = outer;
+    // Last: what Left runs may destroy this.
+    if (fromLoop && left_)
+        left_();
 }
 
 void CurlMulti::ReportFinished()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 // One libcurl multi handle driven by the Qt event loop of its thread: a
 // socket notifier for each socket curl watches, one timer for its timeouts.
@@ -19,19 +20,30 @@ public:
     // Told of every transfer that has ended, from the event loop; it may
     // add or remove transfers, but must not run a nested event loop.
     using Finished = std::function<void(CURL* easy, CURLcode result)>;
+    // Told at the end of each turn of the event loop that ran curl, once
+    // curl has been left; what it runs may wait in an event loop of its own
+    // or destroy this multi.
+    using Left = std::function<void()>;
 
-    explicit CurlMulti(Finished finished, QObject* parent = nullptr);
+    CurlMulti(Finished finished, Left left, QObject* parent = nullptr);
     ~CurlMulti() override;
 
-    // A handle with no options set; the one last released when there is.
-    CURL* NewTransfer();
+    // A handle released earlier, its options as they were left; or, with
+    // `fresh` set, a new one with no options set.
+    CURL* NewTransfer(bool* fresh);
     // Starts the transfer at once; it must not be under way already.
     bool Add(CURL* easy);
     // Stops a transfer at once. One that had not ended closes its
     // connection rather than returning it for reuse.
     void Remove(CURL* easy);
-    // Removes the transfer and keeps its handle for the next one.
+    // Removes the transfer and keeps its handle, options and all, for the
+    // next one.
     void Release(CURL* easy);
+
+    // True while transfers are told of at a turn of the event loop, not
+    // from inside Add: their callers' code may then wait for Left rather
+    // than for a turn of its own.
+    bool ReportingFromLoop() const { return fromLoop_; }
 
 private:
     struct Watch;
@@ -44,14 +56,17 @@ private:
     Watch& WatchFor(curl_socket_t socket);
     void WatchSocket(curl_socket_t socket, int what);
     void Readable(curl_socket_t socket);
-    void Act(curl_socket_t socket, int events);
+    void Act(curl_socket_t socket, int events, bool fromLoop);
     void ReportFinished();
 
     void Open();
 
     CURLM* multi_ = nullptr; // made at the first transfer
-    CURL* spare_ = nullptr;
+    // As many as were ever under way at once, up to a few.
+    std::vector<CURL*> spares_;
     Finished finished_;
+    Left left_;
+    bool fromLoop_ = false;
     QTimer timer_;
     // Kept while the socket number may come back; disabled when unwatched.
     std::unordered_map<curl_socket_t, std::unique_ptr<Watch>> watches_;

@@ -171,9 +171,9 @@ curl_slist* RequestHeaders()
     return headers;
 }
 
-void Configure(CURL* easy, void* owner, Intake* intake, const QByteArray& caFile)
+// What every request sets alike, once for each handle.
+void Configure(CURL* easy)
 {
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, owner);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     // Never through a proxy named in the environment: the query holds the PIN.
@@ -187,17 +187,24 @@ void Configure(CURL* easy, void* owner, Intake* intake, const QByteArray& caFile
     // each new connection, where every authority lies three times (its own
     // file, its hashed link, that file): 3.7 MiB and 17 ms more.
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(
-        easy, CURLOPT_CAINFO, caFile.isEmpty() ? SystemAuthorities : caFile.constData());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, RequestHeaders());
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(RequestRunner::MaxBodySize));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &KeepBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, intake);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CountHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, intake);
     // A request cancelled while a name is being looked up must not wait for
     // the lookup to end.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+}
+
+// What is this request's own. The authorities too: a kept handle may have
+// been set up before SetCaFile.
+void Address(CURL* easy, void* owner, Intake* intake, const QByteArray& caFile)
+{
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, owner);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, intake);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, intake);
+    curl_easy_setopt(
+        easy, CURLOPT_CAINFO, caFile.isEmpty() ? SystemAuthorities : caFile.constData());
 }
 
 } // namespace
@@ -215,11 +222,13 @@ struct RequestRunner::Pending : std::enable_shared_from_this<Pending> {
 
 RequestRunner::RequestRunner(QObject* parent)
     : QObject(parent)
-    , multi_(std::make_unique<CurlMulti>([this](CURL* easy, CURLcode result) {
-        Pending* pending = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &pending);
-        AnswerFromTransfer(pending->shared_from_this(), result);
-    }))
+    , multi_(std::make_unique<CurlMulti>(
+          [this](CURL* easy, CURLcode result) {
+              Pending* pending = nullptr;
+              curl_easy_getinfo(easy, CURLINFO_PRIVATE, &pending);
+              AnswerFromTransfer(pending->shared_from_this(), result);
+          },
+          [this] { RunReadyCallbacks(); }))
 {
 }
 
@@ -263,12 +272,15 @@ RequestRunner::PendingPtr RequestRunner::Start(const QString& url, Callback done
     }
     pending->origin = target;
     pending->deadline = QDeadlineTimer(timeLimit_);
-    pending->easy = multi_->NewTransfer();
+    bool fresh = false;
+    pending->easy = multi_->NewTransfer(&fresh);
     if (!pending->easy) {
         Finish(pending, Failure(Said(QT_TRANSLATE_NOOP("ServiceReason", "network error"))));
         return pending;
     }
-    Configure(pending->easy, pending.get(), &pending->intake, caFile_);
+    if (fresh)
+        Configure(pending->easy);
+    Address(pending->easy, pending.get(), &pending->intake, caFile_);
     Send(pending, target.toEncoded());
     return pending;
 }
@@ -350,9 +362,28 @@ void RequestRunner::Finish(const PendingPtr& pending, ServiceAnswer answer)
     pending->answer = std::move(answer);
     pending->intake = Intake();
     CloseTransfer(*pending);
-    // Callers' code runs from the event loop, never inside curl's.
+    // Callers' code runs from the event loop, never inside curl's: when curl
+    // is left at the end of this turn, or at a turn of its own. A wake-up
+    // and a turn for each request are what the first way saves.
+    if (multi_->ReportingFromLoop()) {
+        ready_.push_back(pending);
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [this, pending] { RunCallback(pending); }, Qt::QueuedConnection);
+}
+
+void RequestRunner::RunReadyCallbacks()
+{
+    const std::vector<PendingPtr> ready = std::move(ready_);
+    ready_.clear();
+    const QPointer<RequestRunner> self(this);
+    for (const PendingPtr& pending : ready) {
+        // A runner destroyed by a callback ran the rest as it went.
+        if (!self)
+            return;
+        RunCallback(pending);
+    }
 }
 
 // A transfer still under way closes its connection here, so nothing more
@@ -368,7 +399,6 @@ void RequestRunner::CloseTransfer(Pending& pending)
 void RequestRunner::RunCallback(const PendingPtr& pending)
 {
     pending_.erase(std::remove(pending_.begin(), pending_.end(), pending), pending_.end());
-    const QPointer<RequestRunner> self(this);
     pending->done(pending->answer);
 }
 

@@ -73,11 +73,15 @@ private:
     void Finish(const PendingPtr& pending, ServiceAnswer answer);
     void CloseTransfer(Pending& pending);
     void RunCallback(const PendingPtr& pending);
+    void RunReadyCallbacks();
 
     std::unique_ptr<CurlMulti> multi_;
     std::chrono::milliseconds timeLimit_{10000};
     QByteArray caFile_;
     std::vector<PendingPtr> pending_;
+    // Finished at this turn of the event loop; their callbacks wait until
+    // curl is left.
+    std::vector<PendingPtr> ready_;
     bool destroying_ = false;
 };
 

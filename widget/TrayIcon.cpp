@@ -43,12 +43,14 @@ bool AnyStopOwed(const ChargeStatus& status)
     return false;
 }
 
+// A running limit always has something left, and a glance at the status
+// leaves the limit undescribed.
 bool AnyLimit(const ChargeStatus& status)
 {
-    if (!status.limit.isEmpty())
+    if (!status.left.isEmpty())
         return true;
     for (const ChargeStatus& charge : status.charges)
-        if (!charge.limit.isEmpty())
+        if (!charge.left.isEmpty())
             return true;
     return false;
 }
@@ -280,7 +282,12 @@ void TrayIcon::TrayLost()
 
 void TrayIcon::Update()
 {
-    TrayLook look = LookOf(core_.Status());
+    // Runs after each reading of a poll: the look needs no limit described.
+    ChargeStatus status = core_.Status({}, ChargeControl::Detail::Glance);
+    if (lookedAt_ == status)
+        return;
+    TrayLook look = LookOf(status);
+    lookedAt_ = std::move(status);
     if (look == look_)
         return;
     // Each change goes over the session bus to the tray host: only changes.

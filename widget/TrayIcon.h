@@ -1,14 +1,15 @@
 #pragma once
 
+#include "charge/ChargeControl.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 
-class ChargeControl;
-struct ChargeStatus;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -68,4 +69,6 @@ private:
     QSystemTrayIcon* icon_ = nullptr;
     QTimer* lookLater_;
     TrayLook look_;
+    // What look_ was worked out from: a poll's readings often leave it as it was.
+    std::optional<ChargeStatus> lookedAt_;
 };

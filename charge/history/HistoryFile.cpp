@@ -173,6 +173,8 @@ QSqlDatabase HistoryFile::Database() const
 
 void HistoryFile::Close()
 {
+    prepared_.clear();
+    unprepared_.reset();
     if (!QSqlDatabase::contains(connection_))
         return;
     {
@@ -197,6 +199,19 @@ bool HistoryFile::Run(QSqlQuery& query)
         return true;
     Fail(query.lastError());
     return false;
+}
+
+QSqlQuery& HistoryFile::Prepared(const QString& statement)
+{
+    if (const auto found = prepared_.find(statement); found != prepared_.end())
+        return *found->second;
+    auto query = std::make_unique<QSqlQuery>(Database());
+    query->setForwardOnly(true);
+    if (!query->prepare(statement)) {
+        unprepared_ = std::move(query);
+        return *unprepared_;
+    }
+    return *prepared_.emplace(statement, std::move(query)).first->second;
 }
 
 bool HistoryFile::Run(const QString& statement)

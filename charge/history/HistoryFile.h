@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <map>
+#include <memory>
+
 class QDateTime;
 class QSqlDatabase;
 class QSqlError;
@@ -62,6 +65,10 @@ protected:
     QSqlDatabase Database() const;
     bool Run(QSqlQuery& query);
     bool Run(const QString& statement);
+    // The statement prepared once while the file stays open: each minute's
+    // recording runs the same few, and preparing one costs more than
+    // running it. Read forward only; used whole before the next call.
+    QSqlQuery& Prepared(const QString& statement);
     // A write's transaction; none while the file is closed (a migration
     // runs while it is being opened).
     bool Begin(QSqlDatabase& db, bool opening = false);
@@ -80,6 +87,8 @@ private:
 
     QString path_;
     QString connection_;
+    std::map<QString, std::unique_ptr<QSqlQuery>> prepared_;
+    std::unique_ptr<QSqlQuery> unprepared_; // its preparing failed: it fails when run
     bool open_ = false;
     bool newer_ = false;
     QString setAside_;

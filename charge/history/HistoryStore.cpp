@@ -73,8 +73,8 @@ bool HistoryStore::SaveSession(const SessionRecord& session, const QList<SampleR
     QSqlDatabase db = Database();
     if (!Begin(db))
         return false;
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral(
+    // Once a minute while a car charges: prepared once.
+    QSqlQuery& update = Prepared(QStringLiteral(
         "UPDATE sessions SET end_utc = ?, last_reading_utc = ?, meter_start_kwh = ?,"
         " meter_end_kwh = ?, energy_kwh = ?, charging_seconds = ?, peak_kw = ?, ended_by = ?,"
         " gaps = ? WHERE id = ?"));
@@ -82,8 +82,7 @@ bool HistoryStore::SaveSession(const SessionRecord& session, const QList<SampleR
     update.addBindValue(session.id);
     bool ok = Run(update);
     if (ok && !newSamples.isEmpty()) {
-        QSqlQuery sample(db);
-        sample.prepare(
+        QSqlQuery& sample = Prepared(
             QStringLiteral("INSERT OR REPLACE INTO samples (session_id, minute_utc,"
                            " min_kw, mean_kw, max_kw, energy_kwh) VALUES (?, ?, ?, ?, ?, ?)"));
         for (const SampleRecord& s : newSamples) {
@@ -243,9 +242,8 @@ QList<DatedTariff> HistoryStore::Tariffs()
     // A file of the first schema, read as it is, has none.
     if (!IsOpen() || Version() < 2)
         return tariffs;
-    QSqlQuery select(Database());
-    select.setForwardOnly(true);
-    select.prepare(QStringLiteral("SELECT from_day, tariff FROM tariffs ORDER BY from_day, id"));
+    QSqlQuery& select =
+        Prepared(QStringLiteral("SELECT from_day, tariff FROM tariffs ORDER BY from_day, id"));
     if (!Run(select))
         return tariffs;
     while (select.next()) {
@@ -256,6 +254,7 @@ QList<DatedTariff> HistoryStore::Tariffs()
         if (from.isValid() && tariff)
             tariffs.append({from, *tariff});
     }
+    select.finish();
     return tariffs;
 }
 
@@ -299,9 +298,7 @@ QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
     QHash<qint64, SessionCost> costs;
     if (!IsOpen() || Version() < 2)
         return costs;
-    QSqlQuery select(Database());
-    select.setForwardOnly(true);
-    select.prepare(
+    QSqlQuery& select = Prepared(
         QStringLiteral(
             "SELECT s.id, s.currency, c.month, c.micro_per_kwh, c.wh, %1, %2, s.end_utc"
             " FROM sessions s"
@@ -326,6 +323,7 @@ QHash<qint64, SessionCost> HistoryStore::Costs(std::optional<qint64> session)
                 {QDate::fromString(select.value(2).toString() + QStringLiteral("-01"), Qt::ISODate),
                     select.value(3).toLongLong(), select.value(4).toLongLong()});
     }
+    select.finish();
     return costs;
 }
 

@@ -3,6 +3,7 @@
 #include "support/HttpTestServer.h"
 #include "support/TestMain.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -237,6 +239,8 @@ private slots:
     void busy();
     void destroyedRunner_data();
     void destroyedRunner();
+    void destroyedByCallback();
+    void waitInsideCallback();
     void cancelAll_data();
     void cancelAll();
     void hostileService_data();
@@ -688,6 +692,74 @@ void RequestRunnerTest::destroyedRunner()
     }
     QVERIFY(!answer.ok);
     QCOMPARE(answer.reason, QStringLiteral("cancelled"));
+}
+
+// Answers go out as soon as curl is left, at the turn that read them: a
+// callback that destroys the runner then still leaves every other request
+// answered once.
+void RequestRunnerTest::destroyedByCallback()
+{
+    HttpTestServer server;
+    server.server().Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("230", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+    const QString url = server.BaseUrl() + "/api.php" + Query;
+
+    auto* runner = new RequestRunner;
+    std::vector<ServiceAnswer> answers;
+    const auto destroy = [&](const ServiceAnswer& answer) {
+        answers.push_back(answer);
+        delete std::exchange(runner, nullptr);
+    };
+    const auto keep = [&](const ServiceAnswer& answer) { answers.push_back(answer); };
+    runner->Get(url, [&](const ServiceAnswer& answer) { runner ? destroy(answer) : keep(answer); });
+    runner->Get(url, [&](const ServiceAnswer& answer) { runner ? destroy(answer) : keep(answer); });
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), size_t(2), WaitMs);
+    QVERIFY(!runner);
+    QVERIFY2(answers[0].ok, qPrintable(answers[0].reason));
+    // The other was answered or cut off with its runner.
+    QVERIFY(answers[1].ok || answers[1].reason == QStringLiteral("cancelled"));
+    QCoreApplication::processEvents();
+    QCOMPARE(answers.size(), size_t(2));
+}
+
+// A callback run at the end of the turn that read its answer is still
+// inside the socket's notification: a wait of its own must hear the next
+// answer all the same, not only its time limit.
+void RequestRunnerTest::waitInsideCallback()
+{
+    HttpTestServer server;
+    server.server().Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("230", "text/plain");
+    });
+    // Answers only once the wait is under way, so that the answer comes
+    // through the socket's notification, not along with the request.
+    server.server().Get("/held", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold("held");
+        res.set_content("held", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+
+    RequestRunner runner;
+    runner.SetTimeLimit(std::chrono::milliseconds(WaitMs));
+    std::optional<ServiceAnswer> inner;
+    const auto outer = std::make_shared<Outcome>();
+    runner.Get(server.BaseUrl() + "/api.php" + Query, [&, outer](const ServiceAnswer& answer) {
+        outer->answer = answer;
+        QTimer::singleShot(0, [&] { server.Release("held"); });
+        QElapsedTimer waited;
+        waited.start();
+        inner = AnswerOf(runner, server.BaseUrl() + "/held" + Query);
+        // Far below the time limit: the answer came, not the limit.
+        QVERIFY(waited.elapsed() < WaitMs / 2);
+        ++outer->calls;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(outer->calls, 1, 2 * WaitMs);
+    QVERIFY2(outer->answer.ok, qPrintable(outer->answer.reason));
+    QVERIFY(inner);
+    QVERIFY2(inner->ok, qPrintable(inner->reason));
+    QCOMPARE(inner->document, QStringLiteral("held"));
 }
 
 void RequestRunnerTest::cancelAll_data()
