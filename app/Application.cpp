@@ -283,7 +283,8 @@ MarketPlanning TApplication::MarketPlanningNow()
     // Money is never compared across currencies: under a tariff in another
     // one, the amount chosen does nothing.
     const ChargeBelow below = KeptChargeBelow();
-    const DatedTariff* tariff = TariffOn(history_->Tariffs(), QDate::currentDate());
+    const QList<DatedTariff> tariffs = history_->Tariffs();
+    const DatedTariff* tariff = TariffOn(tariffs, QDate::currentDate());
     if (tariff && tariff->tariff.currency == below.currency)
         planning.chargeBelowMicro = below.micro;
     return planning;
