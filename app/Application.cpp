@@ -92,6 +92,12 @@ TApplication::~TApplication()
 
 void TApplication::CreateForms()
 {
+    CreateStrip();
+    CreateDesktopParts();
+}
+
+void TApplication::CreateStrip()
+{
     history_ = std::make_unique<ChargeHistory>(QString::fromLatin1(HistoryFileName));
     notifier_ = std::make_unique<Notifier>();
     core_ = std::make_unique<ChargeControl>(Clock::System(), nullptr, notifier_.get());
@@ -110,36 +116,29 @@ void TApplication::CreateForms()
     connect(&priceTipTimer_, &QTimer::timeout, this,
         [this] { ErrorReport::Guard([this] { ShowPriceTip(); }); });
     form4_ = std::make_unique<TForm4>(*core_);
-    form5_ = std::make_unique<TForm5>();
-    form1_ = std::make_unique<TForm1>();
     TForm4* widget = form4_.get();
-    TForm5* settings = form5_.get();
-    TForm1* timer = form1_.get();
-    timer->SetPlanPreview([this](const ChargeLimit& limit) { return core_->PlanPreview(limit); });
     using ErrorReport::Guard;
     // The dialogs stay in front of the strip, with no taskbar entry of their own.
-    connect(widget, &TForm4::SettingsRequested, settings,
-        [widget, settings](const ConfigRecord& current) {
-            Guard([&] {
-                SetOwnerWindow(settings, widget);
-                settings->ShowModal(current);
-            });
-        });
-    connect(settings, &TForm5::Confirmed, widget,
-        [widget](const QStringList& lines, const QString& pin) {
-            Guard([&] { widget->ApplyConfirmedSettings(lines, pin); });
-        });
-    connect(widget, &TForm4::TimerDialogRequested, timer, [widget, timer] {
+    connect(widget, &TForm4::SettingsRequested, this, [this, widget](const ConfigRecord& current) {
         Guard([&] {
+            TForm5* settings = SettingsDialog();
+            SetOwnerWindow(settings, widget);
+            settings->ShowModal(current);
+        });
+    });
+    connect(widget, &TForm4::TimerDialogRequested, this, [this, widget] {
+        Guard([&] {
+            TForm1* timer = TimerDialog();
             SetOwnerWindow(timer, widget);
             timer->ShowModal(widget->screen());
         });
     });
-    connect(timer, &TForm1::LimitRequested, widget,
-        [widget](const ChargeLimit& limit, const QString& typed) {
-            Guard([&] { widget->StartLimit(limit, typed); });
-        });
-    connect(widget, &TForm4::MinutesLeftShown, timer, &TForm1::ShowMinutesLeft);
+    // The timer dialog, made later, opens with the minutes left.
+    connect(widget, &TForm4::MinutesLeftShown, this, [this](int minutes) {
+        minutesLeft_ = minutes;
+        if (form1_)
+            form1_->ShowMinutesLeft(minutes);
+    });
     connect(widget, &TForm4::HistoryRequested, this, [this] { Guard([this] { ShowHistory(); }); });
     connect(widget, &TForm4::ChargerSwitchRequested, this,
         [this](const QString& id) { Guard([this, &id] { SwitchCharger(id); }); });
@@ -149,6 +148,12 @@ void TApplication::CreateForms()
         Autostart::IsAutostartEnabled(Autostart::EntryPath(), QDir::currentPath()));
     connect(widget, &TForm4::Closed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(widget, &TForm4::TariffRequested, this, [this] { Guard([this] { ShowTariffs(); }); });
+}
+
+void TApplication::CreateDesktopParts()
+{
+    using ErrorReport::Guard;
+    TForm4* widget = form4_.get();
     // Where a tray host runs, the strip may be hidden and reached from there.
     tray_ = std::make_unique<TrayIcon>(*core_, *widget);
     WireKeepAwake();
@@ -166,6 +171,36 @@ void TApplication::CreateForms()
         });
     });
     bus_->Register();
+}
+
+TForm5* TApplication::SettingsDialog()
+{
+    if (!form5_) {
+        form5_ = std::make_unique<TForm5>();
+        TForm4* widget = form4_.get();
+        connect(form5_.get(), &TForm5::Confirmed, widget,
+            [widget](const QStringList& lines, const QString& pin) {
+                ErrorReport::Guard([&] { widget->ApplyConfirmedSettings(lines, pin); });
+            });
+    }
+    return form5_.get();
+}
+
+TForm1* TApplication::TimerDialog()
+{
+    if (!form1_) {
+        form1_ = std::make_unique<TForm1>();
+        TForm4* widget = form4_.get();
+        form1_->SetPlanPreview(
+            [this](const ChargeLimit& limit) { return core_->PlanPreview(limit); });
+        connect(form1_.get(), &TForm1::LimitRequested, widget,
+            [widget](const ChargeLimit& limit, const QString& typed) {
+                ErrorReport::Guard([&] { widget->StartLimit(limit, typed); });
+            });
+        if (minutesLeft_)
+            form1_->ShowMinutesLeft(*minutesLeft_);
+    }
+    return form1_.get();
 }
 
 namespace {
@@ -386,8 +421,8 @@ void TApplication::SwitchChargerWithPin(
         // Nothing is switched, and nothing polled, until the user has given
         // the PIN (or confirmed that there is none): the dialog saves the
         // switch.
-        SetOwnerWindow(form5_.get(), widget);
-        form5_->ShowModal(settings);
+        SetOwnerWindow(SettingsDialog(), widget);
+        SettingsDialog()->ShowModal(settings);
         return;
     }
     SaveConfigLater(id, pin, settings.opacity, settings.top, settings.left, widget,
@@ -415,6 +450,7 @@ void TApplication::DestroyForms()
     tariffDialog_.reset();
     form1_.reset();
     form5_.reset();
+    minutesLeft_.reset();
     form4_.reset();
     core_.reset();
     notifier_.reset();
@@ -422,8 +458,18 @@ void TApplication::DestroyForms()
     history_.reset();
 }
 
-int TApplication::Run()
+int TApplication::Run(const QString& lockProblem)
 {
+    if (!form4_) {
+        CreateStrip();
+        if (!lockProblem.isEmpty())
+            form4_->SetLockProblem(lockProblem);
+        // The strip is on the screen before the tray and the bus are made:
+        // they wait on answers from the session bus.
+        if (!TrayIcon::HiddenHere())
+            form4_->show();
+        CreateDesktopParts();
+    }
     TForm4* widget = form4_.get();
     if (tray_->StripWanted())
         widget->show();

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class ChargeControl;
 class ChargeHistory;
@@ -28,16 +29,16 @@ public:
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    // Creates the widget, then the settings and timer dialogs, in that
-    // order, and wires them to one another; then offers the strip's commands
-    // on the session bus.
+    // Creates the core and the strip, then the tray, and offers the strip's
+    // commands on the session bus.
     void CreateForms();
     void DestroyForms();
 
     ChargeControl* Core() const { return core_.get(); }
     TForm4* Widget() const { return form4_.get(); }
-    TForm5* SettingsDialog() const { return form5_.get(); }
-    TForm1* TimerDialog() const { return form1_.get(); }
+    // Made at their first opening, as most runs never show them.
+    TForm5* SettingsDialog();
+    TForm1* TimerDialog();
     ChargeHistory* History() const { return history_.get(); }
     // Created at its first opening: the window costs nothing until then.
     HistoryWindow* HistoryDialog() const { return historyWindow_.get(); }
@@ -45,12 +46,17 @@ public:
     // Fetches the market prices of the feed in force, once one is set.
     PriceFetcher* Prices() const { return prices_.get(); }
 
-    // Shows the widget and runs the event loop until it has closed.
-    int Run();
+    // Shows the widget and runs the event loop until it has closed; creates
+    // the forms first where CreateForms was not called. A problem with the
+    // single-instance lock is shown in the strip's tooltip.
+    int Run(const QString& lockProblem = QString());
 
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    void CreateStrip();
+    // The tray, the sleep inhibitor and the bus interface.
+    void CreateDesktopParts();
     void ShowHistory();
     void ShowTariffs();
     // Starts fetching from the feed in force today, or stops when none is.
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<TForm4> form4_;
     std::unique_ptr<TForm5> form5_;
     std::unique_ptr<TForm1> form1_;
+    std::optional<int> minutesLeft_; // the last shown, for a timer dialog made later
     std::unique_ptr<HistoryWindow> historyWindow_;
     std::unique_ptr<TariffDialog> tariffDialog_;
     // After the history, which it keeps prices in.

@@ -73,10 +73,7 @@ int RunWindow(int& argc, char** argv, bool desktop)
                     QCoreApplication::translate("SingleInstance", SingleInstance::AlreadyRunning));
             return 0;
         }
-        app->CreateForms();
-        if (!instance.Problem().isEmpty())
-            app->Widget()->SetLockProblem(instance.Problem());
-        return app->Run();
+        return app->Run(instance.Problem());
     } catch (const std::exception& e) {
         ErrorReport::ShowStartupError(e);
         return ExitFailed;

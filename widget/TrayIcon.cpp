@@ -225,12 +225,15 @@ QString TrayIcon::SettingsPath()
         QStringLiteral("/tolvane/tray.ini");
 }
 
+bool TrayIcon::HiddenHere()
+{
+    const QSettings settings(SettingsPath(), QSettings::IniFormat);
+    return settings.value(HiddenKey).toStringList().contains(ThisFolder());
+}
+
 bool TrayIcon::StripWanted() const
 {
-    if (!Available())
-        return true;
-    const QSettings settings(SettingsPath(), QSettings::IniFormat);
-    return !settings.value(HiddenKey).toStringList().contains(ThisFolder());
+    return !Available() || !HiddenHere();
 }
 
 bool TrayIcon::StripShownNow() const

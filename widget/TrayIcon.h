@@ -47,6 +47,8 @@ public:
     // Whether the strip is to be shown at start: hidden only when it was
     // hidden in this folder the last time, and a tray host runs now.
     bool StripWanted() const;
+    // The strip was hidden in this folder the last time.
+    static bool HiddenHere();
     // Shows or hides the strip and keeps the choice for the next start. The
     // strip is never hidden without a tray to bring it back.
     void SetStripShown(bool shown);
