@@ -360,6 +360,8 @@ void Charge::Carry(const Limit::Decision& decision)
         UpdateFigureTip();
     if (decision.changed)
         emit Changed();
+    else if (decision.saveOnly)
+        emit SaveDue();
 }
 
 void Charge::EndLimit(StopGuard::Cause cause, const QString& replacement)

@@ -102,6 +102,8 @@ signals:
     void CommandsIdle();
     // What must be kept on disk, or what Owes() says, may have changed.
     void Changed();
+    // Only the limit's state on disk may differ: nothing listed has changed.
+    void SaveDue();
 
 private:
     void TakeReadings(const PollTexts& poll);

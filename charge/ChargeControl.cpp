@@ -147,6 +147,7 @@ Charge& ChargeControl::ChargeOf(const QString& id)
         Save();
         emit ChargesChanged();
     });
+    connect(c, &Charge::SaveDue, this, [this] { Save(); });
     charges_.emplace(id, std::move(charge));
     // The shown charger's PIN comes with the settings.
     if (isShown && !pinKnown_)

@@ -131,9 +131,11 @@ Limit::Decision Limit::Checked(bool minuteTick, int shownMinutes)
     }
     decision.figure = decision.tip =
         CountsEnergy() || minuteTick || countdown_.MinutesLeft() != shownMinutes;
-    // A wall clock set back since the start would put a later end on disk;
-    // an energy count has moved on.
-    decision.changed = true;
+    // A wall clock set back since the start would put a later end on disk.
+    // What is listed moves with the figure: an energy count at each poll,
+    // minutes left once a minute.
+    decision.changed = decision.figure;
+    decision.saveOnly = !decision.changed;
     return decision;
 }
 

@@ -51,7 +51,8 @@ public:
         QString note;
         bool figure = false; // the figure is to be shown anew
         bool tip = false; // the figure's tooltip too
-        bool changed = false; // what is kept on disk or listed may have changed
+        bool changed = false; // what is listed, and what is kept on disk, may have changed
+        bool saveOnly = false; // only what is kept on disk may have changed
     };
 
     // Draws a plan from the chosen limit, from now.

@@ -13,6 +13,7 @@ private slots:
     void countsDownAndStopsCharging_data();
     void countsDownAndStopsCharging();
     void sleepDoesNotStretchTheCharge();
+    void quietHourAnnouncesOnlyTheMinutes();
     void resumesAtStartUp_data();
     void resumesAtStartUp();
     void unreachableChargerIsToldOnce();
@@ -93,6 +94,28 @@ void MinutesLimitTest::sleepDoesNotStretchTheCharge()
     QCOMPARE(Commands(), (QStringList{"alpha/start", "alpha/stop"}));
     QCOMPARE(LastFigure(figure), QStringLiteral("0|Red|Minutes left 0"));
     QVERIFY(!core_->MinuteClock()->isActive());
+}
+
+// The strip's tooltip and the tray are worked out again at each announced
+// change: a countdown with nothing else happening changes once a minute,
+// not at each of the minute's twelve polls.
+void MinutesLimitTest::quietHourAnnouncesOnlyTheMinutes()
+{
+    core_->SetCharger({"alpha", "pa"});
+    core_->StartLimit(ChargeLimit{ChargeLimit::Kind::Minutes, 90, 0, {}}, "90");
+    AnswerCommand(true);
+    QSignalSpy changes(core_.get(), &ChargeControl::ChargesChanged);
+    for (int minute = 0; minute < 60; ++minute) {
+        for (int poll = 0; poll < 12; ++poll) {
+            clock_.Advance(5000);
+            core_->PollTick();
+        }
+        TestSupport::FireTimeout(core_->MinuteClock());
+    }
+    QCOMPARE(core_->LimitCountdown().MinutesLeft(), 30);
+    // A poll may see the new minute just before the minute's tick does.
+    QVERIFY2(changes.count() <= 2 * 60, qPrintable(QString::number(changes.count())));
+    QVERIFY(Commands() == QStringList{"alpha/start"});
 }
 
 void MinutesLimitTest::resumesAtStartUp_data()
