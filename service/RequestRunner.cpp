@@ -230,6 +230,9 @@ RequestRunner::RequestRunner(QObject* parent)
           },
           [this] { RunReadyCallbacks(); }))
 {
+    readyLater_.setSingleShot(true);
+    readyLater_.setInterval(0);
+    connect(&readyLater_, &QTimer::timeout, this, &RequestRunner::RunReadyCallbacks);
 }
 
 RequestRunner::~RequestRunner()
@@ -363,27 +366,29 @@ void RequestRunner::Finish(const PendingPtr& pending, ServiceAnswer answer)
     pending->intake = Intake();
     CloseTransfer(*pending);
     // Callers' code runs from the event loop, never inside curl's: when curl
-    // is left at the end of this turn, or at a turn of its own. A wake-up
-    // and a turn for each request are what the first way saves.
-    if (multi_->ReportingFromLoop()) {
-        ready_.push_back(pending);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this, [this, pending] { RunCallback(pending); }, Qt::QueuedConnection);
+    // is left at the end of this turn, or else at the next turn, by a timer
+    // that needs no wake-up of the loop. A request that a callback started,
+    // and a quick server answered before Get returned, is answered right
+    // after that callback, in the same turn; the timer is then stopped.
+    ready_.push_back(pending);
+    if (!multi_->ReportingFromLoop())
+        readyLater_.start();
 }
 
 void RequestRunner::RunReadyCallbacks()
 {
-    const std::vector<PendingPtr> ready = std::move(ready_);
-    ready_.clear();
     const QPointer<RequestRunner> self(this);
-    for (const PendingPtr& pending : ready) {
-        // A runner destroyed by a callback ran the rest as it went.
-        if (!self)
-            return;
-        RunCallback(pending);
+    while (!ready_.empty()) {
+        const std::vector<PendingPtr> ready = std::move(ready_);
+        ready_.clear();
+        for (const PendingPtr& pending : ready) {
+            // A runner destroyed by a callback ran the rest as it went.
+            if (!self)
+                return;
+            RunCallback(pending);
+        }
     }
+    readyLater_.stop();
 }
 
 // A transfer still under way closes its connection here, so nothing more

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -82,6 +83,7 @@ private:
     // Finished at this turn of the event loop; their callbacks wait until
     // curl is left.
     std::vector<PendingPtr> ready_;
+    QTimer readyLater_; // for those finished outside a turn's end
     bool destroying_ = false;
 };
 

@@ -241,6 +241,8 @@ private slots:
     void destroyedRunner();
     void destroyedByCallback();
     void waitInsideCallback();
+    void chainedRequests_data();
+    void chainedRequests();
     void cancelAll_data();
     void cancelAll();
     void hostileService_data();
@@ -760,6 +762,60 @@ void RequestRunnerTest::waitInsideCallback()
     QVERIFY(inner);
     QVERIFY2(inner->ok, qPrintable(inner->reason));
     QCOMPARE(inner->document, QStringLiteral("held"));
+}
+
+// A quick server may answer a request before its Get has returned. Each
+// callback below starts the next request: none runs inside a Get, and one
+// that waits in an event loop of its own for a request it started still
+// hears the answer, not only its time limit.
+void RequestRunnerTest::chainedRequests_data()
+{
+    QTest::addColumn<bool>("waitInside");
+    QTest::newRow("each callback starts the next") << false;
+    QTest::newRow("and waits for another meanwhile") << true;
+}
+
+void RequestRunnerTest::chainedRequests()
+{
+    QFETCH(bool, waitInside);
+    HttpTestServer server;
+    server.server().Get("/api.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("230", "text/plain");
+    });
+    QVERIFY(server.Start() > 0);
+    const QString url = server.BaseUrl() + "/api.php" + Query;
+
+    RequestRunner runner;
+    runner.SetTimeLimit(std::chrono::milliseconds(WaitMs));
+    constexpr int Links = 40;
+    int answered = 0;
+    bool insideGet = false;
+    QStringList faults;
+    std::function<void()> next = [&] {
+        const int link = answered;
+        insideGet = true;
+        runner.Get(url, [&, link](const ServiceAnswer& answer) {
+            if (insideGet)
+                faults.append(QStringLiteral("%1: answered inside Get").arg(link));
+            if (!answer.ok)
+                faults.append(QStringLiteral("%1: %2").arg(link).arg(answer.reason));
+            ++answered;
+            if (waitInside) {
+                QElapsedTimer waited;
+                waited.start();
+                const ServiceAnswer other = AnswerOf(runner, url);
+                if (!other.ok || waited.elapsed() > WaitMs / 2)
+                    faults.append(QStringLiteral("%1: the wait inside heard nothing").arg(link));
+            }
+            if (answered < Links)
+                next();
+        });
+        insideGet = false;
+    };
+    next();
+    QTRY_COMPARE_WITH_TIMEOUT(answered, Links, 2 * WaitMs);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QVERIFY(!runner.Busy());
 }
 
 void RequestRunnerTest::cancelAll_data()
