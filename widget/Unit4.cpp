@@ -2,6 +2,7 @@
 #include "ui_Unit4.h"
 
 #include "CloseFlow.h"
+#include "FitLabel.h"
 #include "NativeWindow.h"
 #include "Placement.h"
 #include "StripMenu.h"
@@ -50,7 +51,7 @@ void SetLabelCaption(QLabel* label, const QString& text)
     if (label->text() == text)
         return;
     label->setText(text);
-    label->adjustSize();
+    FitLabelToText(*label);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "charge/ChargeControl.h"
 #include "charge/Transport.h"
 #include "service/RequestRunner.h"
+#include "widget/FitLabel.h"
 #include "widget/ImageLabel.h"
 #include "widget/Unit4.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -47,6 +49,7 @@ private slots:
     void init();
     void cleanup();
     void windowLayout();
+    void labelsFitTheirTextAsAdjustSizeWould();
     void pollAsksFourReadingsInOrder();
     void limits_data();
     void limits();
@@ -156,6 +159,31 @@ void WidgetTest::windowLayout()
     const QStringList captions{"Volts", "Amp", "kW", "kWh"};
     for (int i = 0; i < 4; ++i)
         QCOMPARE(form_->findChild<QLabel*>(names[i])->text(), captions[i]);
+}
+
+// The strip's labels are sized to their text with one layout of it; the
+// size must be adjustSize's to the pixel, in each label's own font.
+void WidgetTest::labelsFitTheirTextAsAdjustSizeWould()
+{
+    const QStringList texts{"", "0", "230", "230.4", "-0.25", "16.07", "1234.567", "?",
+        "0.1 \u2022", "A charger with a long name \u2022", "W\u00e4rme & <b>x</b>",
+        "\u05d0\u05d1 12"};
+    for (QLabel* label : form_->findChildren<QLabel*>(QRegularExpression("^Label\\d+$"))) {
+        for (const QString& text : texts) {
+            label->setText(text);
+            FitLabelToText(*label);
+            const QSize fitted = label->size();
+            label->resize(1, 1);
+            label->adjustSize();
+            QVERIFY2(label->size() == fitted,
+                qPrintable(QStringLiteral("%1 \"%2\": %3x%4, adjustSize %5x%6")
+                               .arg(label->objectName(), text)
+                               .arg(fitted.width())
+                               .arg(fitted.height())
+                               .arg(label->width())
+                               .arg(label->height())));
+        }
+    }
 }
 
 void WidgetTest::pollAsksFourReadingsInOrder()
