@@ -80,10 +80,10 @@ private:
     std::chrono::milliseconds timeLimit_{10000};
     QByteArray caFile_;
     std::vector<PendingPtr> pending_;
-    // Finished at this turn of the event loop; their callbacks wait until
-    // curl is left.
+    // Finished, their callbacks waiting until curl is left: at the end of
+    // this turn of the event loop, or at the next by readyLater_.
     std::vector<PendingPtr> ready_;
-    QTimer readyLater_; // for those finished outside a turn's end
+    QTimer readyLater_;
     bool destroying_ = false;
 };
 
