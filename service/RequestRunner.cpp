@@ -382,10 +382,10 @@ void RequestRunner::RunReadyCallbacks()
         const std::vector<PendingPtr> ready = std::move(ready_);
         ready_.clear();
         for (const PendingPtr& pending : ready) {
+            RunCallback(pending);
             // A runner destroyed by a callback ran the rest as it went.
             if (!self)
                 return;
-            RunCallback(pending);
         }
     }
     readyLater_.stop();
